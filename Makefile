@@ -1,0 +1,35 @@
+# The two set-up commands: `make run` and `make test`. Both install what is
+# missing (Debian packages), configure, build, then start the program or run
+# every test.
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: deps configure build run test bench clean
+
+deps:
+	bash scripts/install-deps.sh
+
+configure: deps
+	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	@if [ -x $(BUILD_DIR)/app/vellix ]; then \
+		$(BUILD_DIR)/app/vellix; \
+	else \
+		echo "Built (no application window yet):"; \
+		find $(BUILD_DIR) -maxdepth 4 -name '*.a' -printf '  library  %P\n' | sort; \
+		find $(BUILD_DIR) -maxdepth 4 -type f -perm -u+x \( -name 'test_*' -o -name 'bench_*' \) -printf '  program  %P\n' | sort; \
+	fi
+
+test: build
+	cd $(BUILD_DIR) && ALSOFT_DRIVERS=null QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure --timeout 600
+
+bench: build
+	cmake --build $(BUILD_DIR) --target run_benchmarks
+
+clean:
+	rm -rf $(BUILD_DIR)
