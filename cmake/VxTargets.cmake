@@ -39,3 +39,15 @@ function(vx_test name)
     PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;QT_QPA_PLATFORM=offscreen;EGL_PLATFORM=surfaceless")
 endfunction()
 
+
+# vx_add_subfolders(): add_subdirectory for every child folder of the calling
+# folder that has a CMakeLists.txt, in name order.
+function(vx_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
