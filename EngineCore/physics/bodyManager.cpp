@@ -45,6 +45,19 @@ bool bodyContactFilter::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB)
     return d1->owner->shouldCollide(d1, d2) && d2->owner->shouldCollide(d2, d1);
 }
 
+// The world is Box2D 2.4, standing in for the 2.0 series this code was first
+// shaped by. The mapping:
+// - the bounded 2.0 world is a plain world plus our own bounds check after every
+//   step: a body whose shapes have all left the box (bounds plus margin) is
+//   disabled, as 2.0 froze it;
+// - the Add/Persist/Remove/Result contact callbacks are BeginContact/EndContact/
+//   PreSolve/PostSolve; pairs are recorded in PostSolve;
+// - the shape filter is a fixture filter (ShouldCollide on two fixtures), and
+//   shape definitions are fixture definitions;
+// - a body of zero mass is a static body type, any other a dynamic body with its
+//   mass data set;
+// - Query is QueryAABB, the sleep calls are awake calls, and user data goes
+//   through b2BodyUserData::pointer (a simBodyLink).
 bodyManager::bodyManager(float minX, float minY, float maxX, float maxY, float gravityX, float gravityY,
                          float margin)
     : world(std::make_unique<b2World>(b2Vec2(gravityX, gravityY))),

@@ -1,21 +1,8 @@
 #pragma once
 // The rigid-body world of a view or game: one Box2D world, the game bodies that
 // live in it, contact collection and dispatch, the collision veto, two force
-// managers and a decaying screen shake.
-//
-// The world is Box2D 2.4; the design was made against the 2.0 series. The
-// mapping used throughout:
-// - the bounded 2.0 world is a plain world plus our own bounds check after every
-//   step: a body whose shapes have all left the box (bounds plus margin) is
-//   disabled, as 2.0 froze it;
-// - the Add/Persist/Remove/Result contact callbacks are BeginContact/EndContact/
-//   PreSolve/PostSolve; pairs are recorded in PostSolve;
-// - the shape filter is a fixture filter (ShouldCollide on two fixtures), and
-//   shape definitions are fixture definitions;
-// - a body of zero mass is a static body type, any other a dynamic body with its
-//   mass data set;
-// - Query is QueryAABB, the sleep calls are awake calls, and user data goes
-//   through b2BodyUserData::pointer (a simBodyLink).
+// managers and a decaying screen shake. How the Box2D 2.4 world stands in for
+// the 2.0 one is written at the constructor.
 
 #include "EngineCore/physics/basicForce.h"
 
