@@ -27,6 +27,9 @@ public:
     {
         ++updates;
         callLog.push_back(name);
+        for (baseBody* victim : removeOnUpdate) {
+            manager->removeBody(victim);
+        }
         basicDynamicBody::update();
     }
     int getUpdatePass() override { return updatePass; }
@@ -46,6 +49,7 @@ public:
     int updates = 0;
     int contacts = 0;
     bool removeOnContact = false;
+    std::vector<baseBody*> removeOnUpdate;
 };
 
 probeBody* addBox(bodyManager& world, const std::string& name, glm::vec2 pos, float w, float h, float mass)
@@ -231,6 +235,26 @@ TEST(bodyManager, BodyRemovedInsideContactCallbackIsDeletedAfterTheStep)
     EXPECT_TRUE(world.bodies.empty());
     EXPECT_EQ(world.getWorld()->GetBodyCount(), 0);
     EXPECT_TRUE(world.bodyIds.empty());
+}
+
+TEST(bodyManager, BodiesRemovedDuringUpdatesAreNotUpdatedAgain)
+{
+    bodyManager world(-10.f, -10.f, 10.f, 10.f, 0.f, 0.f, 1.f);
+    auto* first = new probeBody("first");
+    auto* second = new probeBody("second");
+    auto* third = new probeBody("third");
+    world.addBody(first);
+    world.addBody(second);
+    world.addBody(third);
+    // the first removes itself and the next one while the list is walked
+    first->removeOnUpdate = {first, second};
+    callLog.clear();
+    world.subSteps = 2;
+    world.step();
+    EXPECT_EQ(callLog, (std::vector<std::string>{"first", "third", "third"}));
+    EXPECT_EQ(world.bodies, std::list<baseBody*>{third});
+    EXPECT_FALSE(world.hasBody(first));
+    EXPECT_EQ(world.bodyIds.size(), 1u);
 }
 
 TEST(bodyManager, BodyLeavingTheBoxIsDisabled)
