@@ -48,7 +48,7 @@ void colourQuadEntity::draw()
 void colourQuadEntity::drawGlow()
 {
     ++glowCount;
-    glGetIntegerv(GL_VIEWPORT, lastViewport);
+    glGetIntegerv(GL_VIEWPORT, glowViewport);
     drawQuad(colour);
 }
 
