@@ -72,7 +72,7 @@ public:
     // ---- Frame ------------------------------------------------------------
     // Draws one frame into the target framebuffer (whatever the host view
     // draws into) and leaves the target bound. physics may be null.
-    void drawPass(renderPhysicsLink* physics, GLuint target);
+    virtual void drawPass(renderPhysicsLink* physics, GLuint target);
     virtual void prepareEntities(renderPhysicsLink* physics);
     void setUseLowQualityRender(bool flag);
     // A new unbuilt program of this view, or null when a text is missing.

@@ -417,4 +417,27 @@ TEST(renderWeapons, NeutralBasesAndEmptyRendererList)
     EXPECT_EQ(held.getPosition(), glm::vec2(11.f, 21.f));
     EXPECT_EQ(held.getAngle(), 1.f);
     EXPECT_EQ(held.getAttachedPosition(), glm::vec2(5.f, 5.f)) << "no attached body: the owner's centre";
+
+    // An entity hands its matrix to each attached renderer, and deletes them with itself.
+    struct recordingRender : baseWeaponRender {
+        recordingRender(float* seen, int* gone) : baseWeaponRender(nullptr), seenScale(seen), destroyed(gone) {}
+        ~recordingRender() override { ++*destroyed; }
+        void render(const esMatrix& m) override { *seenScale = m.m[0][0]; }
+        float* seenScale;
+        int* destroyed;
+    };
+    float seen = 0.f;
+    int destroyed = 0;
+    {
+        const float c[4] = {1.f, 1.f, 1.f, 1.f};
+        colourQuadEntity entity(nullptr, nullptr, 0.f, 0.f, 1.f, 1.f, c);
+        EXPECT_EQ(entity.getRenderLayer(), 0);
+        EXPECT_FALSE(entity.containsPoint(glm::vec2(0.5f, 0.5f)));
+        matrixScale(entity.matrix, 4.f, 4.f, 4.f);
+        entity.attachedRenders.push_back(std::make_unique<recordingRender>(&seen, &destroyed));
+        entity.attachedRenders.push_back(std::make_unique<recordingRender>(&seen, &destroyed));
+        entity.drawAttachedRenders();
+    }
+    EXPECT_EQ(seen, 4.f);
+    EXPECT_EQ(destroyed, 2);
 }

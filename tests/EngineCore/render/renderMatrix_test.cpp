@@ -1,4 +1,7 @@
+#include "platform/gl/glHeaders.h"
+
 #include "EngineCore/render/renderMatrix.h"
+#include "tests/support/glTestContext.h"
 
 #include <gtest/gtest.h>
 
@@ -119,4 +122,32 @@ TEST(renderMatrix, PerspectiveAroundTheViewCentreMapsTheCentreToTheMiddle)
     EXPECT_FLOAT_EQ(w, 1.f);
     // The frustum's proportions follow the aspect.
     EXPECT_NEAR(m.m[1][1] / m.m[0][0], 1.3333334f, 1e-5f);
+}
+
+namespace {
+class fixedFunctionTest : public vxtest::GLTest {};
+} // namespace
+
+TEST_F(fixedFunctionTest, LookAtMultipliesTheCameraOntoTheCurrentMatrix)
+{
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    lookAt(0.f, 0.f, 5.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f);
+    float m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    // Looking down -z from z = 5: only a translation by -5 along z.
+    const float expected[16] = {1.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, -5.f, 1.f};
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(m[i], expected[i], 1e-6f) << i;
+
+    // Looking from +x at the origin: the eye's x axis becomes depth.
+    glLoadIdentity();
+    lookAt(3.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f);
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    // The world point (0, 0, 0) lands 3 units in front of the eye.
+    const float z = m[2] * 0.f + m[14];
+    EXPECT_NEAR(z, -3.f, 1e-6f);
+    // The world x axis points towards the eye (+z in eye space).
+    EXPECT_NEAR(m[2], 1.f, 1e-6f);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
