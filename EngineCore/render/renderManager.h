@@ -150,6 +150,7 @@ protected:
                           const float* positions, const float* texCoords);
     bool blurBuffersUsable() const;
     void applyPassViewport();
+    void applyCompositeViewport();
 
     std::vector<std::unique_ptr<renderBasicEntity>> entities;
     std::vector<std::unique_ptr<renderBasicEntity>> secondEntities;

@@ -111,6 +111,14 @@ void renderManager::drawPass(renderPhysicsLink* physics, GLuint target)
     flushPendingEntities();
 }
 
+void renderManager::applyCompositeViewport()
+{
+    // One pixel wider and taller than the screen rectangle, as the composites
+    // have always been laid.
+    glViewport(static_cast<GLint>(screenOffset.x + screenRect.x0), static_cast<GLint>(screenOffset.y + screenRect.y0),
+               static_cast<GLsizei>(screenRect.width()) + 1, static_cast<GLsizei>(screenRect.height()) + 1);
+}
+
 void renderManager::applyPassViewport()
 {
     glViewport(passViewport[0], passViewport[1], passViewport[2], passViewport[3]);
@@ -273,6 +281,10 @@ void renderManager::drawBlurPass(int iterations, GLuint target, int kind)
     const float h = static_cast<float>(offscreenHeight);
     glBindFramebuffer(GL_FRAMEBUFFER, offscreen[0].getFramebuffer());
     glViewport(0, 0, offscreenWidth, offscreenHeight);
+    // The buffers start transparent whatever the view clears its screen
+    // with; the view's clear colour is given back afterwards.
+    GLfloat viewClearColour[4] = {0.f, 0.f, 0.f, 0.f};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, viewClearColour);
     glClearColor(0.f, 0.f, 0.f, 0.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // The whole camera view into the small buffer; the screen offset belongs
@@ -301,6 +313,8 @@ void renderManager::drawBlurPass(int iterations, GLuint target, int kind)
                          quadUV);
     }
 
+    glClearColor(viewClearColour[0], viewClearColour[1], viewClearColour[2], viewClearColour[3]);
+
     if (kind != 4) {
         const float sw = screenRect.width();
         const float sh = screenRect.height();
@@ -308,8 +322,7 @@ void renderManager::drawBlurPass(int iterations, GLuint target, int kind)
         matrixLoadIdentity(screenMatrix);
         matrixOrtho(screenMatrix, screenRect.x0, screenRect.x1, screenRect.y0, screenRect.y1, -1.f, 1.f);
         glBindFramebuffer(GL_FRAMEBUFFER, target);
-        glViewport(static_cast<GLint>(screenRect.x0), static_cast<GLint>(screenRect.y0),
-                   static_cast<GLsizei>(sw) + 1, static_cast<GLsizei>(sh) + 1);
+        applyCompositeViewport();
         glClear(GL_DEPTH_BUFFER_BIT);
         glDisable(GL_DEPTH_TEST);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -337,8 +350,7 @@ void renderManager::drawBlurOverlay(renderBasicEntity* entity, bool restoreViewp
     esMatrix screenMatrix;
     matrixLoadIdentity(screenMatrix);
     matrixOrtho(screenMatrix, screenRect.x0, screenRect.x1, screenRect.y0, screenRect.y1, -1.f, 1.f);
-    glViewport(static_cast<GLint>(screenRect.x0), static_cast<GLint>(screenRect.y0), static_cast<GLsizei>(sw) + 1,
-               static_cast<GLsizei>(sh) + 1);
+    applyCompositeViewport();
     glDisable(GL_DEPTH_TEST);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     const auto bounds = entity->getViewBounds();
@@ -363,9 +375,14 @@ void renderManager::drawLowQualityPass(GLuint target)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const glm::vec2 low(0.f, 0.f);
     const glm::vec2 high(static_cast<float>(lw), static_cast<float>(lh));
+    // As in the blur passes, the screen offset applies where the buffer is
+    // laid over the target, not inside the buffer.
+    const glm::vec2 savedOffset = screenOffset;
+    screenOffset = glm::vec2(0.f);
     drawEntities(0, low, high, 1);
     drawEntities(0, low, high, 0);
     drawEntities(0, low, high, 2);
+    screenOffset = savedOffset;
 
     const float w = screenRect.width();
     const float h = screenRect.height();
@@ -373,8 +390,7 @@ void renderManager::drawLowQualityPass(GLuint target)
     matrixLoadIdentity(screenMatrix);
     matrixOrtho(screenMatrix, screenRect.x0, screenRect.x1, screenRect.y0, screenRect.y1, -1.f, 1.f);
     glBindFramebuffer(GL_FRAMEBUFFER, target);
-    glViewport(static_cast<GLint>(screenRect.x0), static_cast<GLint>(screenRect.y0), static_cast<GLsizei>(w) + 1,
-               static_cast<GLsizei>(h) + 1);
+    applyCompositeViewport();
     glClear(GL_DEPTH_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);

@@ -70,7 +70,13 @@ TEST_F(renderManagerTest, GlowPassBrightensAroundABrightQuad)
 
     manager->glowEnabled = true;
     clear();
+    // A view that clears to grey keeps its clear colour, and the glow does not
+    // bring the grey along.
+    glClearColor(0.5f, 0.5f, 0.5f, 1.f);
     frame();
+    GLfloat clearColour[4] = {0.f, 0.f, 0.f, 0.f};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    EXPECT_EQ(clearColour[0], 0.5f);
     EXPECT_EQ(bright->glowCount, 1);
     EXPECT_EQ(unpack(gl->readPixel(32, 32)).r, 255) << "the quad itself is drawn over its glow";
     const int glowNear = unpack(gl->readPixel(22, 32)).r;
@@ -217,4 +223,20 @@ TEST_F(renderManagerTest, EmptyListStillSetsTheViewportAndMatrices)
     EXPECT_FLOAT_EQ(p[0], 1.f);
     EXPECT_FLOAT_EQ(p[1], 1.f);
     EXPECT_EQ(manager->frameCounter, 1.f);
+}
+
+TEST_F(renderManagerTest, ScreenOffsetMovesTheWholePictureInEveryMode)
+{
+    addQuad(0.f, 0.f, 16.f, 16.f, kRed, "quad");
+    manager->setCameraScreenOffset(8.f, 0.f);
+    for (bool lowQuality : {false, true}) {
+        {
+            vxtest::StdoutCapture quiet;
+            manager->setUseLowQualityRender(lowQuality);
+        }
+        clear();
+        frame();
+        EXPECT_EQ(unpack(gl->readPixel(20, 8)).r, 255) << "low quality " << lowQuality;
+        EXPECT_EQ(unpack(gl->readPixel(4, 8)).r, 0) << "low quality " << lowQuality;
+    }
 }
