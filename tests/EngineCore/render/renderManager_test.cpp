@@ -307,7 +307,20 @@ TEST_F(renderManagerTest, ShakeMovesCameraEntitiesButNotScreenEntities)
     EXPECT_EQ(unpack(gl->readPixel(11, 35)).g, 255);
     EXPECT_EQ(unpack(gl->readPixel(19, 35)).g, 255);
     EXPECT_EQ(unpack(gl->readPixel(8, 35)).g, 0);
-    (void)world;
+
+    // The shake zoom narrows the camera by its amount on every side.
+    physics.shake = glm::vec2(0.f);
+    physics.zoom = 4.f;
+    frame(&physics);
+    float p[3];
+    matrixTransformPoint(world->matrix, 4.f, 60.f, 0.f, p);
+    EXPECT_FLOAT_EQ(p[0], -1.f);
+    EXPECT_FLOAT_EQ(p[1], 1.f);
+
+    manager->applyScreenViewport();
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 64);
 }
 
 TEST_F(renderManagerTest, ScissorBoxLimitsItsEntitiesAndIsSwitchedOffAfter)
