@@ -454,3 +454,53 @@ TEST(renderWeapons, NeutralBasesAndEmptyRendererList)
     EXPECT_EQ(seen, 4.f);
     EXPECT_EQ(destroyed, 2);
 }
+
+namespace {
+// Shows the off-screen buffers' GL names.
+class inspectableManager : public renderManager {
+public:
+    using renderManager::renderManager;
+    GLuint blurFramebuffer(int i) const { return offscreen[i].getFramebuffer(); }
+    GLuint blurTexture(int i) const { return offscreen[i].getTexture(); }
+    GLuint lowQualityFramebuffer() const { return lowQualityBuffer.getFramebuffer(); }
+};
+} // namespace
+
+TEST_F(renderManagerTest, DestructionFreesEntitiesProgramsAndBuffers)
+{
+    const renderRect r{0.f, 0.f, 64.f, 64.f};
+    std::unique_ptr<inspectableManager> owned;
+    {
+        vxtest::StdoutCapture quiet;
+        owned = std::make_unique<inspectableManager>(r, r, r);
+        owned->setUseLowQualityRender(true);
+        owned->shaders->buildAllIfNeeded();
+    }
+    const GLuint blurFb = owned->blurFramebuffer(1);
+    const GLuint blurTex = owned->blurTexture(0);
+    const GLuint lowFb = owned->lowQualityFramebuffer();
+    const GLuint programId = owned->baseTextureProgram->programId;
+    ASSERT_TRUE(glIsFramebuffer(blurFb));
+    ASSERT_TRUE(glIsTexture(blurTex));
+    ASSERT_TRUE(glIsProgram(programId));
+    int destroyed = 0;
+    struct countedEntity : colourQuadEntity {
+        countedEntity(int* c) : colourQuadEntity(nullptr, nullptr, 0.f, 0.f, 1.f, 1.f, kRed), counter(c) {}
+        ~countedEntity() override { ++*counter; }
+        int* counter;
+    };
+    owned->addRenderEntity(std::make_unique<countedEntity>(&destroyed));
+    owned->addRenderEntity(std::make_unique<countedEntity>(&destroyed), true);
+    owned->addSecondEntity(std::make_unique<countedEntity>(&destroyed));
+
+    vxtest::StdoutCapture out;
+    owned.reset();
+    const std::string text = out.text();
+    EXPECT_NE(text.find("renderManager::~renderManager() - Freeing offscreen buffers."), std::string::npos);
+    EXPECT_NE(text.find("renderManager::~renderManager() - Freeing low quality buffers."), std::string::npos);
+    EXPECT_EQ(destroyed, 3) << "the list, the pending list and the second list";
+    EXPECT_FALSE(glIsFramebuffer(blurFb));
+    EXPECT_FALSE(glIsTexture(blurTex));
+    EXPECT_FALSE(glIsFramebuffer(lowFb));
+    EXPECT_FALSE(glIsProgram(programId));
+}
