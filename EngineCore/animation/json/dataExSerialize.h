@@ -153,6 +153,9 @@ void writeGlmVec3(rapidjson::Document& doc, rapidjson::Value& target, const std:
 void writeGlmVec4(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key, const glm::vec4& data);
 // 16 numbers in memory order (column by column).
 void writeMat4(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key, const glm::mat4& data);
+// A ready JSON value (built with the document's allocator) moved in under the
+// key; data is left null.
+void writeValue(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key, rapidjson::Value& data);
 // The node's object after its dataWrite, moved in (the node's value is left
 // null). A node whose value was never prepared is prepared first.
 void writeNode(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key, dataNode* node);

@@ -268,6 +268,12 @@ void writeMat4(rapidjson::Document& doc, Value& target, const std::string& key, 
     writeFloats(doc, target, key, "writeMat4", m, m + 16);
 }
 
+void writeValue(rapidjson::Document& doc, Value& target, const std::string& key, Value& data)
+{
+    if (!checkTarget(target, "writeValue", key)) return;
+    putMember(doc, target, key, data);
+}
+
 void writeNode(rapidjson::Document& doc, Value& target, const std::string& key, dataNode* node)
 {
     if (!node || !checkTarget(target, "writeNode", key)) return;
