@@ -18,8 +18,6 @@ class singleBounceValue;
 class basicInterpolator {
 public:
     basicInterpolator() = default;
-    basicInterpolator(const basicInterpolator&) = delete;
-    basicInterpolator& operator=(const basicInterpolator&) = delete;
 
     // The value at time t; 0 for the base and every simulating kind.
     virtual float getValueAt(float time) const;
