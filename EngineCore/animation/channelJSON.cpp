@@ -98,10 +98,7 @@ int readDataInterpolators(rapidjson::Document& doc, const rapidjson::Value& moto
         auto it = motorObject.FindMember("interpolators");
         if (it != motorObject.MemberEnd()) channels = &it->value;
     }
-    if (!channels) {
-        std::cout << "readDataInterpolators() - Warning, interpolators not found!" << std::endl;
-        return 0;
-    }
+    if (!channels) return 0; // a motor without channels
     if (!channels->IsObject()) {
         std::cout << "readDataInterpolators() - Warning, interpolators has the wrong type!" << std::endl;
         return 0;

@@ -34,7 +34,7 @@ bool writeDataInterpolators(rapidjson::Document& doc, rapidjson::Value& motorObj
                             const interpolatorManager& manager);
 // Reads every channel of the motor's "interpolators" object into a new track
 // of its "type", stored under the member name (replacing the interpolator of
-// that name); members of any other type are skipped. Returns the number of
-// channels read.
+// that name); members of any other type are skipped. An absent
+// "interpolators" reads nothing. Returns the number of channels read.
 int readDataInterpolators(rapidjson::Document& doc, const rapidjson::Value& motorObject,
                           interpolatorManager& manager);

@@ -25,8 +25,16 @@ class dataNode {
 public:
     dataNode() = default;
     virtual ~dataNode() = default;
-    dataNode(const dataNode&) = delete;
-    dataNode& operator=(const dataNode&) = delete;
+    // Persisted records are held by value and copied freely: a copy takes the
+    // name and type; its JSON value starts empty (it is rebuilt at every save).
+    dataNode(const dataNode& other) : name(other.name), type(other.type) {}
+    dataNode& operator=(const dataNode& other)
+    {
+        name = other.name;
+        type = other.type;
+        jsonValue.SetNull();
+        return *this;
+    }
 
     // Sets the node's name and type and prepares its child nodes (through
     // prepareNodeWrite). A class that does not override it is a programming

@@ -190,6 +190,12 @@ TEST(channelJSON, UnknownOrMalformedChannelsAreSkipped)
     EXPECT_NE(motor.getInterpolator("c"), nullptr);
     EXPECT_TRUE(out.contains("readString() - Warning, type not found!"));
 
+    rapidjson::Document absent = parse("{\"name\":\"m\"}");
+    {
+        StdoutCapture quiet;
+        EXPECT_EQ(readDataInterpolators(absent, absent, motor), 0);
+        EXPECT_EQ(quiet.text(), "");
+    }
     rapidjson::Document none = parse("{\"interpolators\":[1]}");
     StdoutCapture out2;
     EXPECT_EQ(readDataInterpolators(none, none, motor), 0);

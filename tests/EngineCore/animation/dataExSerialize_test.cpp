@@ -514,6 +514,21 @@ TEST(dataExSerialize, PrepareNodeWriteStartsAnObjectWithNameAndType)
     EXPECT_EQ(toText(doc["list"]), "[{\"name\":\"plain\",\"type\":\"plainNode\",\"value\":0}]");
 }
 
+TEST(dataExSerialize, CopiedNodeKeepsNameAndTypeWithAFreshValue)
+{
+    plainNode node;
+    node.value = 3;
+    rapidjson::Document doc;
+    doc.SetObject();
+    prepareNodeWrite(&node, doc);
+    std::vector<plainNode> held(2, node);
+    EXPECT_EQ(held[1].getName(), "plain");
+    EXPECT_EQ(held[1].value, 3);
+    EXPECT_TRUE(held[1].getJsonValue().IsNull());
+    held[0] = held[1];
+    EXPECT_EQ(held[0].getType(), "plainNode");
+}
+
 TEST(dataExSerializeDeathTest, BasePrepareWriteStopsTheProgram)
 {
     struct lazyNode : public dataNode {
