@@ -84,6 +84,9 @@ public:
     // name member is rewritten) or a fresh header; then removes the listed
     // members and prepares every registered node, in member-name order.
     virtual void prepareWrite(bool useSource, const std::vector<std::string>& namesToRemove);
+    // The second half of prepareWrite on the document as it stands (a light
+    // write): removes the listed members, then prepares every registered node.
+    void prepareNodes(const std::vector<std::string>& namesToRemove);
     // dataWrite of every registered node in member-name order, each appended
     // under its member name. False when a node's write failed a JSON check
     // (that node is left out; the document should not be saved).

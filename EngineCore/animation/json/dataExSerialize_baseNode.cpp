@@ -90,6 +90,14 @@ void baseNode::prepareWrite(bool useSource, const std::vector<std::string>& name
     if (!fromSource) {
         writeHeader();
     }
+    prepareNodes(namesToRemove);
+}
+
+void baseNode::prepareNodes(const std::vector<std::string>& namesToRemove)
+{
+    if (!document.IsObject()) {
+        clearDocument();
+    }
     for (const std::string& name : namesToRemove) {
         auto it = document.FindMember(name);
         if (it != document.MemberEnd()) {

@@ -199,6 +199,19 @@ TEST(dataExSerialize, SourceMemberRewrittenByNodeKeepsTheNewOne)
               "\"character_img_base_filename\":\"new.png\",\"A\":{\"name\":\"plain\",\"type\":\"plainNode\",\"value\":9}}");
 }
 
+TEST(dataExSerialize, LightWriteKeepsTheDocumentAndReplacesListedMembers)
+{
+    baseNode base(1, "c");
+    ASSERT_TRUE(base.readFromString("{\"name\":\"root\",\"keep\":1,\"A\":2}"));
+    plainNode node;
+    node.value = 5;
+    base.addNode("A", &node);
+    base.prepareNodes({"A"});
+    ASSERT_TRUE(base.writeNodes());
+    EXPECT_EQ(base.getJsonString(),
+              "{\"name\":\"root\",\"keep\":1,\"A\":{\"name\":\"plain\",\"type\":\"plainNode\",\"value\":5}}");
+}
+
 TEST(dataExSerialize, NodesAreWrittenInMemberNameOrderAndMovedOut)
 {
     baseNode base(1, "c");
