@@ -101,7 +101,7 @@ void baseNode::prepareNodes(const std::vector<std::string>& namesToRemove)
     for (const std::string& name : namesToRemove) {
         auto it = document.FindMember(name);
         if (it != document.MemberEnd()) {
-            document.RemoveMember(it);
+            document.EraseMember(it);
         }
     }
     for (auto& entry : registeredNodes) {

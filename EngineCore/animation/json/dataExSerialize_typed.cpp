@@ -43,13 +43,14 @@ bool checkTarget(const Value& target, const char* writer, const std::string& key
     return false;
 }
 
-// Replaces the first member of the key, appending the new one at the end.
+// Replaces the first member of the key, appending the new one at the end;
+// the other members keep their order.
 void putMember(rapidjson::Document& doc, Value& target, const std::string& key, Value& data)
 {
     Value name = makeString(doc, key);
     auto it = target.FindMember(name);
     if (it != target.MemberEnd()) {
-        target.RemoveMember(it);
+        target.EraseMember(it);
     }
     target.AddMember(name, data, doc.GetAllocator());
 }

@@ -146,9 +146,9 @@ TEST(dataExSerialize, WritingMemberTwiceKeepsOneMemberWithSecondValue)
     doc.SetObject();
     writeInt(doc, doc, "a", 1);
     writeInt(doc, doc, "b", 2);
+    writeInt(doc, doc, "c", 4);
     writeInt(doc, doc, "a", 3);
-    EXPECT_EQ(doc.MemberCount(), 2u);
-    EXPECT_EQ(readInt(doc, "a"), 3);
+    EXPECT_EQ(toText(doc), "{\"b\":2,\"c\":4,\"a\":3}") << "the others keep their order";
 }
 
 TEST(dataExSerialize, NonFiniteFloatIsWrittenAsZeroWithWarning)
@@ -193,10 +193,11 @@ TEST(dataExSerialize, SourceMemberRewrittenByNodeKeepsTheNewOne)
                            "Saving data workers...\n"),
               std::string::npos);
     EXPECT_NE(printed.find("-------------------\n"), std::string::npos);
-    // The removed first "A" took the last member's place: the new "A" itself.
+    // The rewritten image name went to the end; the removed first "A" then
+    // took the last member's place: the new "A" itself.
     EXPECT_EQ(vxtest::readFile(dir.file("doc.json")),
               "{\"name\":\"root\",\"type\":\"root\",\"comments\":\"c\",\"version\":1,"
-              "\"character_img_base_filename\":\"new.png\",\"A\":{\"name\":\"plain\",\"type\":\"plainNode\",\"value\":9}}");
+              "\"A\":{\"name\":\"plain\",\"type\":\"plainNode\",\"value\":9},\"character_img_base_filename\":\"new.png\"}");
 }
 
 TEST(dataExSerialize, LightWriteKeepsTheDocumentAndReplacesListedMembers)
