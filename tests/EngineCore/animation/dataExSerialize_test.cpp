@@ -433,15 +433,23 @@ TEST(dataExSerialize, TextThatIsNotJsonReportsOffsetAndLeavesNodeUnchanged)
     EXPECT_TRUE(out.contains("at offset 1")) << out.text();
 }
 
-TEST(dataExSerialize, DeeplyNestedInputDoesNotExhaustTheStack)
+TEST(dataExSerialize, DeeplyNestedInputIsRefusedBeforeItCanExhaustTheStack)
 {
-    std::string text(200000, '[');
-    text += std::string(200000, ']');
     baseNode base(1, "c");
+    ASSERT_TRUE(base.readFromString("{\"version\":5,\"s\":\"[[[[{{{{\\\"[[\"}"));
+    std::string deep = "{\"a\":" + std::string(200000, '[') + std::string(200000, ']') + "}";
     StdoutCapture out;
-    EXPECT_TRUE(base.readFromString(text));
-    EXPECT_TRUE(base.getDocument().IsArray());
-    EXPECT_EQ(readInt(base.getDocument(), "version"), 0);
+    EXPECT_FALSE(base.readFromString(deep));
+    EXPECT_EQ(out.text(), "baseNode::readFromString() - ERROR! JSON nested deeper than 1000 levels\n");
+    EXPECT_EQ(base.getVersion(), 5);
+    // a source text that slipped in another way is not parsed for a save either
+    base.setSourceText(deep);
+    StdoutCapture out2;
+    base.prepareWrite(true, {});
+    EXPECT_TRUE(out2.contains("source text is not a JSON object"));
+    EXPECT_EQ(readString(base.getDocument(), "name"), "root");
+    std::string fine = std::string(900, '[') + std::string(900, ']');
+    EXPECT_TRUE(base.readFromString(fine));
 }
 
 TEST(dataExSerialize, MissingFileGivesEmptySourceAndDocument)
