@@ -105,8 +105,9 @@ public:
     bool readFile(const std::string& path);
     // Parses the text into the document, keeps it as the source text and reads
     // the header. Text that is not JSON prints the parse error with its offset
-    // and leaves everything as it was; empty text leaves an empty document.
-    // True when the text parsed.
+    // (text nested over 1000 levels deep is refused the same way) and leaves
+    // everything as it was; empty text leaves an empty document. True when the
+    // text parsed.
     bool readFromString(const std::string& text);
     void readHeader();
 
