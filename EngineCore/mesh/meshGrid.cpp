@@ -41,6 +41,35 @@ meshGrid::meshGrid(int32_t res_xIn, int32_t res_yIn) : res_x(res_xIn), res_y(res
 
 meshGrid::~meshGrid() = default;
 
+meshGrid::meshGrid(const meshGrid& other) : dataNode()
+{
+    copyFrom(other);
+}
+
+meshGrid& meshGrid::operator=(const meshGrid& other)
+{
+    if (this != &other) {
+        copyFrom(other);
+    }
+    return *this;
+}
+
+void meshGrid::copyFrom(const meshGrid& other)
+{
+    name = other.name;
+    type = other.type;
+    res_x = other.res_x;
+    res_y = other.res_y;
+    pts = other.pts;
+    tris = other.tris;
+    entities = other.entities;
+    texture_filename = other.texture_filename;
+    texture_folder = other.texture_folder;
+    image_width = other.image_width;
+    image_height = other.image_height;
+    appliedAspect = other.appliedAspect;
+}
+
 void meshGrid::generateGrid()
 {
     pts.clear();
@@ -540,5 +569,99 @@ void meshGridCornerIndex::appendAdjacentTris(int32_t t, bool wantActive, std::ve
                 out.push_back(i);
             }
         }
+    }
+}
+
+// ---- JSON ------------------------------------------------------------------------
+
+void meshGrid::dataPrepareWrite(rapidjson::Document& doc)
+{
+    setName("Mesh Grid");
+    setType("meshGrid");
+    for (auto& t : tris) {
+        dataExSerialize::prepareNodeWrite(&t, doc);
+    }
+    for (auto& e : entities) {
+        dataExSerialize::prepareNodeWrite(&e, doc);
+    }
+}
+
+void meshGrid::dataWrite(rapidjson::Document& doc)
+{
+    using namespace dataExSerialize;
+    writeInt(doc, jsonValue, "res_x", res_x);
+    writeInt(doc, jsonValue, "res_y", res_y);
+    writeInt(doc, jsonValue, "image_width", image_width);
+    writeInt(doc, jsonValue, "image_height", image_height);
+    std::vector<dataNode*> triNodes;
+    triNodes.reserve(tris.size());
+    for (auto& t : tris) {
+        triNodes.push_back(&t);
+    }
+    writeNodeArray(doc, jsonValue, "grid_tris", triNodes);
+    std::vector<dataNode*> entityNodes;
+    entityNodes.reserve(entities.size());
+    for (auto& e : entities) {
+        entityNodes.push_back(&e);
+    }
+    writeNodeArray(doc, jsonValue, "grid_entities", entityNodes);
+    writeGlmVec2Array(doc, jsonValue, "grid_pts", pts);
+    writeString(doc, jsonValue, "texture_filename", texture_filename);
+}
+
+void meshGrid::dataRead(rapidjson::Document& doc, const rapidjson::Value& value)
+{
+    using namespace dataExSerialize;
+    res_x = readInt(value, "res_x");
+    res_y = readInt(value, "res_y");
+    image_width = readInt(value, "image_width");
+    image_height = readInt(value, "image_height");
+    if (image_width < 0 || image_height < 0) {
+        std::cout << "ERROR! meshGrid::dataRead() - negative image size, taken as unknown" << std::endl;
+        image_width = 0;
+        image_height = 0;
+    }
+    generateGrid();
+    const bool isObject = value.IsObject();
+    if (isObject && value.HasMember("grid_tris")) {
+        const rapidjson::Value& array = value["grid_tris"];
+        if (array.IsArray()) {
+            tris.clear();
+            tris.reserve(array.Size());
+            for (const auto& element : array.GetArray()) {
+                meshGridTri t;
+                t.dataRead(doc, element);
+                tris.push_back(t);
+            }
+        } else {
+            std::cout << "ERROR! meshGrid::dataRead() - grid_tris is not an array, ignored" << std::endl;
+        }
+    }
+    if (isObject && value.HasMember("grid_entities")) {
+        const rapidjson::Value& array = value["grid_entities"];
+        if (array.IsArray()) {
+            entities.clear();
+            entities.reserve(array.Size());
+            for (const auto& element : array.GetArray()) {
+                meshGridEntity e;
+                e.dataRead(doc, element);
+                entities.push_back(e);
+            }
+        } else {
+            std::cout << "ERROR! meshGrid::dataRead() - grid_entities is not an array, ignored" << std::endl;
+        }
+    }
+    pts = readGlmVec2Array(value, "grid_pts");
+    texture_filename = readString(value, "texture_filename");
+    // saved points already carry the stretch of the saved image size
+    appliedAspect = getAspectScale(1.f);
+
+    size_t broken = 0;
+    for (const auto& t : tris) {
+        broken += triCornersValid(t) ? 0 : 1;
+    }
+    if (broken > 0) {
+        std::cout << "WARNING! meshGrid::dataRead() - " << broken
+                  << " triangles name points outside the grid and are ignored by the mesh tools" << std::endl;
     }
 }

@@ -1,14 +1,19 @@
 #include "EngineCore/mesh/meshGridEntity.h"
 
+#include "EngineCore/animation/engineUtil.h"
 #include "EngineCore/animation/geometryUtil.h"
 #include "EngineCore/mesh/meshGrid.h"
 #include "EngineCore/mesh/meshTriPackage.h"
 #include "EngineCore/mesh/meshTriangleSelectCriteria.h"
 
 #include <iostream>
+#include <string>
 #include <unordered_map>
 
-meshGridEntity::meshGridEntity(const std::string& nameIn) : name(nameIn) {}
+meshGridEntity::meshGridEntity(const std::string& nameIn)
+{
+    name = nameIn;
+}
 
 meshGridEntity::meshGridEntity(meshGrid& grid, int32_t seed)
 {
@@ -18,8 +23,10 @@ meshGridEntity::meshGridEntity(meshGrid& grid, int32_t seed)
 meshGridEntity::~meshGridEntity() = default;
 
 meshGridEntity::meshGridEntity(const meshGridEntity& other)
-    : tris(other.tris), name(other.name), use_private_grid(other.use_private_grid), privateGrid(other.privateGrid)
+    : dataNode(), tris(other.tris), use_private_grid(other.use_private_grid), privateGrid(other.privateGrid)
 {
+    name = other.name;
+    type = other.type;
 }
 
 meshGridEntity& meshGridEntity::operator=(const meshGridEntity& other)
@@ -27,6 +34,7 @@ meshGridEntity& meshGridEntity::operator=(const meshGridEntity& other)
     if (this != &other) {
         tris = other.tris;
         name = other.name;
+        type = other.type;
         use_private_grid = other.use_private_grid;
         privateGrid = other.privateGrid;
     }
@@ -129,6 +137,8 @@ void meshGridEntity::buildPrivateGrid(meshGrid& grid, int32_t res_x, int32_t res
     privateGrid->image_width = grid.image_width;
     privateGrid->image_height = grid.image_height;
     privateGrid->fitPtsToBox(boxMin, boxMax);
+    // fitted inside the stretched space already: not to be stretched again
+    privateGrid->appliedAspect = privateGrid->getAspectScale(1.f);
     tris.clear();
     auto& privateTris = privateGrid->getTris();
     for (size_t i = 0; i < privateTris.size(); ++i) {
@@ -166,6 +176,7 @@ void meshGridEntity::remeshWithPrivateGrid(meshGrid& grid, int32_t res_x, int32_
         auto bounds = getPointsBounds(corners);
         privateGrid->fitPtsToBox(bounds.first, bounds.second);
     }
+    privateGrid->appliedAspect = privateGrid->getAspectScale(1.f);
     criteria.selectTriangles(*privateGrid);
     tris.clear();
     const auto& privateTris = privateGrid->getTris();
@@ -214,4 +225,77 @@ std::unique_ptr<meshTriPackage> meshGridEntity::buildTriPackage(meshGrid& grid, 
         uvScale = h < w ? glm::vec2(h / w, 1.f) : glm::vec2(1.f, w / h);
     }
     return std::make_unique<meshTriPackage>(name, packagePts, packageIndices, uvScale, centre);
+}
+
+// ---- JSON ------------------------------------------------------------------------
+
+void meshGridEntity::dataPrepareWrite(rapidjson::Document& doc)
+{
+    setType("meshGridEntity");
+    for (auto& entry : tris) {
+        dataExSerialize::prepareNodeWrite(&entry.second, doc);
+    }
+    if (use_private_grid && privateGrid) {
+        dataExSerialize::prepareNodeWrite(privateGrid.get(), doc);
+    }
+}
+
+void meshGridEntity::dataWrite(rapidjson::Document& doc)
+{
+    auto& alloc = doc.GetAllocator();
+    // Members are appended directly: each key is new, and a per-member
+    // duplicate check would cost a scan per triangle.
+    rapidjson::Value trisObject(rapidjson::kObjectType);
+    for (auto& entry : tris) {
+        meshGridTri& t = entry.second;
+        if (!t.getJsonValue().IsObject()) {
+            dataExSerialize::prepareNodeWrite(&t, doc);
+        }
+        t.dataWrite(doc);
+        const std::string key = std::to_string(entry.first);
+        rapidjson::Value k(key.c_str(), static_cast<rapidjson::SizeType>(key.size()), alloc);
+        trisObject.AddMember(k, t.getJsonValue(), alloc);
+    }
+    if (jsonValue.IsObject() && jsonValue.HasMember("tris")) {
+        jsonValue.RemoveMember("tris");
+    }
+    jsonValue.AddMember("tris", trisObject, alloc);
+    dataExSerialize::writeBool(doc, jsonValue, "use_private_grid", use_private_grid);
+    if (use_private_grid) {
+        if (privateGrid) {
+            dataExSerialize::writeNode(doc, jsonValue, "private_grid", privateGrid.get());
+        } else {
+            // flagged without a grid (only a hand-made file does this): an
+            // empty grid keeps the file readable
+            meshGrid empty;
+            dataExSerialize::prepareNodeWrite(&empty, doc);
+            dataExSerialize::writeNode(doc, jsonValue, "private_grid", &empty);
+        }
+    }
+}
+
+void meshGridEntity::dataRead(rapidjson::Document& doc, const rapidjson::Value& value)
+{
+    name = dataExSerialize::readString(value, "name");
+    if (value.IsObject() && value.HasMember("tris")) {
+        const rapidjson::Value& trisValue = value["tris"];
+        if (trisValue.IsObject()) {
+            for (const auto& member : trisValue.GetObject()) {
+                const int32_t index = stringToInt(std::string(member.name.GetString(), member.name.GetStringLength()));
+                meshGridTri t;
+                t.dataRead(doc, member.value);
+                tris[index] = t;
+            }
+        } else {
+            std::cout << "ERROR! meshGridEntity::dataRead() - tris of " << name << " is not an object, ignored"
+                      << std::endl;
+        }
+    }
+    use_private_grid = dataExSerialize::readBool(value, "use_private_grid");
+    if (use_private_grid) {
+        privateGrid = std::make_shared<meshGrid>();
+        const rapidjson::Value empty(rapidjson::kObjectType);
+        const bool present = value.IsObject() && value.HasMember("private_grid");
+        privateGrid->dataRead(doc, present ? value["private_grid"] : empty);
+    }
 }
