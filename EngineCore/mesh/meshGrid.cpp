@@ -283,19 +283,16 @@ void meshGrid::generateEntities()
 {
     entities.clear();
     const meshGridCornerIndex index(*this);
-    std::vector<bool> taken(tris.size(), false);
+    // A triangle already in a region of this pass is what isTriInEntity would
+    // report; the flags answer it without a scan over the regions.
+    std::vector<char> taken(tris.size(), 0);
     for (size_t i = 0; i < tris.size(); ++i) {
         if (!tris[i].active || taken[i]) {
             continue;
         }
         meshGridEntity region;
-        region.floodFill(*this, static_cast<int32_t>(i), index);
-        for (const auto& entry : region.tris) {
-            if (entry.first >= 0 && static_cast<size_t>(entry.first) < taken.size()) {
-                taken[static_cast<size_t>(entry.first)] = true;
-            }
-        }
-        entities.push_back(region);
+        region.floodFill(*this, static_cast<int32_t>(i), index, taken);
+        entities.push_back(std::move(region));
     }
     nameUnnamedEntities();
 }
@@ -645,7 +642,7 @@ void meshGrid::dataRead(rapidjson::Document& doc, const rapidjson::Value& value)
             for (const auto& element : array.GetArray()) {
                 meshGridEntity e;
                 e.dataRead(doc, element);
-                entities.push_back(e);
+                entities.push_back(std::move(e));
             }
         } else {
             std::cout << "ERROR! meshGrid::dataRead() - grid_entities is not an array, ignored" << std::endl;

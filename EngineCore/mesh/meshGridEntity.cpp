@@ -6,7 +6,9 @@
 #include "EngineCore/mesh/meshTriPackage.h"
 #include "EngineCore/mesh/meshTriangleSelectCriteria.h"
 
+#include <algorithm>
 #include <iostream>
+#include <tuple>
 #include <string>
 #include <unordered_map>
 
@@ -17,7 +19,8 @@ meshGridEntity::meshGridEntity(const std::string& nameIn)
 
 meshGridEntity::meshGridEntity(meshGrid& grid, int32_t seed)
 {
-    floodFill(grid, seed, meshGridCornerIndex(grid));
+    std::vector<char> inRegion(grid.getTris().size(), 0);
+    floodFill(grid, seed, meshGridCornerIndex(grid), inRegion);
 }
 
 meshGridEntity::~meshGridEntity() = default;
@@ -27,6 +30,26 @@ meshGridEntity::meshGridEntity(const meshGridEntity& other)
 {
     name = other.name;
     type = other.type;
+}
+
+meshGridEntity::meshGridEntity(meshGridEntity&& other) noexcept
+    : dataNode(), tris(std::move(other.tris)), use_private_grid(other.use_private_grid),
+      privateGrid(std::move(other.privateGrid))
+{
+    name = std::move(other.name);
+    type = std::move(other.type);
+}
+
+meshGridEntity& meshGridEntity::operator=(meshGridEntity&& other) noexcept
+{
+    if (this != &other) {
+        tris = std::move(other.tris);
+        name = std::move(other.name);
+        type = std::move(other.type);
+        use_private_grid = other.use_private_grid;
+        privateGrid = std::move(other.privateGrid);
+    }
+    return *this;
 }
 
 meshGridEntity& meshGridEntity::operator=(const meshGridEntity& other)
@@ -41,14 +64,20 @@ meshGridEntity& meshGridEntity::operator=(const meshGridEntity& other)
     return *this;
 }
 
-void meshGridEntity::floodFill(const meshGrid& grid, int32_t seed, const meshGridCornerIndex& index)
+void meshGridEntity::floodFill(const meshGrid& grid, int32_t seed, const meshGridCornerIndex& index,
+                               std::vector<char>& inRegion)
 {
     tris.clear();
     const auto& gridTris = grid.getTris();
-    if (seed < 0 || static_cast<size_t>(seed) >= gridTris.size()) {
+    if (seed < 0 || static_cast<size_t>(seed) >= gridTris.size() || inRegion.size() != gridTris.size()) {
         return;
     }
-    addTri(seed, gridTris[static_cast<size_t>(seed)]);
+    // Membership is tracked in a flag per grid triangle (the map is filled
+    // once at the end, in key order): every triangle is offered once per
+    // shared corner, and a tree look-up for each offer dominates on large grids.
+    std::vector<int32_t> members;
+    inRegion[static_cast<size_t>(seed)] = 1;
+    members.push_back(seed);
     std::vector<int32_t> frontier;
     frontier.reserve(1000);
     index.appendAdjacentTris(seed, true, frontier);
@@ -57,7 +86,9 @@ void meshGridEntity::floodFill(const meshGrid& grid, int32_t seed, const meshGri
     for (;;) {
         added.clear();
         for (int32_t t : frontier) {
-            if (addTri(t, gridTris[static_cast<size_t>(t)])) {
+            if (!inRegion[static_cast<size_t>(t)]) {
+                inRegion[static_cast<size_t>(t)] = 1;
+                members.push_back(t);
                 added.push_back(t);
             }
         }
@@ -68,6 +99,12 @@ void meshGridEntity::floodFill(const meshGrid& grid, int32_t seed, const meshGri
         for (int32_t t : added) {
             index.appendAdjacentTris(t, true, frontier);
         }
+    }
+    std::sort(members.begin(), members.end());
+    for (int32_t t : members) {
+        const meshGridTri& src = gridTris[static_cast<size_t>(t)];
+        tris.emplace_hint(tris.end(), std::piecewise_construct, std::forward_as_tuple(t),
+                          std::forward_as_tuple(src.indices[0], src.indices[1], src.indices[2], src.active));
     }
 }
 
@@ -83,7 +120,9 @@ std::vector<meshGridTri> meshGridEntity::getTrisList() const
 
 bool meshGridEntity::addTri(int32_t index, const meshGridTri& tri)
 {
-    return tris.emplace(index, meshGridTri(tri.indices[0], tri.indices[1], tri.indices[2], tri.active)).second;
+    // try_emplace builds the copy only when the index is new: the flood fill
+    // offers most triangles many times
+    return tris.try_emplace(index, tri.indices[0], tri.indices[1], tri.indices[2], tri.active).second;
 }
 
 bool meshGridEntity::removeTri(int32_t index)

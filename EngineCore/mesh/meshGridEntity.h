@@ -29,6 +29,8 @@ public:
     // Copies share the private grid.
     meshGridEntity(const meshGridEntity& other);
     meshGridEntity& operator=(const meshGridEntity& other);
+    meshGridEntity(meshGridEntity&& other) noexcept;
+    meshGridEntity& operator=(meshGridEntity&& other) noexcept;
 
     // The region's name is the node name (getName, setName of the node).
 
@@ -75,7 +77,11 @@ public:
 private:
     friend class meshGrid;
     // Algorithm of the flood-fill constructor, with a prebuilt corner index.
-    void floodFill(const meshGrid& grid, int32_t seed, const class meshGridCornerIndex& index);
+    // inRegion has one flag per grid triangle; the region's triangles are
+    // marked in it. Flags set by fills of other connected groups do not
+    // matter: a fill never reaches another group.
+    void floodFill(const meshGrid& grid, int32_t seed, const class meshGridCornerIndex& index,
+                   std::vector<char>& inRegion);
 
     std::map<int32_t, meshGridTri> tris;
     bool use_private_grid = false;
