@@ -333,3 +333,77 @@ TEST(meshGridEntity, RemeshKeepsOnlyTrianglesOverTheRegionsPixels)
         EXPECT_LT(minX, 0.5f) << entry.first;
     }
 }
+
+namespace {
+
+// The flood fill exactly as written down: a scan of every triangle per
+// neighbour question, a region look-up per seed.
+std::vector<std::vector<int32_t>> referenceRegions(meshGrid& g)
+{
+    std::vector<meshGridEntity> regions;
+    auto inAny = [&](int32_t t) {
+        for (const auto& r : regions) {
+            if (r.hasTri(t)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (int32_t i = 0; i < static_cast<int32_t>(g.getTris().size()); ++i) {
+        if (!g.getTris()[static_cast<size_t>(i)].active || inAny(i)) {
+            continue;
+        }
+        meshGridEntity r;
+        r.addTri(i, g.getTris()[static_cast<size_t>(i)]);
+        std::vector<int32_t> frontier = g.getAdjacentTris(i, true);
+        for (;;) {
+            std::vector<int32_t> added;
+            for (int32_t t : frontier) {
+                if (r.addTri(t, g.getTris()[static_cast<size_t>(t)])) {
+                    added.push_back(t);
+                }
+            }
+            if (added.empty()) {
+                break;
+            }
+            frontier.clear();
+            for (int32_t t : added) {
+                auto more = g.getAdjacentTris(t, true);
+                frontier.insert(frontier.end(), more.begin(), more.end());
+            }
+        }
+        regions.push_back(r);
+    }
+    std::vector<std::vector<int32_t>> out;
+    for (const auto& r : regions) {
+        out.push_back(keysOf(r));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(meshGridEntity, IndexedFloodFillFindsTheSameRegionsAsTheScan)
+{
+    for (unsigned seed : {1u, 2u, 3u}) {
+        meshGrid g(14, 11);
+        std::srand(seed);
+        for (auto& t : g.getTris()) {
+            t.active = std::rand() % 5 < 2;
+        }
+        const auto expected = referenceRegions(g);
+        EXPECT_GT(expected.size(), 1u) << "the pattern should split into several regions";
+        g.generateEntities();
+        ASSERT_EQ(g.getEntities().size(), expected.size()) << seed;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(keysOf(g.getEntities()[i]), expected[i]) << seed << " region " << i;
+            EXPECT_EQ(g.getEntities()[i].getName(), "TextureMesh" + std::to_string(i));
+        }
+        // the one-region constructor agrees as well
+        if (!expected.empty()) {
+            meshGridEntity single(g, expected.back().front());
+            EXPECT_EQ(keysOf(single), expected.back());
+            EXPECT_TRUE(single.getName().empty());
+        }
+    }
+}
