@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -66,19 +67,45 @@ cacheRig& rig()
     return instance;
 }
 
+// As a bake stores: the range is initialised (every frame freed), then frames
+// are stored in order into empty slots.
 void BM_DisplacementCacheStore(benchmark::State& state)
 {
     cacheRig& r = rig();
     int frame = 0;
+    r.cache.init(0, kFrames - 1);
+    r.stored = 0;
     for (auto _ : state) {
         r.store(frame);
-        frame = (frame + 1) % kFrames;
+        r.stored = std::max(r.stored, frame + 1);
+        if (++frame == kFrames) {
+            state.PauseTiming();
+            r.cache.init(0, kFrames - 1);
+            r.stored = 0;
+            frame = 0;
+            state.ResumeTiming();
+        }
     }
-    r.stored = std::max(r.stored, std::min(kFrames, static_cast<int>(state.iterations())));
     state.SetItemsProcessed(state.iterations() * kRegions * kPoints);
     state.SetBytesProcessed(state.iterations() * kRegions * kPoints * sizeof(glm::vec2));
 }
 BENCHMARK(BM_DisplacementCacheStore)->Unit(benchmark::kMicrosecond);
+
+// A frame stored again without init (a single-frame re-bake during a drag):
+// the old frame is replaced.
+void BM_DisplacementCacheRestore(benchmark::State& state)
+{
+    cacheRig& r = rig();
+    r.fillAll();
+    int frame = 0;
+    for (auto _ : state) {
+        r.store(frame);
+        frame = (frame + 7) % kFrames;
+    }
+    state.SetItemsProcessed(state.iterations() * kRegions * kPoints);
+    state.SetBytesProcessed(state.iterations() * kRegions * kPoints * sizeof(glm::vec2));
+}
+BENCHMARK(BM_DisplacementCacheRestore)->Unit(benchmark::kMicrosecond);
 
 void BM_DisplacementCacheBlendedRead(benchmark::State& state)
 {
