@@ -2,17 +2,6 @@
 
 #include <cmath>
 
-dualQuat dualQuat::fromRotationTranslation(const glm::quat& q, const glm::vec3& t)
-{
-    dualQuat r;
-    r.real = q;
-    r.dual.x = 0.5f * (q.w * t.x + t.y * q.z - t.z * q.y);
-    r.dual.y = 0.5f * (q.w * t.y + t.z * q.x - t.x * q.z);
-    r.dual.z = 0.5f * (q.w * t.z + t.x * q.y - t.y * q.x);
-    r.dual.w = -0.5f * (t.x * q.x + t.y * q.y + t.z * q.z);
-    return r;
-}
-
 glm::mat4 dualQuat::toMatrix(const dualQuat& dq)
 {
     const float x = dq.real.x, y = dq.real.y, z = dq.real.z, w = dq.real.w;

@@ -13,7 +13,16 @@ struct dualQuat {
     glm::quat real{0.f, 0.f, 0.f, 0.f};  // glm::quat(w, x, y, z)
     glm::quat dual{0.f, 0.f, 0.f, 0.f};
 
-    static dualQuat fromRotationTranslation(const glm::quat& q, const glm::vec3& t);
+    static inline dualQuat fromRotationTranslation(const glm::quat& q, const glm::vec3& t)
+    {
+        dualQuat r;
+        r.real = q;
+        r.dual.x = 0.5f * (q.w * t.x + t.y * q.z - t.z * q.y);
+        r.dual.y = 0.5f * (q.w * t.y + t.z * q.x - t.x * q.z);
+        r.dual.z = 0.5f * (q.w * t.z + t.x * q.y - t.y * q.x);
+        r.dual.w = -0.5f * (t.x * q.x + t.y * q.y + t.z * q.z);
+        return r;
+    }
     // acc += realWeight * dq.real and dualWeight * dq.dual, component by component.
     static inline void addScaled(dualQuat& acc, const dualQuat& dq, float realWeight, float dualWeight)
     {

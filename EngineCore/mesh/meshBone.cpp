@@ -32,6 +32,29 @@ inline glm::mat4 planarFrameInverse(const glm::vec2& o, const glm::vec2& d)
     return m;
 }
 
+// Unit vector from a to b (divided by the four-component length, which is the
+// plane length for points); `fallback` when the two coincide.
+inline glm::vec2 segmentDir(const glm::vec4& a, const glm::vec4& b, const glm::vec2& fallback)
+{
+    const glm::vec4 v = b - a;
+    const float len = glm::length(v);
+    if (len > kMinSegmentLength && std::isfinite(len))
+        return glm::vec2(v.x / len, v.y / len);
+    return fallback;
+}
+
+// a * b for two planar frames (z axis (0, 0, 1), no z translation): the terms
+// that the general product multiplies by exact zeros are left out, so the
+// result is the same.
+inline glm::mat4 multiplyPlanar(const glm::mat4& a, const glm::mat4& b)
+{
+    glm::mat4 m(1.f);
+    m[0] = a[0] * b[0][0] + a[1] * b[0][1];
+    m[1] = a[0] * b[1][0] + a[1] * b[1][1];
+    m[3] = a[0] * b[3][0] + a[1] * b[3][1] + a[3];
+    return m;
+}
+
 } // namespace
 
 meshBone::meshBone(const std::string& nameIn, const glm::vec4& startPt, const glm::vec4& endPt,
@@ -39,8 +62,11 @@ meshBone::meshBone(const std::string& nameIn, const glm::vec4& startPt, const gl
     : name(nameIn)
 {
     setRestParentMat(parentMat);
-    setRestStartPt(startPt);
-    setRestEndPt(endPt);
+    // Both points first, then the directions once: a bone built with no length
+    // keeps the default direction rather than one towards a half-set segment.
+    localRestStartPt = restParentInvMat * startPt;
+    localRestEndPt = restParentInvMat * endPt;
+    updateRestDirs();
 }
 
 meshBone::~meshBone() = default;
@@ -86,15 +112,6 @@ void meshBone::updateRestLength()
     restLength = glm::length(localRestEndPt - localRestStartPt);
 }
 
-glm::vec2 meshBone::segmentDir(const glm::vec4& a, const glm::vec4& b, const glm::vec2& fallback)
-{
-    glm::vec4 v = b - a;
-    float len = glm::length(v);
-    if (len > kMinSegmentLength && std::isfinite(len))
-        return glm::vec2(v.x / len, v.y / len);
-    return fallback;
-}
-
 void meshBone::computeRestParentTransforms()
 {
     glm::mat4 r(1.f);
@@ -117,7 +134,7 @@ void meshBone::computeRestParentTransforms()
         worldRestAngle += 6.2831855f;
     worldRestPos = s;
     bindWorldMat = planarFrame(glm::vec2(s), d);
-    bindWorldInvMat = glm::inverse(bindWorldMat);
+    bindWorldInvMat = planarFrameInverse(glm::vec2(s), d);
 
     for (meshBone* child : children) {
         child->setRestParentMat(restWorldMat, restWorldInvMat);
@@ -143,12 +160,9 @@ void meshBone::computeParentTransforms()
 void meshBone::computeDeltaTransforms()
 {
     glm::vec2 d = segmentDir(worldStartPt, worldEndPt, getWorldRestDir());
-    glm::mat4 q(1.f);
-    q[0] = glm::vec4(d.x, d.y, 0.f, 0.f);
-    q[1] = glm::vec4(-d.y, d.x, 0.f, 0.f);
-    q[2] = glm::vec4(restBinormal.x, restBinormal.y, restBinormal.z, 0.f);
-    q[3] = glm::vec4(worldStartPt.x, worldStartPt.y, 0.f, 1.f);
-    worldDeltaMat = q * bindWorldInvMat;
+    // The posed frame: its third column is restBinormal, which stays (0, 0, 1).
+    const glm::mat4 q = planarFrame(glm::vec2(worldStartPt), d);
+    worldDeltaMat = multiplyPlanar(q, bindWorldInvMat);
 
     glm::quat rot = glm::quat_cast(glm::mat3(worldDeltaMat));
     glm::vec3 t(worldDeltaMat[3]);

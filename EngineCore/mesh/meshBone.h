@@ -98,8 +98,6 @@ public:
 private:
     void collectChildren(std::vector<meshBone*>& out);
     void collectNames(std::vector<std::string>& out) const;
-    // Unit vector from a to b in the xy plane; `fallback` when they coincide.
-    static glm::vec2 segmentDir(const glm::vec4& a, const glm::vec4& b, const glm::vec2& fallback);
 
     glm::mat4 restParentMat{1.f};
     glm::mat4 restParentInvMat{1.f};

@@ -64,6 +64,13 @@ inline int gatherNonZero(const float* w, int n, int* out)
     return used;
 }
 
+// One bone of a full skinning call with its weight list resolved.
+struct fullSkinBone {
+    const float* weights;  // the bone's weight list
+    size_t count;          // entries of that list; points past it weigh 0
+    const meshBone* bone;
+};
+
 inline float realLength2(const dualQuat& dq)
 {
     return dq.real.x * dq.real.x + dq.real.y * dq.real.y + dq.real.z * dq.real.z + dq.real.w * dq.real.w;
@@ -253,6 +260,8 @@ void meshRenderRegion::poseFinalPts(float* output, const meshBoneMap& bonesMap)
 
     // One weight-list look-up per bone per call instead of per point; a bone
     // without a list, or points past the end of a short list, weigh 0.
+    // Per-thread scratch, kept between calls so that a warm call does not allocate.
+    thread_local std::vector<fullSkinBone> fullSkinBones;
     fullSkinBones.clear();
     for (const auto& entry : bonesMap) {
         if (!entry.second)

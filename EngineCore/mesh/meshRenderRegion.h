@@ -101,12 +101,6 @@ public:
     const std::vector<std::vector<float>>& getFastPointWeights() const { return fastPointWeights; }
 
 private:
-    struct fullSkinBone {
-        const float* weights;  // null when the bone has no weight list
-        size_t count;          // entries of that list; points past it weigh 0
-        const meshBone* bone;
-    };
-
     int32_t start_pt_index;
     int32_t end_pt_index;
     int32_t start_index;
@@ -136,7 +130,4 @@ private:
     bool use_dq = true;
     std::string name;
     int32_t id = -1;
-
-    // Reused by poseFinalPts so that a call does not allocate once warm.
-    std::vector<fullSkinBone> fullSkinBones;
 };

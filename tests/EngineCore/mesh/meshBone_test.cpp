@@ -259,6 +259,8 @@ TEST(meshBone, ZeroLengthBoneKeepsFiniteFrames)
     meshBone* child = makeChild(&root, "child", {5, 5}, {5, 8});
     root.computeRestParentTransforms();
     EXPECT_FLOAT_EQ(root.getRestLength(), 0.f);
+    EXPECT_EQ(root.getLocalRestDir(), glm::vec4(1.f, 0.f, 0.f, 0.f));
+    EXPECT_FLOAT_EQ(root.getWorldRestAngle(), 0.f);
     EXPECT_TRUE(matIsFinite(root.getRestWorldMat()));
     EXPECT_TRUE(matIsFinite(root.getBindWorldInvMat()));
     EXPECT_TRUE(matIsFinite(child->getRestWorldMat()));
