@@ -259,8 +259,9 @@ void meshRenderRegion::poseFinalPts(float* output, const meshBoneMap& bonesMap)
     const int postCount = use_post_displacements ? std::min(numPts, static_cast<int>(post_displacements.size())) : 0;
 
     // One weight-list look-up per bone per call instead of per point; a bone
-    // without a list, or points past the end of a short list, weigh 0.
-    // Per-thread scratch, kept between calls so that a warm call does not allocate.
+    // without a list, or points past the end of a short list, weigh 0. The
+    // scratch lists are per thread (a render thread and a bake may skin at
+    // once) and kept, so that a warm call does not allocate.
     thread_local std::vector<fullSkinBone> fullSkinBones;
     fullSkinBones.clear();
     for (const auto& entry : bonesMap) {
@@ -277,7 +278,6 @@ void meshRenderRegion::poseFinalPts(float* output, const meshBoneMap& bonesMap)
     // point still sums its bones in the map's order, so the result is that of
     // summing every bone at every point.
     constexpr int kBlock = 256;
-    // Per-thread scratch: a render thread and a bake skin at the same time.
     thread_local std::vector<dualQuat> dqScratch(kBlock);
     thread_local std::vector<glm::mat4> matScratch(kBlock);
     thread_local std::vector<float> sumScratch(kBlock);
