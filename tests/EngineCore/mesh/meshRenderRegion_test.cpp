@@ -388,7 +388,7 @@ TEST(meshRenderRegion, FullSkinningEqualsSummingEveryBoneAtEveryPoint)
     root.computeRestParentTransforms();
     meshBoneMap bones = meshRenderBoneComposition::genBonesMap(&root);
 
-    const int numPts = 600;
+    const int numPts = 601;  // odd sizes reach the four-at-a-time scan's tail
     std::vector<float> rest, uvs(2 * numPts, 0.f), out(3 * numPts), expected(3 * numPts);
     std::vector<uint32_t> indices{0, 1, 2};
     for (int i = 0; i < numPts; ++i)
@@ -399,7 +399,7 @@ TEST(meshRenderRegion, FullSkinningEqualsSummingEveryBoneAtEveryPoint)
     for (const auto& entry : bones) {
         if (entry.first == "b5")
             continue;  // no list at all
-        std::vector<float> list(entry.first == "b3" ? numPts / 3 : numPts, 0.f);
+        std::vector<float> list(entry.first == "b3" ? numPts / 3 + 2 : numPts, 0.f);
         for (size_t i = 0; i < list.size(); ++i)
             if ((i + n) % 3 == 0)
                 list[i] = 0.1f + 0.05f * ((i * 13 + n) % 7);
