@@ -374,7 +374,7 @@ TEST(meshRenderBoneComposition, OwnsRegionsButNotBones)
 
 TEST(meshRenderRegion, FullSkinningEqualsSummingEveryBoneAtEveryPoint)
 {
-    // A fan of eight bones and 600 points (more than one skinning block),
+    // A fan of eight bones and 601 points (more than one skinning block),
     // sparse weights with zeros, one short list and one bone without a list;
     // the reference sums every bone of the map in order at every point.
     meshBone root("root", pt(0, 0), pt(10, 0));
