@@ -1,5 +1,8 @@
 #include "EngineCore/mesh/QuadTreeUtils.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace QuadTreeUtils {
 
 Rectangle::Rectangle(float xIn, float yIn, float widthIn, float heightIn)
@@ -102,7 +105,7 @@ void QuadTree::insert(const std::shared_ptr<Entity>& entity)
         node = node->nodes[index].get();
     }
 
-    node->objects.push_back(entity);
+    node->addObject(entity);
     if (node->objects.size() <= maxObjects || node->level > maxLevel) {
         return;
     }
@@ -115,7 +118,7 @@ void QuadTree::insert(const std::shared_ptr<Entity>& entity)
         std::shared_ptr<Entity> held = node->objects[i].lock();
         if (!held) {
             // The owner dropped it; nothing can find it any more.
-            node->objects.erase(node->objects.begin() + static_cast<std::ptrdiff_t>(i));
+            node->eraseObject(i);
             continue;
         }
         const int32_t index = node->getIndex(held->bounds);
@@ -123,7 +126,7 @@ void QuadTree::insert(const std::shared_ptr<Entity>& entity)
             ++i;
             continue;
         }
-        node->objects.erase(node->objects.begin() + static_cast<std::ptrdiff_t>(i));
+        node->eraseObject(i);
         node->nodes[index]->insert(held);
     }
 }
@@ -164,9 +167,31 @@ void QuadTree::retrieveRect(std::vector<std::weak_ptr<Entity>>& list, const Rect
             }
         }
     }
-    for (const auto& object : objects) {
-        if (!object.expired()) {
-            list.push_back(object);
+    if (objects.empty()) {
+        return;
+    }
+    const float qx1 = q.x + q.width;
+    const float qy1 = q.y + q.height;
+    // Only objects whose lower edge lies in [q.y - tallest, q.y + q.height] can
+    // reach the query in y; the slack covers the rounding of the subtraction,
+    // the exact test below decides.
+    const float slack = (std::fabs(q.y) + maxObjectHeight) * 1e-5f;
+    const float yFrom = q.y - maxObjectHeight - slack;
+    auto lo = std::lower_bound(yIndex.begin(), yIndex.end(), yFrom,
+                               [](const YSlot& s, float v) { return s.y < v; });
+    auto hi = std::upper_bound(lo, yIndex.end(), qy1, [](float v, const YSlot& s) { return v < s.y; });
+    thread_local std::vector<int32_t> hits;
+    hits.clear();
+    for (auto it = lo; it != hi; ++it) {
+        const Rectangle& r = objectBounds[it->pos];
+        if (r.x <= qx1 && q.x <= r.x + r.width && r.y <= qy1 && q.y <= r.y + r.height) {
+            hits.push_back(it->pos);
+        }
+    }
+    std::sort(hits.begin(), hits.end());
+    for (int32_t pos : hits) {
+        if (!objects[pos].expired()) {
+            list.push_back(objects[pos]);
         }
     }
 }
@@ -177,7 +202,35 @@ void QuadTree::clear()
         node->clear();
     }
     objects.clear();
+    objectBounds.clear();
+    yIndex.clear();
+    maxObjectHeight = 0.f;
     nodes.clear();
+}
+
+void QuadTree::addObject(const std::shared_ptr<Entity>& entity)
+{
+    const Rectangle& r = entity->bounds;
+    const int32_t pos = static_cast<int32_t>(objects.size());
+    objects.push_back(entity);
+    objectBounds.push_back(r);
+    auto at = std::upper_bound(yIndex.begin(), yIndex.end(), r.y, [](float v, const YSlot& s) { return v < s.y; });
+    yIndex.insert(at, YSlot{r.y, pos});
+    maxObjectHeight = std::max(maxObjectHeight, r.height);
+}
+
+void QuadTree::eraseObject(size_t i)
+{
+    const int32_t pos = static_cast<int32_t>(i);
+    objects.erase(objects.begin() + static_cast<std::ptrdiff_t>(i));
+    objectBounds.erase(objectBounds.begin() + static_cast<std::ptrdiff_t>(i));
+    yIndex.erase(std::remove_if(yIndex.begin(), yIndex.end(), [pos](const YSlot& s) { return s.pos == pos; }),
+                 yIndex.end());
+    for (auto& slot : yIndex) {
+        if (slot.pos > pos) {
+            --slot.pos;
+        }
+    }
 }
 
 } // namespace QuadTreeUtils

@@ -75,9 +75,10 @@ public:
     QuadTree& operator=(const QuadTree&) = delete;
 
     void insert(const std::shared_ptr<Entity>& entity);
-    // Every stored entity whose box may overlap the query entity's box (edges
-    // touching included): the objects of every node whose quadrant the query
-    // reaches, the deepest nodes first and this node's own last. A query that
+    // Every stored entity whose box overlaps the query entity's box, edges
+    // touching included (a point on a triangle's edge lies in that triangle):
+    // from every node whose quadrant the query reaches, the deepest nodes first
+    // and this node's own last, each node's in its stored order. A query that
     // straddles a midline looks into each quadrant it reaches.
     std::vector<std::weak_ptr<Entity>> retrieve(const Entity& query) const;
     void retrieveInto(std::vector<std::weak_ptr<Entity>>& list, const Entity& query) const;
@@ -96,10 +97,24 @@ public:
 
 private:
     void retrieveRect(std::vector<std::weak_ptr<Entity>>& list, const Rectangle& query) const;
+    void addObject(const std::shared_ptr<Entity>& entity);
+    void eraseObject(size_t i);
+
+    struct YSlot {
+        float y;
+        int32_t pos;
+    };
 
     int32_t level;
     std::vector<std::shared_ptr<QuadTree>> nodes;
     std::vector<std::weak_ptr<Entity>> objects;
+    // each object's box as inserted, beside it, so queries test overlap without
+    // locking every weak reference
+    std::vector<Rectangle> objectBounds;
+    // positions into objects, sorted by the lower y edge, and the tallest object
+    // held: a query looks only at objects whose y range can reach it
+    std::vector<YSlot> yIndex;
+    float maxObjectHeight = 0.f;
     Rectangle bounds;
 };
 

@@ -85,11 +85,15 @@ TEST(quadTree, NinthEntitySplitsAndStraddlersStayWithTheParent)
     EXPECT_EQ(tree.getNodes()[0]->getLevel(), 1);
 
     // A query inside quadrant 1 sees that child's entities first, then the root's.
-    const auto found = tree.retrieve(Entity(Rectangle(12.f, 12.f, 0.0001f, 0.0001f)));
+    const auto found = tree.retrieve(Entity(Rectangle(0.f, 0.f, 49.f, 49.f)));
     ASSERT_EQ(found.size(), 4u);
     EXPECT_EQ(found[0].lock()->getId(), 1);
     EXPECT_EQ(found[1].lock()->getId(), 5);
     EXPECT_EQ(ids({found[2], found[3]}), (std::set<int>{7, 8}));
+
+    // A point query gets only the boxes that hold it, the straddler included.
+    EXPECT_EQ(ids(tree.retrieve(Entity(Rectangle(12.f, 12.f, 0.0001f, 0.0001f)))), (std::set<int>{1}));
+    EXPECT_EQ(ids(tree.retrieve(Entity(Rectangle(50.f, 25.f, 0.0001f, 0.0001f)))), (std::set<int>{7}));
 }
 
 TEST(quadTree, DeepNodesKeepAnyNumberOfEntities)
