@@ -1,0 +1,315 @@
+#include "platform/image/appleImage.h"
+#include "platform/image/platformFiles.h"
+#include "tests/support/testSupport.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+struct rgba {
+    unsigned char r, g, b, a;
+};
+
+// Writes a straight-alpha RGBA PNG with libpng's own simplified API, so the
+// decoder is checked against a file it did not write.
+bool writeStraightPNG(const std::string& path, int w, int h, const std::vector<rgba>& pixels)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(w);
+    image.height = static_cast<png_uint_32>(h);
+    image.format = PNG_FORMAT_RGBA;
+    return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
+}
+
+// Reads a PNG as straight-alpha RGBA with libpng, top row first.
+std::vector<rgba> readStraightPNG(const std::string& path, int& w, int& h)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    w = h = 0;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        return {};
+    }
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<rgba> pixels(PNG_IMAGE_SIZE(image) / 4);
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        return {};
+    }
+    w = static_cast<int>(image.width);
+    h = static_cast<int>(image.height);
+    return pixels;
+}
+
+struct freeBuffer {
+    void operator()(unsigned char* p) const { std::free(p); }
+};
+using pixelBuffer = std::unique_ptr<unsigned char, freeBuffer>;
+
+rgba pixelAt(const unsigned char* buf, int w, int x, int y)
+{
+    const unsigned char* p = buf + (y * w + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+} // namespace
+
+TEST(loadAppleImage, DecodesTopRowFirstWithPremultipliedAlpha)
+{
+    vxtest::TempDir dir;
+    // 3 x 2: top row red, half-transparent orange, colour on a clear pixel;
+    // bottom row green, blue, white.
+    std::vector<rgba> straight = {{255, 0, 0, 255},   {200, 100, 50, 128}, {255, 0, 0, 0},
+                                  {0, 255, 0, 255},   {0, 0, 255, 255},    {255, 255, 255, 255}};
+    ASSERT_TRUE(writeStraightPNG(dir.file("a.png"), 3, 2, straight));
+
+    int w = -1, h = -1;
+    pixelBuffer buf(loadAppleImage(dir.file("a.png"), w, h));
+    ASSERT_TRUE(buf);
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(h, 2);
+    struct expected {
+        int x, y;
+        rgba c;
+    };
+    const expected cases[] = {{0, 0, {255, 0, 0, 255}}, {1, 0, {100, 50, 25, 128}}, {2, 0, {0, 0, 0, 0}},
+                              {0, 1, {0, 255, 0, 255}}, {1, 1, {0, 0, 255, 255}},   {2, 1, {255, 255, 255, 255}}};
+    for (const auto& c : cases) {
+        rgba got = pixelAt(buf.get(), w, c.x, c.y);
+        EXPECT_EQ(got.r, c.c.r) << c.x << "," << c.y;
+        EXPECT_EQ(got.g, c.c.g) << c.x << "," << c.y;
+        EXPECT_EQ(got.b, c.c.b) << c.x << "," << c.y;
+        EXPECT_EQ(got.a, c.c.a) << c.x << "," << c.y;
+    }
+    // red is the lowest byte of the pixel word
+    EXPECT_EQ(getPixelRGBA(buf.get(), 0, 0, 3, 2), 0xFF0000FFu);
+}
+
+TEST(loadAppleImage, DecodesOtherFormatsThanPNG)
+{
+    vxtest::TempDir dir;
+    // binary PPM: 2 x 2, no alpha, so every pixel comes out opaque
+    std::string ppm = "P6\n2 2\n255\n";
+    const unsigned char rgb[] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+    ppm.append(reinterpret_cast<const char*>(rgb), sizeof(rgb));
+    ASSERT_TRUE(vxtest::writeFile(dir.file("a.ppm"), ppm));
+
+    int w = 0, h = 0;
+    pixelBuffer buf(loadAppleImage(dir.file("a.ppm"), w, h));
+    ASSERT_TRUE(buf);
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(h, 2);
+    rgba last = pixelAt(buf.get(), w, 1, 1);
+    EXPECT_EQ(last.r, 100);
+    EXPECT_EQ(last.b, 120);
+    EXPECT_EQ(last.a, 255);
+}
+
+TEST(loadAppleImage, UndecodableFilesGiveNoPixelsAndZeroSize)
+{
+    vxtest::TempDir dir;
+    ASSERT_TRUE(vxtest::writeFile(dir.file("garbage.png"), std::string("\x89PNG\r\n\x1a\nnot really", 18)));
+    std::vector<rgba> px(16, {1, 2, 3, 255});
+    ASSERT_TRUE(writeStraightPNG(dir.file("whole.png"), 4, 4, px));
+    std::string whole = vxtest::readFile(dir.file("whole.png"));
+    ASSERT_TRUE(vxtest::writeFile(dir.file("truncated.png"), whole.substr(0, whole.size() / 2)));
+    ASSERT_TRUE(vxtest::writeFile(dir.file("empty.png"), ""));
+
+    for (const char* name : {"missing.png", "garbage.png", "truncated.png", "empty.png"}) {
+        vxtest::StdoutCapture out;
+        int w = 77, h = 77;
+        unsigned char* buf = loadAppleImage(dir.file(name), w, h);
+        EXPECT_EQ(buf, nullptr) << name;
+        std::free(buf);
+        EXPECT_EQ(w, 0) << name;
+        EXPECT_EQ(h, 0) << name;
+        EXPECT_TRUE(out.contains("ERROR! loadAppleImage- Cannot load image: " + dir.file(name) + "\n")) << name;
+    }
+}
+
+TEST(loadAppleImage, ImageNarrowerThanTwoPixelsReportsItsSizeButGivesNoPixels)
+{
+    vxtest::TempDir dir;
+    ASSERT_TRUE(writeStraightPNG(dir.file("thin.png"), 1, 10, std::vector<rgba>(10, {9, 9, 9, 255})));
+    vxtest::StdoutCapture out;
+    int w = 0, h = 0;
+    unsigned char* buf = loadAppleImage(dir.file("thin.png"), w, h);
+    EXPECT_EQ(buf, nullptr);
+    std::free(buf);
+    EXPECT_EQ(w, 1);
+    EXPECT_EQ(h, 10);
+    EXPECT_TRUE(out.contains("ERROR! getRawBitmapData() could not load image! (width < 2) || (height < 2)!\n"));
+}
+
+TEST(writeApplePNG, WritesStraightAlphaTopRowFirstAndRoundTrips)
+{
+    vxtest::TempDir dir;
+    // premultiplied input: opaque red, half-alpha grey (64 of 128), clear, opaque blue
+    const unsigned char premul[] = {255, 0, 0, 255, 64, 64, 64, 128, 0, 0, 0, 0, 0, 0, 255, 255};
+    ASSERT_TRUE(writeApplePNG(dir.file("out.png"), premul, 2, 2));
+
+    int w = 0, h = 0;
+    std::vector<rgba> straight = readStraightPNG(dir.file("out.png"), w, h);
+    ASSERT_EQ(w, 2);
+    ASSERT_EQ(h, 2);
+    EXPECT_EQ(straight[0].r, 255);
+    EXPECT_EQ(straight[1].r, 128); // 64 * 255 / 128 rounded
+    EXPECT_EQ(straight[1].a, 128);
+    EXPECT_EQ(straight[2].a, 0);
+    EXPECT_EQ(straight[3].b, 255);
+
+    pixelBuffer back(loadAppleImage(dir.file("out.png"), w, h));
+    ASSERT_TRUE(back);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_NEAR(back.get()[i], premul[i], 1) << "byte " << i;
+    }
+}
+
+TEST(writeApplePNG, FailuresReturnFalseWithAMessageAndLeaveTheTargetAlone)
+{
+    vxtest::TempDir dir;
+    const unsigned char px[16] = {};
+    ASSERT_TRUE(vxtest::writeFile(dir.file("keep.png"), "old"));
+    {
+        vxtest::StdoutCapture out;
+        EXPECT_FALSE(writeApplePNG(dir.file("keep.png"), nullptr, 2, 2));
+        EXPECT_FALSE(writeApplePNG(dir.file("keep.png"), px, 0, 2));
+        EXPECT_TRUE(out.contains("ERROR! writeApplePNG() - "));
+    }
+    EXPECT_EQ(vxtest::readFile(dir.file("keep.png")), "old");
+    {
+        vxtest::StdoutCapture out;
+        EXPECT_FALSE(writeApplePNG(dir.file("no/such/folder/a.png"), px, 2, 2));
+        EXPECT_TRUE(out.contains("ERROR! writeApplePNG() - Cannot write file: " + dir.file("no/such/folder/a.png")));
+    }
+}
+
+TEST(pixelRGBA, ReadsAndWritesLittleEndianWordsInsideTheBufferOnly)
+{
+    std::vector<unsigned char> buf(2 * 3 * 4, 0);
+    setPixelRGBA(buf.data(), 1, 2, 2, 3, 0x44332211u);
+    EXPECT_EQ(buf[(2 * 2 + 1) * 4 + 0], 0x11);
+    EXPECT_EQ(buf[(2 * 2 + 1) * 4 + 3], 0x44);
+    EXPECT_EQ(getPixelRGBA(buf.data(), 1, 2, 2, 3), 0x44332211u);
+
+    std::vector<unsigned char> before = buf;
+    setPixelRGBA(buf.data(), 2, 0, 2, 3, 0xFFFFFFFFu);
+    setPixelRGBA(buf.data(), 0, 3, 2, 3, 0xFFFFFFFFu);
+    EXPECT_EQ(buf, before);
+    EXPECT_EQ(getPixelRGBA(buf.data(), 2, 0, 2, 3), 0u);
+    EXPECT_EQ(getPixelRGBA(buf.data(), 0, 3, 2, 3), 0u);
+}
+
+namespace {
+std::vector<float> grid4x4()
+{
+    std::vector<float> g(16);
+    for (int i = 0; i < 16; ++i) {
+        g[i] = static_cast<float>(i); // cell (x, y) holds y * 4 + x
+    }
+    return g;
+}
+} // namespace
+
+TEST(resampleFloatGrid, ScaleOneCopiesAndHalfPicksTheOuterCells)
+{
+    std::vector<float> g = grid4x4();
+    int W = 0, H = 0;
+    float* same = resampleFloatGrid(g.data(), 4, 4, W, H, 1.f);
+    ASSERT_NE(same, nullptr);
+    EXPECT_EQ(W, 4);
+    EXPECT_EQ(H, 4);
+    EXPECT_EQ(std::vector<float>(same, same + 16), g);
+    std::free(same);
+
+    float* half = resampleFloatGrid(g.data(), 4, 4, W, H, 0.5f);
+    ASSERT_NE(half, nullptr);
+    EXPECT_EQ(W, 2);
+    EXPECT_EQ(H, 2);
+    EXPECT_EQ(std::vector<float>(half, half + 4), (std::vector<float>{0.f, 3.f, 12.f, 15.f}));
+    std::free(half);
+}
+
+TEST(resampleFloatGrid, SizesOneAndZeroAreHandled)
+{
+    std::vector<float> g = grid4x4();
+    int W = -1, H = -1;
+    float* one = resampleFloatGrid(g.data(), 4, 4, W, H, 0.25f);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(W, 1);
+    EXPECT_EQ(H, 1);
+    EXPECT_EQ(one[0], 0.f);
+    std::free(one);
+
+    // one row of 8: only the height shrinks to 1
+    std::vector<float> row = {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15, 16, 17};
+    float* flat = resampleFloatGrid(row.data(), 8, 2, W, H, 0.5f);
+    ASSERT_NE(flat, nullptr);
+    EXPECT_EQ(W, 4);
+    EXPECT_EQ(H, 1);
+    EXPECT_EQ(std::vector<float>(flat, flat + 4), (std::vector<float>{0.f, 2.f, 5.f, 7.f}));
+    std::free(flat);
+
+    for (float s : {0.f, 0.2f, -1.f}) {
+        EXPECT_EQ(resampleFloatGrid(g.data(), 4, 4, W, H, s), nullptr) << s;
+        EXPECT_EQ(W, 0);
+        EXPECT_EQ(H, 0);
+    }
+    EXPECT_EQ(resampleFloatGrid(nullptr, 4, 4, W, H, 1.f), nullptr);
+}
+
+TEST(resampleFloatGrid, KeepsRGBAPixelWordsBitForBit)
+{
+    // pixel words that are NaN patterns as floats must survive the copy
+    std::vector<uint32_t> px = {0xFFFF00FFu, 0x7FC00001u, 0x00000000u, 0xFF800001u};
+    int W = 0, H = 0;
+    float* big = resampleFloatGrid(reinterpret_cast<const float*>(px.data()), 2, 2, W, H, 2.f);
+    ASSERT_NE(big, nullptr);
+    ASSERT_EQ(W, 4);
+    const auto* words = reinterpret_cast<const unsigned char*>(big);
+    EXPECT_EQ(getPixelRGBA(words, 3, 0, 4, 4), 0x7FC00001u);
+    EXPECT_EQ(getPixelRGBA(words, 3, 3, 4, 4), 0xFF800001u);
+    std::free(big);
+}
+
+TEST(getResourcePathString, FindsFilesInTheResourceFolderAndWarnsOtherwise)
+{
+    vxtest::TempDir dir;
+    ASSERT_TRUE(vxtest::writeFile(dir.file("shader.vsh"), "x"));
+    ASSERT_TRUE(vxtest::writeFile(dir.file("README"), "x"));
+    setenv("VX_RESOURCE_DIR", dir.path().c_str(), 1);
+    EXPECT_EQ(getResourcePathString("shader", "vsh"), dir.file("shader.vsh"));
+    EXPECT_EQ(getResourcePathString("README", ""), dir.file("README"));
+    {
+        vxtest::StdoutCapture out;
+        EXPECT_EQ(getResourcePathString("absent", "png"), "");
+        EXPECT_TRUE(out.contains("getResourcePathString() - WARNING! No file found in resource! File is: absent\n"));
+    }
+    unsetenv("VX_RESOURCE_DIR");
+}
+
+TEST(createDirector, CreatesNestedFoldersAndReportsFailure)
+{
+    vxtest::TempDir dir;
+    {
+        vxtest::StdoutCapture out;
+        EXPECT_TRUE(createDirector(dir.file("a/b/c")));
+        EXPECT_TRUE(out.contains("createDirector() - Created: " + dir.file("a/b/c") + "\n"));
+    }
+    EXPECT_TRUE(createDirector(dir.file("a/b/c"))); // already there
+    ASSERT_TRUE(vxtest::writeFile(dir.file("file"), "x"));
+    vxtest::StdoutCapture out;
+    EXPECT_FALSE(createDirector(dir.file("file")));
+    EXPECT_FALSE(createDirector(dir.file("file/sub")));
+    std::string text = out.text();
+    EXPECT_NE(text.find("Error: Create folder failed " + dir.file("file")), std::string::npos);
+    EXPECT_EQ(text.find("Created"), std::string::npos);
+}
