@@ -1,0 +1,162 @@
+#include "EngineCore/mesh/meshDisplacementCacheManager.h"
+
+#include "EngineCore/mesh/meshRenderRegion.h"
+
+#include <algorithm>
+
+namespace {
+
+// out[i] = hi[i] * a + lo[i] * (1 - a) for the first n entries; both stored
+// lists hold at least n.
+inline void blendInto(glm::vec2* out, const std::vector<glm::vec2>& lo, const std::vector<glm::vec2>& hi,
+                      size_t n, float a)
+{
+    const float b = 1.f - a;
+    for (size_t i = 0; i < n; ++i)
+        out[i] = hi[i] * a + lo[i] * b;
+}
+
+// Blends the first n entries into out, or zeros them when either stored list
+// is too short to cover them.
+inline void blendOrZero(glm::vec2* out, const std::vector<glm::vec2>& lo, const std::vector<glm::vec2>& hi,
+                        size_t n, float a)
+{
+    if (lo.size() >= n && hi.size() >= n)
+        blendInto(out, lo, hi, n, a);
+    else
+        std::fill(out, out + n, glm::vec2(0.f));
+}
+
+} // namespace
+
+bool meshDisplacementCacheManager::makeCacheAtTime(int32_t frame, const meshRegionMap& regionsMap)
+{
+    if (!acceptsFrame(frame, "meshDisplacementCacheManager::makeCacheAtTime()"))
+        return false;
+    cacheFrame records;
+    records.reserve(regionsMap.size());
+    for (const auto& entry : regionsMap) {
+        records.emplace_back(entry.first);
+        const meshRenderRegion* region = entry.second;
+        if (!region)
+            continue;
+        if (region->getUseLocalDisplacements())
+            records.back().local_displacements = region->getLocalDisplacements();
+        if (region->getUsePostDisplacements())
+            records.back().post_displacements = region->getPostDisplacements();
+    }
+    return storeFrame(frame, std::move(records));
+}
+
+bool meshDisplacementCacheManager::retrieveValuesAtTime(const meshRegionMap& regionsMap, float time)
+{
+    return readFrames(time, [&](const cacheFrame& lo, const cacheFrame& hi, float a) {
+        for (size_t k = 0; k < lo.size(); ++k) {
+            const meshDisplacementCache& loRecord = lo[k];
+            auto it = regionsMap.find(loRecord.name);
+            if (it == regionsMap.end() || !it->second)
+                continue;
+            meshRenderRegion* region = it->second;
+            const meshDisplacementCache& hiRecord = partnerRecord(hi, k, loRecord);
+            if (region->getUseLocalDisplacements()) {
+                std::vector<glm::vec2>& target = region->getLocalDisplacements();
+                const size_t n = target.size();
+                if (loRecord.local_displacements.size() == n && hiRecord.local_displacements.size() == n)
+                    blendInto(target.data(), loRecord.local_displacements, hiRecord.local_displacements, n, a);
+                else
+                    region->clearLocalDisplacements();
+            }
+            if (region->getUsePostDisplacements()) {
+                std::vector<glm::vec2>& target = region->getPostDisplacements();
+                const size_t n = target.size();
+                if (loRecord.post_displacements.size() == n && hiRecord.post_displacements.size() == n)
+                    blendInto(target.data(), loRecord.post_displacements, hiRecord.post_displacements, n, a);
+                else
+                    region->clearPostDisplacements();
+            }
+        }
+    });
+}
+
+bool meshDisplacementCacheManager::retrieveSingleDisplacementsAtTime(const std::string& regionName,
+                                                                     meshRenderRegion* region, float time)
+{
+    if (!region)
+        return false;
+    bool found = false;
+    readFrames(time, [&](const cacheFrame& lo, const cacheFrame& hi, float a) {
+        size_t k = 0;
+        const meshDisplacementCache* loRecord = findRecord(lo, regionName, k);
+        if (!loRecord)
+            return;
+        found = true;
+        const meshDisplacementCache& hiRecord = partnerRecord(hi, k, *loRecord);
+        if (region->getUseLocalDisplacements()) {
+            std::vector<glm::vec2>& target = region->getLocalDisplacements();
+            blendOrZero(target.data(), loRecord->local_displacements, hiRecord.local_displacements, target.size(), a);
+        }
+        if (region->getUsePostDisplacements()) {
+            std::vector<glm::vec2>& target = region->getPostDisplacements();
+            blendOrZero(target.data(), loRecord->post_displacements, hiRecord.post_displacements, target.size(), a);
+        }
+    });
+    return found;
+}
+
+bool meshDisplacementCacheManager::retrieveSingleDisplacementsToBuffer(const std::string& regionName,
+                                                                       const meshRenderRegion* region,
+                                                                       std::vector<glm::vec2>& buffer, float time)
+{
+    if (!region)
+        return false;
+    bool found = false;
+    readFrames(time, [&](const cacheFrame& lo, const cacheFrame& hi, float a) {
+        size_t k = 0;
+        const meshDisplacementCache* loRecord = findRecord(lo, regionName, k);
+        if (!loRecord)
+            return;
+        found = true;
+        const meshDisplacementCache& hiRecord = partnerRecord(hi, k, *loRecord);
+        const size_t localCount = region->getLocalDisplacements().size();
+        if (region->getUseLocalDisplacements() && localCount > 0) {
+            if (buffer.size() < localCount)
+                buffer.resize(localCount);
+            blendOrZero(buffer.data(), loRecord->local_displacements, hiRecord.local_displacements, localCount, a);
+        }
+        const size_t postCount = region->getPostDisplacements().size();
+        if (region->getUsePostDisplacements() && postCount > 0) {
+            if (buffer.size() < postCount)
+                buffer.resize(postCount);
+            blendOrZero(buffer.data(), loRecord->post_displacements, hiRecord.post_displacements, postCount, a);
+        }
+    });
+    return found;
+}
+
+bool meshDisplacementCacheManager::retrieveSingleDisplacementsToVectors(const std::string& regionName,
+                                                                        std::vector<glm::vec2>& localOut,
+                                                                        std::vector<glm::vec2>& postOut, float time)
+{
+    bool found = false;
+    readFrames(time, [&](const cacheFrame& lo, const cacheFrame& hi, float a) {
+        size_t k = 0;
+        const meshDisplacementCache* loRecord = findRecord(lo, regionName, k);
+        if (!loRecord)
+            return;
+        found = true;
+        const meshDisplacementCache& hiRecord = partnerRecord(hi, k, *loRecord);
+        // Entries the ceiling record lacks are taken from the floor record alone.
+        auto blendAll = [a](std::vector<glm::vec2>& out, const std::vector<glm::vec2>& loList,
+                            const std::vector<glm::vec2>& hiList) {
+            out.resize(loList.size());
+            const size_t shared = std::min(loList.size(), hiList.size());
+            blendInto(out.data(), loList, hiList, shared, a);
+            std::copy(loList.begin() + shared, loList.end(), out.begin() + shared);
+        };
+        if (!loRecord->local_displacements.empty())
+            blendAll(localOut, loRecord->local_displacements, hiRecord.local_displacements);
+        if (!loRecord->post_displacements.empty())
+            blendAll(postOut, loRecord->post_displacements, hiRecord.post_displacements);
+    });
+    return found;
+}

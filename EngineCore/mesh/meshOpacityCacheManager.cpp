@@ -1,0 +1,46 @@
+#include "EngineCore/mesh/meshOpacityCacheManager.h"
+
+#include "EngineCore/mesh/meshRenderRegion.h"
+
+bool meshOpacityCacheManager::makeCacheAtTime(int32_t frame, const meshRegionMap& regionsMap)
+{
+    if (!acceptsFrame(frame, "meshOpacityCacheManager::makeCacheAtTime()"))
+        return false;
+    cacheFrame records;
+    records.reserve(regionsMap.size());
+    for (const auto& entry : regionsMap) {
+        const meshRenderRegion* region = entry.second;
+        if (!region)
+            continue;
+        records.emplace_back(region->getName());
+        records.back().opacity = region->getOpacity();
+    }
+    return storeFrame(frame, std::move(records));
+}
+
+bool meshOpacityCacheManager::retrieveValuesAtTime(const meshRegionMap& regionsMap, float time)
+{
+    return readFrames(time, [&](const cacheFrame& lo, const cacheFrame&, float) {
+        for (const meshOpacityCache& record : lo) {
+            auto it = regionsMap.find(record.name);
+            if (it != regionsMap.end() && it->second)
+                it->second->setOpacity(record.opacity);
+        }
+    });
+}
+
+bool meshOpacityCacheManager::retrieveSingleValueAtTime(const meshRenderRegion* region, float& opacityOut,
+                                                         float time)
+{
+    if (!region)
+        return false;
+    bool found = false;
+    readFrames(time, [&](const cacheFrame& lo, const cacheFrame&, float) {
+        size_t k = 0;
+        if (const meshOpacityCache* record = findRecord(lo, region->getName(), k)) {
+            opacityOut = record->opacity;
+            found = true;
+        }
+    });
+    return found;
+}
