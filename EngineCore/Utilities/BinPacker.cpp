@@ -202,3 +202,10 @@ void BinPacker::AddPackToArray(int32_t pack, std::vector<int32_t>& out) const
         }
     }
 }
+
+bool binPackRects(const std::vector<int32_t>& rects, std::vector<std::vector<int32_t>>& packs, int32_t packSize,
+                  bool allowRotation)
+{
+    BinPacker packer;
+    return packer.Pack(rects, packs, packSize, allowRotation);
+}

@@ -60,3 +60,8 @@ private:
     // Fill start here, which gives the same choice as a scan from the start
     size_t firstUnpacked = 0;
 };
+
+// One Pack on a fresh packer: the packing function the texture atlas takes
+// (TextureAtlas::Container::setPacker(binPackRects)).
+bool binPackRects(const std::vector<int32_t>& rects, std::vector<std::vector<int32_t>>& packs, int32_t packSize,
+                  bool allowRotation);
