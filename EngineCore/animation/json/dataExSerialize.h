@@ -25,8 +25,16 @@ class dataNode {
 public:
     dataNode() = default;
     virtual ~dataNode() = default;
-    dataNode(const dataNode&) = delete;
-    dataNode& operator=(const dataNode&) = delete;
+    // Persisted records are held by value and copied freely: a copy takes the
+    // name and type; its JSON value starts empty (it is rebuilt at every save).
+    dataNode(const dataNode& other) : name(other.name), type(other.type) {}
+    dataNode& operator=(const dataNode& other)
+    {
+        name = other.name;
+        type = other.type;
+        jsonValue.SetNull();
+        return *this;
+    }
 
     // Sets the node's name and type and prepares its child nodes (through
     // prepareNodeWrite). A class that does not override it is a programming
@@ -76,6 +84,9 @@ public:
     // name member is rewritten) or a fresh header; then removes the listed
     // members and prepares every registered node, in member-name order.
     virtual void prepareWrite(bool useSource, const std::vector<std::string>& namesToRemove);
+    // The second half of prepareWrite on the document as it stands (a light
+    // write): removes the listed members, then prepares every registered node.
+    void prepareNodes(const std::vector<std::string>& namesToRemove);
     // dataWrite of every registered node in member-name order, each appended
     // under its member name. False when a node's write failed a JSON check
     // (that node is left out; the document should not be saved).
@@ -153,6 +164,9 @@ void writeGlmVec3(rapidjson::Document& doc, rapidjson::Value& target, const std:
 void writeGlmVec4(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key, const glm::vec4& data);
 // 16 numbers in memory order (column by column).
 void writeMat4(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key, const glm::mat4& data);
+// A ready JSON value (built with the document's allocator) moved in under the
+// key; data is left null.
+void writeValue(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key, rapidjson::Value& data);
 // The node's object after its dataWrite, moved in (the node's value is left
 // null). A node whose value was never prepared is prepared first.
 void writeNode(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key, dataNode* node);

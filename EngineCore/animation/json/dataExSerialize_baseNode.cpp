@@ -11,6 +11,48 @@ namespace dataExSerialize {
 // written document re-reads and re-writes byte for byte.
 static constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
 
+// Engine documents nest a dozen levels; serialising walks the tree
+// recursively, so deeper text is refused when it is read rather than
+// overflowing the stack when it is saved again.
+static constexpr int kMaxNestingDepth = 1000;
+
+namespace {
+
+// True when brackets outside strings nest deeper than maxDepth.
+bool nestsTooDeeply(const std::string& text, int maxDepth)
+{
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+// Serialises a value; false when RapidJSON refuses it (a NaN put in by hand,
+// a failed library check).
+bool serialise(const rapidjson::Value& value, rapidjson::StringBuffer& buffer)
+{
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    try {
+        return value.Accept(writer);
+    } catch (const jsonError&) {
+        return false;
+    }
+}
+
+} // namespace
+
 // ---- dataNode ---------------------------------------------------------------------
 
 void dataNode::dataPrepareWrite(rapidjson::Document& doc)
@@ -76,7 +118,9 @@ void baseNode::prepareWrite(bool useSource, const std::vector<std::string>& name
     bool fromSource = false;
     if (useSource && !sourceText.empty()) {
         rapidjson::Document parsed;
-        parsed.Parse<kParseFlags>(sourceText.c_str(), sourceText.size());
+        if (!nestsTooDeeply(sourceText, kMaxNestingDepth)) {
+            parsed.Parse<kParseFlags>(sourceText.c_str(), sourceText.size());
+        }
         if (!parsed.HasParseError() && parsed.IsObject()) {
             document.Swap(parsed);
             writeString(document, document, "character_img_base_filename", imageBaseFilename);
@@ -90,10 +134,18 @@ void baseNode::prepareWrite(bool useSource, const std::vector<std::string>& name
     if (!fromSource) {
         writeHeader();
     }
+    prepareNodes(namesToRemove);
+}
+
+void baseNode::prepareNodes(const std::vector<std::string>& namesToRemove)
+{
+    if (!document.IsObject()) {
+        clearDocument();
+    }
     for (const std::string& name : namesToRemove) {
         auto it = document.FindMember(name);
         if (it != document.MemberEnd()) {
-            document.RemoveMember(it);
+            document.EraseMember(it);
         }
     }
     for (auto& entry : registeredNodes) {
@@ -157,8 +209,7 @@ bool baseNode::writeFile(const std::string& path)
     }
 
     rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    if (!document.Accept(writer)) {
+    if (!serialise(document, buffer)) {
         std::cout << "baseNode::writeFile() - ERROR! document could not be serialised, " << path
                   << " was not written" << std::endl;
         return false;
@@ -173,8 +224,7 @@ bool baseNode::writeFile(const std::string& path)
 std::string baseNode::getJsonString() const
 {
     rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    if (!document.Accept(writer)) {
+    if (!serialise(document, buffer)) {
         std::cout << "baseNode::getJsonString() - ERROR! document could not be serialised" << std::endl;
         return std::string();
     }
@@ -197,6 +247,11 @@ bool baseNode::readFromString(const std::string& text)
     if (text.empty()) {
         sourceText.clear();
         clearDocument();
+        return false;
+    }
+    if (nestsTooDeeply(text, kMaxNestingDepth)) {
+        std::cout << "baseNode::readFromString() - ERROR! JSON nested deeper than " << kMaxNestingDepth
+                  << " levels" << std::endl;
         return false;
     }
     rapidjson::Document parsed;

@@ -43,13 +43,14 @@ bool checkTarget(const Value& target, const char* writer, const std::string& key
     return false;
 }
 
-// Replaces the first member of the key, appending the new one at the end.
+// Replaces the first member of the key, appending the new one at the end;
+// the other members keep their order.
 void putMember(rapidjson::Document& doc, Value& target, const std::string& key, Value& data)
 {
     Value name = makeString(doc, key);
     auto it = target.FindMember(name);
     if (it != target.MemberEnd()) {
-        target.RemoveMember(it);
+        target.EraseMember(it);
     }
     target.AddMember(name, data, doc.GetAllocator());
 }
@@ -266,6 +267,12 @@ void writeMat4(rapidjson::Document& doc, Value& target, const std::string& key, 
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r) m[c * 4 + r] = data[c][r];
     writeFloats(doc, target, key, "writeMat4", m, m + 16);
+}
+
+void writeValue(rapidjson::Document& doc, Value& target, const std::string& key, Value& data)
+{
+    if (!checkTarget(target, "writeValue", key)) return;
+    putMember(doc, target, key, data);
 }
 
 void writeNode(rapidjson::Document& doc, Value& target, const std::string& key, dataNode* node)

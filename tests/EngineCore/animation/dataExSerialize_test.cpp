@@ -146,9 +146,9 @@ TEST(dataExSerialize, WritingMemberTwiceKeepsOneMemberWithSecondValue)
     doc.SetObject();
     writeInt(doc, doc, "a", 1);
     writeInt(doc, doc, "b", 2);
+    writeInt(doc, doc, "c", 4);
     writeInt(doc, doc, "a", 3);
-    EXPECT_EQ(doc.MemberCount(), 2u);
-    EXPECT_EQ(readInt(doc, "a"), 3);
+    EXPECT_EQ(toText(doc), "{\"b\":2,\"c\":4,\"a\":3}") << "the others keep their order";
 }
 
 TEST(dataExSerialize, NonFiniteFloatIsWrittenAsZeroWithWarning)
@@ -193,10 +193,24 @@ TEST(dataExSerialize, SourceMemberRewrittenByNodeKeepsTheNewOne)
                            "Saving data workers...\n"),
               std::string::npos);
     EXPECT_NE(printed.find("-------------------\n"), std::string::npos);
-    // The removed first "A" took the last member's place: the new "A" itself.
+    // The rewritten image name went to the end; the removed first "A" then
+    // took the last member's place: the new "A" itself.
     EXPECT_EQ(vxtest::readFile(dir.file("doc.json")),
               "{\"name\":\"root\",\"type\":\"root\",\"comments\":\"c\",\"version\":1,"
-              "\"character_img_base_filename\":\"new.png\",\"A\":{\"name\":\"plain\",\"type\":\"plainNode\",\"value\":9}}");
+              "\"A\":{\"name\":\"plain\",\"type\":\"plainNode\",\"value\":9},\"character_img_base_filename\":\"new.png\"}");
+}
+
+TEST(dataExSerialize, LightWriteKeepsTheDocumentAndReplacesListedMembers)
+{
+    baseNode base(1, "c");
+    ASSERT_TRUE(base.readFromString("{\"name\":\"root\",\"keep\":1,\"A\":2}"));
+    plainNode node;
+    node.value = 5;
+    base.addNode("A", &node);
+    base.prepareNodes({"A"});
+    ASSERT_TRUE(base.writeNodes());
+    EXPECT_EQ(base.getJsonString(),
+              "{\"name\":\"root\",\"keep\":1,\"A\":{\"name\":\"plain\",\"type\":\"plainNode\",\"value\":5}}");
 }
 
 TEST(dataExSerialize, NodesAreWrittenInMemberNameOrderAndMovedOut)
@@ -419,15 +433,23 @@ TEST(dataExSerialize, TextThatIsNotJsonReportsOffsetAndLeavesNodeUnchanged)
     EXPECT_TRUE(out.contains("at offset 1")) << out.text();
 }
 
-TEST(dataExSerialize, DeeplyNestedInputDoesNotExhaustTheStack)
+TEST(dataExSerialize, DeeplyNestedInputIsRefusedBeforeItCanExhaustTheStack)
 {
-    std::string text(200000, '[');
-    text += std::string(200000, ']');
     baseNode base(1, "c");
+    ASSERT_TRUE(base.readFromString("{\"version\":5,\"s\":\"[[[[{{{{\\\"[[\"}"));
+    std::string deep = "{\"a\":" + std::string(200000, '[') + std::string(200000, ']') + "}";
     StdoutCapture out;
-    EXPECT_TRUE(base.readFromString(text));
-    EXPECT_TRUE(base.getDocument().IsArray());
-    EXPECT_EQ(readInt(base.getDocument(), "version"), 0);
+    EXPECT_FALSE(base.readFromString(deep));
+    EXPECT_EQ(out.text(), "baseNode::readFromString() - ERROR! JSON nested deeper than 1000 levels\n");
+    EXPECT_EQ(base.getVersion(), 5);
+    // a source text that slipped in another way is not parsed for a save either
+    base.setSourceText(deep);
+    StdoutCapture out2;
+    base.prepareWrite(true, {});
+    EXPECT_TRUE(out2.contains("source text is not a JSON object"));
+    EXPECT_EQ(readString(base.getDocument(), "name"), "root");
+    std::string fine = std::string(900, '[') + std::string(900, ']');
+    EXPECT_TRUE(base.readFromString(fine));
 }
 
 TEST(dataExSerialize, MissingFileGivesEmptySourceAndDocument)
@@ -512,6 +534,21 @@ TEST(dataExSerialize, PrepareNodeWriteStartsAnObjectWithNameAndType)
     plainNode fresh;
     writeNodeArray(doc, doc, "list", {&fresh});
     EXPECT_EQ(toText(doc["list"]), "[{\"name\":\"plain\",\"type\":\"plainNode\",\"value\":0}]");
+}
+
+TEST(dataExSerialize, CopiedNodeKeepsNameAndTypeWithAFreshValue)
+{
+    plainNode node;
+    node.value = 3;
+    rapidjson::Document doc;
+    doc.SetObject();
+    prepareNodeWrite(&node, doc);
+    std::vector<plainNode> held(2, node);
+    EXPECT_EQ(held[1].getName(), "plain");
+    EXPECT_EQ(held[1].value, 3);
+    EXPECT_TRUE(held[1].getJsonValue().IsNull());
+    held[0] = held[1];
+    EXPECT_EQ(held[0].getType(), "plainNode");
 }
 
 TEST(dataExSerializeDeathTest, BasePrepareWriteStopsTheProgram)
