@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
 namespace {
 
 // A blended rotation shorter than this has no direction to normalise to: the
@@ -13,6 +18,51 @@ constexpr float kMinBlendLength2 = 1e-20f;
 
 // Weights at or below this are left out of the fast skinning.
 constexpr float kFastWeightThreshold = 0.05f;
+
+#if defined(__SSE2__)
+// For each 4-bit mask, the positions of its set bits packed to the front.
+struct packTable {
+    alignas(16) int32_t lanes[16][4];
+    int32_t counts[16];
+    packTable()
+    {
+        for (int mask = 0; mask < 16; ++mask) {
+            int n = 0;
+            for (int bit = 0; bit < 4; ++bit)
+                if (mask & (1 << bit))
+                    lanes[mask][n++] = bit;
+            counts[mask] = n;
+            for (; n < 4; ++n)
+                lanes[mask][n] = 0;
+        }
+    }
+};
+const packTable kPackTable;
+#endif
+
+// Writes the positions of the non-zero entries of w[0..n) to out, in order;
+// returns how many there are. `out` has room for n + 3 entries.
+inline int gatherNonZero(const float* w, int n, int* out)
+{
+    int used = 0;
+    int j = 0;
+#if defined(__SSE2__)
+    // Four weights per step, without a branch: the positions of the non-zero
+    // ones are packed through the table and stored together.
+    const __m128 zero = _mm_setzero_ps();
+    for (; j + 4 <= n; j += 4) {
+        const int mask = _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(w + j), zero));
+        const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(kPackTable.lanes[mask]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + used), _mm_add_epi32(lanes, _mm_set1_epi32(j)));
+        used += kPackTable.counts[mask];
+    }
+#endif
+    for (; j < n; ++j) {
+        out[used] = j;
+        used += w[j] != 0.f;
+    }
+    return used;
+}
 
 inline float realLength2(const dualQuat& dq)
 {
@@ -213,52 +263,100 @@ void meshRenderRegion::poseFinalPts(float* output, const meshBoneMap& bonesMap)
         fullSkinBones.push_back({it->second.data(), it->second.size(), entry.second});
     }
 
-    for (int i = 0; i < numPts; ++i) {
-        glm::vec3 p(rest[3 * i], rest[3 * i + 1], rest[3 * i + 2]);
-        if (i < localCount) {
-            p.x += local_displacements[i].x;
-            p.y += local_displacements[i].y;
+    // Points are blended a block at a time, bone by bone over the block: each
+    // weight list is read sequentially and zero weights are skipped. Every
+    // point still sums its bones in the map's order, so the result is that of
+    // summing every bone at every point.
+    constexpr int kBlock = 256;
+    // Per-thread scratch: a render thread and a bake skin at the same time.
+    thread_local std::vector<dualQuat> dqScratch(kBlock);
+    thread_local std::vector<glm::mat4> matScratch(kBlock);
+    thread_local std::vector<float> sumScratch(kBlock);
+    thread_local std::vector<int> usedScratch(kBlock + 4);
+    dualQuat* dqAcc = dqScratch.data();
+    glm::mat4* matAcc = matScratch.data();
+    float* weightSums = sumScratch.data();
+    int* usedPts = usedScratch.data();
+    for (int base = 0; base < numPts; base += kBlock) {
+        const int count = std::min(kBlock, numPts - base);
+        std::fill(weightSums, weightSums + count, 0.f);
+        if (use_dq)
+            std::fill(dqAcc, dqAcc + count, dualQuat());
+        else
+            std::fill(matAcc, matAcc + count, glm::mat4(0.f));
+
+        for (const fullSkinBone& b : fullSkinBones) {
+            const size_t end = std::min(b.count, static_cast<size_t>(base + count));
+            if (end <= static_cast<size_t>(base))
+                continue;
+            const float* blockWeights = b.weights + base;
+            const int reach = static_cast<int>(end) - base;
+#if defined(__SSE2__)
+            // The next block of this list is read after the other bones of
+            // this block: fetch it now, the many short runs defeat the
+            // hardware prefetcher.
+            if (b.count > static_cast<size_t>(base + kBlock)) {
+                const char* next = reinterpret_cast<const char*>(b.weights + base + kBlock);
+                const size_t bytes = std::min(b.count - (base + kBlock), static_cast<size_t>(kBlock)) * sizeof(float);
+                for (size_t off = 0; off < bytes; off += 64)
+                    _mm_prefetch(next + off, _MM_HINT_T0);
+            }
+#endif
+            // The block's points with a non-zero weight, gathered without a
+            // branch per point (most weights of a rig are zero).
+            const int used = gatherNonZero(blockWeights, reach, usedPts);
+            if (used == 0)
+                continue;
+            if (use_dq) {
+                const dualQuat& dq = b.bone->getWorldDq();
+                for (int t = 0; t < used; ++t) {
+                    const int j = usedPts[t];
+                    const float w = blockWeights[j];
+                    weightSums[j] += w;
+                    dualQuat::addScaled(dqAcc[j], dq, w, w);
+                }
+            } else {
+                const glm::mat4& d = b.bone->getWorldDeltaMat();
+                for (int t = 0; t < used; ++t) {
+                    const int j = usedPts[t];
+                    const float w = blockWeights[j];
+                    weightSums[j] += w;
+                    glm::mat4& m = matAcc[j];
+                    m[0] += w * d[0];
+                    m[1] += w * d[1];
+                    m[2] += w * d[2];
+                    m[3] += w * d[3];
+                }
+            }
         }
-        const size_t idx = static_cast<size_t>(i);
-        glm::vec3 q = p;
-        float weightSum = 0.f;
-        if (use_dq) {
-            dualQuat acc;
-            for (const fullSkinBone& b : fullSkinBones) {
-                // A zero weight adds nothing to the sum; skipping it keeps the result exact.
-                float w = idx < b.count ? b.weights[idx] : 0.f;
-                if (w == 0.f)
-                    continue;
-                weightSum += w;
-                dualQuat::addScaled(acc, b.bone->getWorldDq(), w, w);
+
+        for (int j = 0; j < count; ++j) {
+            const int i = base + j;
+            glm::vec3 p(rest[3 * i], rest[3 * i + 1], rest[3 * i + 2]);
+            if (i < localCount) {
+                p.x += local_displacements[i].x;
+                p.y += local_displacements[i].y;
             }
             // No weight (or weights that cancel) leaves the point at rest.
-            if (weightSum != 0.f && realLength2(acc) > kMinBlendLength2) {
-                dualQuat::normalize(acc);
-                q = dualQuat::transformPoint(acc, p);
+            glm::vec3 q = p;
+            if (weightSums[j] != 0.f) {
+                if (use_dq) {
+                    dualQuat& acc = dqAcc[j];
+                    if (realLength2(acc) > kMinBlendLength2) {
+                        dualQuat::normalize(acc);
+                        q = dualQuat::transformPoint(acc, p);
+                    }
+                } else {
+                    q = glm::vec3(matAcc[j] * glm::vec4(p, 1.f));
+                }
             }
-        } else {
-            glm::mat4 m(0.f);
-            for (const fullSkinBone& b : fullSkinBones) {
-                float w = idx < b.count ? b.weights[idx] : 0.f;
-                if (w == 0.f)
-                    continue;
-                weightSum += w;
-                const glm::mat4& d = b.bone->getWorldDeltaMat();
-                m[0] += w * d[0];
-                m[1] += w * d[1];
-                m[2] += w * d[2];
-                m[3] += w * d[3];
+            output[3 * i] = q.x;
+            output[3 * i + 1] = q.y;
+            output[3 * i + 2] = q.z;
+            if (i < postCount) {
+                output[3 * i] += post_displacements[i].x;
+                output[3 * i + 1] += post_displacements[i].y;
             }
-            if (weightSum != 0.f)
-                q = glm::vec3(m * glm::vec4(p, 1.f));
-        }
-        output[3 * i] = q.x;
-        output[3 * i + 1] = q.y;
-        output[3 * i + 2] = q.z;
-        if (i < postCount) {
-            output[3 * i] += post_displacements[i].x;
-            output[3 * i + 1] += post_displacements[i].y;
         }
     }
 

@@ -283,6 +283,7 @@ TEST(meshBone, ZeroLengthBoneKeepsFiniteFrames)
     moving.setRestEndPt(pt(0, 0));
     EXPECT_FLOAT_EQ(moving.getLocalRestDir().y, 1.f);
     EXPECT_FLOAT_EQ(moving.getRestLength(), 0.f);
+    root.deleteChildren();
 }
 
 TEST(dualQuat, DefaultIsAllZero)

@@ -371,3 +371,82 @@ TEST(meshRenderBoneComposition, OwnsRegionsButNotBones)
     }
     EXPECT_EQ(deleted, 0) << "destroying the composition leaves its bones";
 }
+
+TEST(meshRenderRegion, FullSkinningEqualsSummingEveryBoneAtEveryPoint)
+{
+    // A fan of eight bones and 600 points (more than one skinning block),
+    // sparse weights with zeros, one short list and one bone without a list;
+    // the reference sums every bone of the map in order at every point.
+    meshBone root("root", pt(0, 0), pt(10, 0));
+    root.computeRestParentTransforms();
+    for (int k = 1; k < 8; ++k) {
+        float a = 0.8f * k;
+        auto* bone = new meshBone("b" + std::to_string(k), pt(10, 0),
+                                  pt(10 + 20 * std::cos(a), 20 * std::sin(a)), root.getRestWorldMat());
+        root.addChild(bone);
+    }
+    root.computeRestParentTransforms();
+    meshBoneMap bones = meshRenderBoneComposition::genBonesMap(&root);
+
+    const int numPts = 600;
+    std::vector<float> rest, uvs(2 * numPts, 0.f), out(3 * numPts), expected(3 * numPts);
+    std::vector<uint32_t> indices{0, 1, 2};
+    for (int i = 0; i < numPts; ++i)
+        rest.insert(rest.end(), {std::fmod(i * 7.3f, 60.f) - 30.f, std::fmod(i * 3.1f, 40.f) - 20.f, 0.f});
+    meshRenderRegion region(indices.data(), rest.data(), uvs.data(), 0, numPts - 1, 0, 2);
+    auto& weights = region.getWeights();
+    int n = 0;
+    for (const auto& entry : bones) {
+        if (entry.first == "b5")
+            continue;  // no list at all
+        std::vector<float> list(entry.first == "b3" ? numPts / 3 : numPts, 0.f);
+        for (size_t i = 0; i < list.size(); ++i)
+            if ((i + n) % 3 == 0)
+                list[i] = 0.1f + 0.05f * ((i * 13 + n) % 7);
+        weights[entry.first] = list;
+        ++n;
+    }
+    weights["root"].assign(numPts, 0.3f);  // every point has a weight
+
+    root.resetToWorldRestPts();
+    for (meshBone* bone : root.getAllChildren()) {
+        glm::vec4 e = bone->getWorldEndPt();
+        bone->setWorldEndPt(pt(e.x - 3.f, e.y + 4.f));
+    }
+    root.computeParentTransforms();
+    root.computeDeltaTransforms();
+    root.alignDqSigns(root.getWorldDq());
+
+    for (bool dq : {true, false}) {
+        for (int i = 0; i < numPts; ++i) {
+            glm::vec3 p(rest[3 * i], rest[3 * i + 1], rest[3 * i + 2]);
+            dualQuat acc;
+            glm::mat4 m(0.f);
+            for (const auto& entry : bones) {
+                auto it = weights.find(entry.first);
+                float w = it != weights.end() && static_cast<size_t>(i) < it->second.size() ? it->second[i] : 0.f;
+                dualQuat::addScaled(acc, entry.second->getWorldDq(), w, w);
+                const glm::mat4& d = entry.second->getWorldDeltaMat();
+                m[0] += w * d[0];
+                m[1] += w * d[1];
+                m[2] += w * d[2];
+                m[3] += w * d[3];
+            }
+            glm::vec3 q;
+            if (dq) {
+                dualQuat::normalize(acc);
+                q = dualQuat::transformPoint(acc, p);
+            } else {
+                q = glm::vec3(m * glm::vec4(p, 1.f));
+            }
+            expected[3 * i] = q.x;
+            expected[3 * i + 1] = q.y;
+            expected[3 * i + 2] = q.z;
+        }
+        region.setUseDq(dq);
+        region.poseFinalPts(out.data(), bones);
+        for (int i = 0; i < 3 * numPts; ++i)
+            ASSERT_EQ(out[i], expected[i]) << "dq " << dq << " value " << i;
+    }
+    root.deleteChildren();
+}
