@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
+#include <tuple>
 
 namespace {
 
@@ -17,18 +18,24 @@ std::mutex& entityScanMutex()
     return m;
 }
 
-struct triCornersHash {
-    size_t operator()(const meshGridTri& t) const
+struct cornerKey {
+    int32_t a, b, c;
+    bool operator==(const cornerKey& o) const { return a == o.a && b == o.b && c == o.c; }
+};
+
+struct cornerKeyHash {
+    size_t operator()(const cornerKey& k) const
     {
-        size_t h = static_cast<uint32_t>(t.indices[0]);
-        h = h * 1000003u ^ static_cast<uint32_t>(t.indices[1]);
-        h = h * 1000003u ^ static_cast<uint32_t>(t.indices[2]);
-        return h;
+        // splitmix64 finaliser over the packed corners
+        uint64_t h = (static_cast<uint64_t>(static_cast<uint32_t>(k.a)) << 32) ^ static_cast<uint32_t>(k.b);
+        h ^= static_cast<uint64_t>(static_cast<uint32_t>(k.c)) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+        return static_cast<size_t>(h ^ (h >> 31));
     }
 };
-struct triCornersEqual {
-    bool operator()(const meshGridTri& a, const meshGridTri& b) const { return a.sameCorners(b); }
-};
+
+using cornerLookup = std::unordered_map<cornerKey, int32_t, cornerKeyHash>;
 
 } // namespace
 
@@ -40,6 +47,35 @@ meshGrid::meshGrid(int32_t res_xIn, int32_t res_yIn) : res_x(res_xIn), res_y(res
 }
 
 meshGrid::~meshGrid() = default;
+
+meshGrid::meshGrid(const meshGrid& other) : dataNode()
+{
+    copyFrom(other);
+}
+
+meshGrid& meshGrid::operator=(const meshGrid& other)
+{
+    if (this != &other) {
+        copyFrom(other);
+    }
+    return *this;
+}
+
+void meshGrid::copyFrom(const meshGrid& other)
+{
+    name = other.name;
+    type = other.type;
+    res_x = other.res_x;
+    res_y = other.res_y;
+    pts = other.pts;
+    tris = other.tris;
+    entities = other.entities;
+    texture_filename = other.texture_filename;
+    texture_folder = other.texture_folder;
+    image_width = other.image_width;
+    image_height = other.image_height;
+    appliedAspect = other.appliedAspect;
+}
 
 void meshGrid::generateGrid()
 {
@@ -254,19 +290,16 @@ void meshGrid::generateEntities()
 {
     entities.clear();
     const meshGridCornerIndex index(*this);
-    std::vector<bool> taken(tris.size(), false);
+    // A triangle already in a region of this pass is what isTriInEntity would
+    // report; the flags answer it without a scan over the regions.
+    std::vector<char> taken(tris.size(), 0);
     for (size_t i = 0; i < tris.size(); ++i) {
         if (!tris[i].active || taken[i]) {
             continue;
         }
         meshGridEntity region;
-        region.floodFill(*this, static_cast<int32_t>(i), index);
-        for (const auto& entry : region.tris) {
-            if (entry.first >= 0 && static_cast<size_t>(entry.first) < taken.size()) {
-                taken[static_cast<size_t>(entry.first)] = true;
-            }
-        }
-        entities.push_back(region);
+        region.floodFill(*this, static_cast<int32_t>(i), index, taken);
+        entities.push_back(std::move(region));
     }
     nameUnnamedEntities();
 }
@@ -426,27 +459,26 @@ std::map<int32_t, meshGridTri> meshGrid::subdivideTris(const std::vector<int32_t
 
 namespace {
 
-void rekeyEntity(meshGridEntity& entity, const std::unordered_map<int32_t, int32_t>& pointMap,
-                 const std::unordered_map<meshGridTri, int32_t, triCornersHash, triCornersEqual>& triLookup)
+// New index of an old point, -1 when the point was dropped or never existed.
+int32_t mapPoint(const std::vector<int32_t>& pointMap, int32_t old)
+{
+    return (old >= 0 && static_cast<size_t>(old) < pointMap.size()) ? pointMap[static_cast<size_t>(old)] : -1;
+}
+
+void rekeyEntity(meshGridEntity& entity, const std::vector<int32_t>& pointMap, const cornerLookup& triLookup)
 {
     std::map<int32_t, meshGridTri> rekeyed;
     for (const auto& entry : entity.getTris()) {
-        meshGridTri t = entry.second;
-        bool mapped = true;
-        for (int k = 0; k < 3; ++k) {
-            auto found = pointMap.find(t.indices[k]);
-            if (found == pointMap.end()) {
-                mapped = false;
-                break;
-            }
-            t.indices[k] = found->second;
-        }
-        auto found = mapped ? triLookup.find(t) : triLookup.end();
+        const meshGridTri& old = entry.second;
+        const cornerKey key{mapPoint(pointMap, old.indices[0]), mapPoint(pointMap, old.indices[1]),
+                            mapPoint(pointMap, old.indices[2])};
+        auto found = (key.a >= 0 && key.b >= 0 && key.c >= 0) ? triLookup.find(key) : triLookup.end();
         if (found == triLookup.end()) {
             // names no triangle of the grid: nothing to keep it on
             continue;
         }
-        rekeyed[found->second] = t;
+        rekeyed.emplace(std::piecewise_construct, std::forward_as_tuple(found->second),
+                        std::forward_as_tuple(key.a, key.b, key.c, old.active));
     }
     entity.getTris().swap(rekeyed);
 }
@@ -455,36 +487,37 @@ void rekeyEntity(meshGridEntity& entity, const std::unordered_map<int32_t, int32
 
 void meshGrid::compactPts(meshGridEntity* extraEntity)
 {
-    std::set<int32_t> used;
+    // old point index -> new index, -1 for points no triangle uses; corners
+    // outside the point list name no point and become -1
+    std::vector<char> used(pts.size(), 0);
     for (const auto& t : tris) {
         for (int k = 0; k < 3; ++k) {
-            used.insert(t.indices[k]);
+            if (t.indices[k] >= 0 && static_cast<size_t>(t.indices[k]) < pts.size()) {
+                used[static_cast<size_t>(t.indices[k])] = 1;
+            }
         }
     }
-    std::unordered_map<int32_t, int32_t> pointMap;
-    pointMap.reserve(used.size());
+    std::vector<int32_t> pointMap(pts.size(), -1);
     std::vector<glm::vec2> newPts;
-    newPts.reserve(used.size());
-    for (int32_t old : used) {
-        if (old < 0 || static_cast<size_t>(old) >= pts.size()) {
-            continue;
+    newPts.reserve(pts.size());
+    for (size_t old = 0; old < pts.size(); ++old) {
+        if (used[old]) {
+            pointMap[old] = static_cast<int32_t>(newPts.size());
+            newPts.push_back(pts[old]);
         }
-        pointMap[old] = static_cast<int32_t>(newPts.size());
-        newPts.push_back(pts[static_cast<size_t>(old)]);
     }
     pts.swap(newPts);
     for (auto& t : tris) {
         for (int k = 0; k < 3; ++k) {
-            auto found = pointMap.find(t.indices[k]);
-            t.indices[k] = found == pointMap.end() ? -1 : found->second;
+            t.indices[k] = mapPoint(pointMap, t.indices[k]);
         }
     }
     // findTri of the rewritten corners for every region entry, through a table
     // of first occurrences instead of a scan per entry
-    std::unordered_map<meshGridTri, int32_t, triCornersHash, triCornersEqual> triLookup;
+    cornerLookup triLookup;
     triLookup.reserve(tris.size());
     for (size_t i = 0; i < tris.size(); ++i) {
-        triLookup.emplace(tris[i], static_cast<int32_t>(i));
+        triLookup.emplace(cornerKey{tris[i].indices[0], tris[i].indices[1], tris[i].indices[2]}, static_cast<int32_t>(i));
     }
     bool extraInList = false;
     for (auto& e : entities) {
@@ -540,5 +573,99 @@ void meshGridCornerIndex::appendAdjacentTris(int32_t t, bool wantActive, std::ve
                 out.push_back(i);
             }
         }
+    }
+}
+
+// ---- JSON ------------------------------------------------------------------------
+
+void meshGrid::dataPrepareWrite(rapidjson::Document& doc)
+{
+    setName("Mesh Grid");
+    setType("meshGrid");
+    for (auto& t : tris) {
+        dataExSerialize::prepareNodeWrite(&t, doc);
+    }
+    for (auto& e : entities) {
+        dataExSerialize::prepareNodeWrite(&e, doc);
+    }
+}
+
+void meshGrid::dataWrite(rapidjson::Document& doc)
+{
+    using namespace dataExSerialize;
+    writeInt(doc, jsonValue, "res_x", res_x);
+    writeInt(doc, jsonValue, "res_y", res_y);
+    writeInt(doc, jsonValue, "image_width", image_width);
+    writeInt(doc, jsonValue, "image_height", image_height);
+    std::vector<dataNode*> triNodes;
+    triNodes.reserve(tris.size());
+    for (auto& t : tris) {
+        triNodes.push_back(&t);
+    }
+    writeNodeArray(doc, jsonValue, "grid_tris", triNodes);
+    std::vector<dataNode*> entityNodes;
+    entityNodes.reserve(entities.size());
+    for (auto& e : entities) {
+        entityNodes.push_back(&e);
+    }
+    writeNodeArray(doc, jsonValue, "grid_entities", entityNodes);
+    writeGlmVec2Array(doc, jsonValue, "grid_pts", pts);
+    writeString(doc, jsonValue, "texture_filename", texture_filename);
+}
+
+void meshGrid::dataRead(rapidjson::Document& doc, const rapidjson::Value& value)
+{
+    using namespace dataExSerialize;
+    res_x = readInt(value, "res_x");
+    res_y = readInt(value, "res_y");
+    image_width = readInt(value, "image_width");
+    image_height = readInt(value, "image_height");
+    if (image_width < 0 || image_height < 0) {
+        std::cout << "ERROR! meshGrid::dataRead() - negative image size, taken as unknown" << std::endl;
+        image_width = 0;
+        image_height = 0;
+    }
+    generateGrid();
+    const bool isObject = value.IsObject();
+    if (isObject && value.HasMember("grid_tris")) {
+        const rapidjson::Value& array = value["grid_tris"];
+        if (array.IsArray()) {
+            tris.clear();
+            tris.reserve(array.Size());
+            for (const auto& element : array.GetArray()) {
+                meshGridTri t;
+                t.dataRead(doc, element);
+                tris.push_back(t);
+            }
+        } else {
+            std::cout << "ERROR! meshGrid::dataRead() - grid_tris is not an array, ignored" << std::endl;
+        }
+    }
+    if (isObject && value.HasMember("grid_entities")) {
+        const rapidjson::Value& array = value["grid_entities"];
+        if (array.IsArray()) {
+            entities.clear();
+            entities.reserve(array.Size());
+            for (const auto& element : array.GetArray()) {
+                meshGridEntity e;
+                e.dataRead(doc, element);
+                entities.push_back(std::move(e));
+            }
+        } else {
+            std::cout << "ERROR! meshGrid::dataRead() - grid_entities is not an array, ignored" << std::endl;
+        }
+    }
+    pts = readGlmVec2Array(value, "grid_pts");
+    texture_filename = readString(value, "texture_filename");
+    // saved points already carry the stretch of the saved image size
+    appliedAspect = getAspectScale(1.f);
+
+    size_t broken = 0;
+    for (const auto& t : tris) {
+        broken += triCornersValid(t) ? 0 : 1;
+    }
+    if (broken > 0) {
+        std::cout << "WARNING! meshGrid::dataRead() - " << broken
+                  << " triangles name points outside the grid and are ignored by the mesh tools" << std::endl;
     }
 }

@@ -6,6 +6,7 @@
 // Coordinates: row 0 is y = 0, the bottom edge of the image. After the aspect
 // stretch the longer side spans [0, width/height] (or [0, height/width]).
 
+#include "EngineCore/animation/json/dataExSerialize.h"
 #include "EngineCore/mesh/meshGridEntity.h"
 #include "EngineCore/mesh/meshGridTri.h"
 
@@ -18,14 +19,19 @@
 #include <unordered_map>
 #include <vector>
 
-class meshGrid {
+// Saved as a data node "Mesh Grid" of type "meshGrid": "res_x", "res_y",
+// "image_width", "image_height", "grid_tris", "grid_entities", "grid_pts",
+// "texture_filename". The saved points carry the aspect stretch of the saved
+// image size.
+class meshGrid : public dataExSerialize::dataNode {
 public:
     // Empty lists and names, zero sizes; used before reading.
     meshGrid();
     meshGrid(int32_t res_xIn, int32_t res_yIn);
-    virtual ~meshGrid();
-    meshGrid(const meshGrid&) = default;
-    meshGrid& operator=(const meshGrid&) = default;
+    ~meshGrid() override;
+    // Copies every field; copied regions share their private grids.
+    meshGrid(const meshGrid& other);
+    meshGrid& operator=(const meshGrid& other);
 
     // Rebuilds the regular grid from res_x and res_y; the regions are kept.
     // Below 2 points a side: an error line and no points, no triangles.
@@ -99,11 +105,16 @@ public:
     // keep their keys). extraEntity, when given and not in the region list,
     // is re-keyed as well.
     void compactPts(meshGridEntity* extraEntity = nullptr);
+    void dataPrepareWrite(rapidjson::Document& doc) override;
+    void dataWrite(rapidjson::Document& doc) override;
+    void dataRead(rapidjson::Document& doc, const rapidjson::Value& value) override;
+
     static std::string makeEdgeKey(int32_t a, int32_t b);
     static int32_t findEdgeMidpoint(int32_t a, int32_t b, const std::unordered_map<std::string, int32_t>& edgeMap);
 
 private:
     friend class meshGridEntity;
+    void copyFrom(const meshGrid& other);
 
     int32_t res_x = 0; // points per row
     int32_t res_y = 0; // rows of points

@@ -1,25 +1,55 @@
 #include "EngineCore/mesh/meshGridEntity.h"
 
+#include "EngineCore/animation/engineUtil.h"
 #include "EngineCore/animation/geometryUtil.h"
 #include "EngineCore/mesh/meshGrid.h"
 #include "EngineCore/mesh/meshTriPackage.h"
 #include "EngineCore/mesh/meshTriangleSelectCriteria.h"
 
+#include <algorithm>
 #include <iostream>
+#include <tuple>
+#include <string>
 #include <unordered_map>
 
-meshGridEntity::meshGridEntity(const std::string& nameIn) : name(nameIn) {}
+meshGridEntity::meshGridEntity(const std::string& nameIn)
+{
+    name = nameIn;
+}
 
 meshGridEntity::meshGridEntity(meshGrid& grid, int32_t seed)
 {
-    floodFill(grid, seed, meshGridCornerIndex(grid));
+    std::vector<char> inRegion(grid.getTris().size(), 0);
+    floodFill(grid, seed, meshGridCornerIndex(grid), inRegion);
 }
 
 meshGridEntity::~meshGridEntity() = default;
 
 meshGridEntity::meshGridEntity(const meshGridEntity& other)
-    : tris(other.tris), name(other.name), use_private_grid(other.use_private_grid), privateGrid(other.privateGrid)
+    : dataNode(), tris(other.tris), use_private_grid(other.use_private_grid), privateGrid(other.privateGrid)
 {
+    name = other.name;
+    type = other.type;
+}
+
+meshGridEntity::meshGridEntity(meshGridEntity&& other) noexcept
+    : dataNode(), tris(std::move(other.tris)), use_private_grid(other.use_private_grid),
+      privateGrid(std::move(other.privateGrid))
+{
+    name = std::move(other.name);
+    type = std::move(other.type);
+}
+
+meshGridEntity& meshGridEntity::operator=(meshGridEntity&& other) noexcept
+{
+    if (this != &other) {
+        tris = std::move(other.tris);
+        name = std::move(other.name);
+        type = std::move(other.type);
+        use_private_grid = other.use_private_grid;
+        privateGrid = std::move(other.privateGrid);
+    }
+    return *this;
 }
 
 meshGridEntity& meshGridEntity::operator=(const meshGridEntity& other)
@@ -27,20 +57,27 @@ meshGridEntity& meshGridEntity::operator=(const meshGridEntity& other)
     if (this != &other) {
         tris = other.tris;
         name = other.name;
+        type = other.type;
         use_private_grid = other.use_private_grid;
         privateGrid = other.privateGrid;
     }
     return *this;
 }
 
-void meshGridEntity::floodFill(const meshGrid& grid, int32_t seed, const meshGridCornerIndex& index)
+void meshGridEntity::floodFill(const meshGrid& grid, int32_t seed, const meshGridCornerIndex& index,
+                               std::vector<char>& inRegion)
 {
     tris.clear();
     const auto& gridTris = grid.getTris();
-    if (seed < 0 || static_cast<size_t>(seed) >= gridTris.size()) {
+    if (seed < 0 || static_cast<size_t>(seed) >= gridTris.size() || inRegion.size() != gridTris.size()) {
         return;
     }
-    addTri(seed, gridTris[static_cast<size_t>(seed)]);
+    // Membership is tracked in a flag per grid triangle (the map is filled
+    // once at the end, in key order): every triangle is offered once per
+    // shared corner, and a tree look-up for each offer dominates on large grids.
+    std::vector<int32_t> members;
+    inRegion[static_cast<size_t>(seed)] = 1;
+    members.push_back(seed);
     std::vector<int32_t> frontier;
     frontier.reserve(1000);
     index.appendAdjacentTris(seed, true, frontier);
@@ -49,7 +86,9 @@ void meshGridEntity::floodFill(const meshGrid& grid, int32_t seed, const meshGri
     for (;;) {
         added.clear();
         for (int32_t t : frontier) {
-            if (addTri(t, gridTris[static_cast<size_t>(t)])) {
+            if (!inRegion[static_cast<size_t>(t)]) {
+                inRegion[static_cast<size_t>(t)] = 1;
+                members.push_back(t);
                 added.push_back(t);
             }
         }
@@ -60,6 +99,12 @@ void meshGridEntity::floodFill(const meshGrid& grid, int32_t seed, const meshGri
         for (int32_t t : added) {
             index.appendAdjacentTris(t, true, frontier);
         }
+    }
+    std::sort(members.begin(), members.end());
+    for (int32_t t : members) {
+        const meshGridTri& src = gridTris[static_cast<size_t>(t)];
+        tris.emplace_hint(tris.end(), std::piecewise_construct, std::forward_as_tuple(t),
+                          std::forward_as_tuple(src.indices[0], src.indices[1], src.indices[2], src.active));
     }
 }
 
@@ -75,7 +120,9 @@ std::vector<meshGridTri> meshGridEntity::getTrisList() const
 
 bool meshGridEntity::addTri(int32_t index, const meshGridTri& tri)
 {
-    return tris.emplace(index, meshGridTri(tri.indices[0], tri.indices[1], tri.indices[2], tri.active)).second;
+    // try_emplace builds the copy only when the index is new: the flood fill
+    // offers most triangles many times
+    return tris.try_emplace(index, tri.indices[0], tri.indices[1], tri.indices[2], tri.active).second;
 }
 
 bool meshGridEntity::removeTri(int32_t index)
@@ -129,6 +176,8 @@ void meshGridEntity::buildPrivateGrid(meshGrid& grid, int32_t res_x, int32_t res
     privateGrid->image_width = grid.image_width;
     privateGrid->image_height = grid.image_height;
     privateGrid->fitPtsToBox(boxMin, boxMax);
+    // fitted inside the stretched space already: not to be stretched again
+    privateGrid->appliedAspect = privateGrid->getAspectScale(1.f);
     tris.clear();
     auto& privateTris = privateGrid->getTris();
     for (size_t i = 0; i < privateTris.size(); ++i) {
@@ -166,6 +215,7 @@ void meshGridEntity::remeshWithPrivateGrid(meshGrid& grid, int32_t res_x, int32_
         auto bounds = getPointsBounds(corners);
         privateGrid->fitPtsToBox(bounds.first, bounds.second);
     }
+    privateGrid->appliedAspect = privateGrid->getAspectScale(1.f);
     criteria.selectTriangles(*privateGrid);
     tris.clear();
     const auto& privateTris = privateGrid->getTris();
@@ -214,4 +264,77 @@ std::unique_ptr<meshTriPackage> meshGridEntity::buildTriPackage(meshGrid& grid, 
         uvScale = h < w ? glm::vec2(h / w, 1.f) : glm::vec2(1.f, w / h);
     }
     return std::make_unique<meshTriPackage>(name, packagePts, packageIndices, uvScale, centre);
+}
+
+// ---- JSON ------------------------------------------------------------------------
+
+void meshGridEntity::dataPrepareWrite(rapidjson::Document& doc)
+{
+    setType("meshGridEntity");
+    for (auto& entry : tris) {
+        dataExSerialize::prepareNodeWrite(&entry.second, doc);
+    }
+    if (use_private_grid && privateGrid) {
+        dataExSerialize::prepareNodeWrite(privateGrid.get(), doc);
+    }
+}
+
+void meshGridEntity::dataWrite(rapidjson::Document& doc)
+{
+    auto& alloc = doc.GetAllocator();
+    // Members are appended directly: each key is new, and a per-member
+    // duplicate check would cost a scan per triangle.
+    rapidjson::Value trisObject(rapidjson::kObjectType);
+    for (auto& entry : tris) {
+        meshGridTri& t = entry.second;
+        if (!t.getJsonValue().IsObject()) {
+            dataExSerialize::prepareNodeWrite(&t, doc);
+        }
+        t.dataWrite(doc);
+        const std::string key = std::to_string(entry.first);
+        rapidjson::Value k(key.c_str(), static_cast<rapidjson::SizeType>(key.size()), alloc);
+        trisObject.AddMember(k, t.getJsonValue(), alloc);
+    }
+    if (jsonValue.IsObject() && jsonValue.HasMember("tris")) {
+        jsonValue.RemoveMember("tris");
+    }
+    jsonValue.AddMember("tris", trisObject, alloc);
+    dataExSerialize::writeBool(doc, jsonValue, "use_private_grid", use_private_grid);
+    if (use_private_grid) {
+        if (privateGrid) {
+            dataExSerialize::writeNode(doc, jsonValue, "private_grid", privateGrid.get());
+        } else {
+            // flagged without a grid (only a hand-made file does this): an
+            // empty grid keeps the file readable
+            meshGrid empty;
+            dataExSerialize::prepareNodeWrite(&empty, doc);
+            dataExSerialize::writeNode(doc, jsonValue, "private_grid", &empty);
+        }
+    }
+}
+
+void meshGridEntity::dataRead(rapidjson::Document& doc, const rapidjson::Value& value)
+{
+    name = dataExSerialize::readString(value, "name");
+    if (value.IsObject() && value.HasMember("tris")) {
+        const rapidjson::Value& trisValue = value["tris"];
+        if (trisValue.IsObject()) {
+            for (const auto& member : trisValue.GetObject()) {
+                const int32_t index = stringToInt(std::string(member.name.GetString(), member.name.GetStringLength()));
+                meshGridTri t;
+                t.dataRead(doc, member.value);
+                tris[index] = t;
+            }
+        } else {
+            std::cout << "ERROR! meshGridEntity::dataRead() - tris of " << name << " is not an object, ignored"
+                      << std::endl;
+        }
+    }
+    use_private_grid = dataExSerialize::readBool(value, "use_private_grid");
+    if (use_private_grid) {
+        privateGrid = std::make_shared<meshGrid>();
+        const rapidjson::Value empty(rapidjson::kObjectType);
+        const bool present = value.IsObject() && value.HasMember("private_grid");
+        privateGrid->dataRead(doc, present ? value["private_grid"] : empty);
+    }
 }

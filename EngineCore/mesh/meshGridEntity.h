@@ -3,6 +3,7 @@
 // found by flood fill over active triangles, edited, optionally remeshed on a
 // private grid of its own, and cut into a triangle package for the rig.
 
+#include "EngineCore/animation/json/dataExSerialize.h"
 #include "EngineCore/mesh/meshGridTri.h"
 
 #include <cstdint>
@@ -17,18 +18,21 @@ class meshGrid;
 class meshTriPackage;
 class meshTriangleSelectCriteria;
 
-class meshGridEntity {
+// Saved as a data node of type "meshGridEntity": "tris" (an object keyed by
+// triangle index), "use_private_grid" and, with a private grid, "private_grid".
+class meshGridEntity : public dataExSerialize::dataNode {
 public:
     explicit meshGridEntity(const std::string& nameIn = std::string());
     // Flood fill from the seed over active triangles sharing a corner point.
     meshGridEntity(meshGrid& grid, int32_t seed);
-    virtual ~meshGridEntity();
+    ~meshGridEntity() override;
     // Copies share the private grid.
     meshGridEntity(const meshGridEntity& other);
     meshGridEntity& operator=(const meshGridEntity& other);
+    meshGridEntity(meshGridEntity&& other) noexcept;
+    meshGridEntity& operator=(meshGridEntity&& other) noexcept;
 
-    const std::string& getName() const { return name; }
-    void setName(const std::string& nameIn) { name = nameIn; }
+    // The region's name is the node name (getName, setName of the node).
 
     // Key: the triangle's index in the grid the region lives on (its private
     // grid when it has one); value: a copy of that triangle.
@@ -64,13 +68,22 @@ public:
     // point list are left out with an error line.
     std::unique_ptr<meshTriPackage> buildTriPackage(meshGrid& grid, bool centre) const;
 
+    void dataPrepareWrite(rapidjson::Document& doc) override;
+    void dataWrite(rapidjson::Document& doc) override;
+    // Adds the read triangles to the map (it is not emptied first); a region
+    // read without "tris" keeps what it had.
+    void dataRead(rapidjson::Document& doc, const rapidjson::Value& value) override;
+
 private:
     friend class meshGrid;
     // Algorithm of the flood-fill constructor, with a prebuilt corner index.
-    void floodFill(const meshGrid& grid, int32_t seed, const class meshGridCornerIndex& index);
+    // inRegion has one flag per grid triangle; the region's triangles are
+    // marked in it. Flags set by fills of other connected groups do not
+    // matter: a fill never reaches another group.
+    void floodFill(const meshGrid& grid, int32_t seed, const class meshGridCornerIndex& index,
+                   std::vector<char>& inRegion);
 
     std::map<int32_t, meshGridTri> tris;
-    std::string name;
     bool use_private_grid = false;
     std::shared_ptr<meshGrid> privateGrid;
 };

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 meshTriPackage::meshTriPackage(const std::string& nameIn, const std::vector<glm::vec2>& ptsIn,
                                const std::vector<int32_t>& indicesIn, const glm::vec2& uvScale, bool centre)
-    : pts(ptsIn), indices(indicesIn), name(nameIn)
+    : pts(ptsIn), indices(indicesIn)
 {
+    name = nameIn;
     uvs.reserve(pts.size());
     for (const auto& p : pts) {
         uvs.emplace_back(p.x * uvScale.x, p.y * uvScale.y);
@@ -22,7 +24,7 @@ meshTriPackage::meshTriPackage(const std::string& nameIn, const std::vector<glm:
 
 meshTriPackage::meshTriPackage() : meshTriPackage(std::string(), {}, {}, glm::vec2(1.f, 1.f), true) {}
 
-meshTriPackage::meshTriPackage(const meshTriPackage& other)
+meshTriPackage::meshTriPackage(const meshTriPackage& other) : dataNode()
 {
     copyFrom(other);
 }
@@ -43,6 +45,7 @@ void meshTriPackage::copyFrom(const meshTriPackage& other)
     final_pts = other.final_pts;
     weight_map = other.weight_map;
     name = other.name;
+    type = other.type;
     translate = other.translate;
     scale_x = other.scale_x;
     scale_y = other.scale_y;
@@ -224,5 +227,97 @@ void scaleTriPackages(const glm::vec2& scale, const std::vector<meshTriPackage*>
             p->setTranslate(averagePoint(moved));
         }
         p->computeFinalPts();
+    }
+}
+
+// ---- JSON ------------------------------------------------------------------------
+
+namespace {
+
+void writeVec2Pair(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key, const glm::vec2& v)
+{
+    dataExSerialize::writeGlmVec2(doc, target, key, v);
+}
+
+} // namespace
+
+void meshTriPackage::dataPrepareWrite(rapidjson::Document&)
+{
+    setType("meshTriPackage");
+}
+
+void meshTriPackage::dataWrite(rapidjson::Document& doc)
+{
+    using namespace dataExSerialize;
+    writeGlmVec2Array(doc, jsonValue, "tri_pts", pts);
+    writeIntArray(doc, jsonValue, "tri_indices", indices);
+    writeGlmVec2Array(doc, jsonValue, "tri_uvs", uvs);
+    writeGlmVec2Array(doc, jsonValue, "final_tri_pts", final_pts);
+    rapidjson::Value weights(rapidjson::kObjectType);
+    for (const auto& entry : weight_map) {
+        writeFloatArray(doc, weights, entry.first, entry.second);
+    }
+    if (jsonValue.HasMember("weight_map")) {
+        jsonValue.RemoveMember("weight_map");
+    }
+    jsonValue.AddMember("weight_map", weights, doc.GetAllocator());
+    writeVec2Pair(doc, jsonValue, "translate", translate);
+    writeFloat(doc, jsonValue, "scale_x", scale_x);
+    writeFloat(doc, jsonValue, "scale_y", scale_y);
+    writeFloat(doc, jsonValue, "angle", angle);
+    writeBool(doc, jsonValue, "should_recompute", should_recompute);
+    writeVec2Pair(doc, jsonValue, "bounding_box.first", bounding_box.first);
+    writeVec2Pair(doc, jsonValue, "bounding_box.second", bounding_box.second);
+    writeInt(doc, jsonValue, "tag_id", tag_id);
+    writeString(doc, jsonValue, "string_id", string_id);
+    writeIntArray(doc, jsonValue, "fixed_bone_ids", fixed_bone_ids);
+}
+
+void meshTriPackage::dataRead(rapidjson::Document&, const rapidjson::Value& value)
+{
+    using namespace dataExSerialize;
+    name = readString(value, "name");
+    pts = readGlmVec2Array(value, "tri_pts");
+    indices = readIntArray(value, "tri_indices");
+    uvs = readGlmVec2Array(value, "tri_uvs");
+    final_pts = readGlmVec2Array(value, "final_tri_pts");
+    if (value.IsObject() && value.HasMember("weight_map")) {
+        const rapidjson::Value& weights = value["weight_map"];
+        if (weights.IsObject()) {
+            weight_map.clear();
+            for (const auto& member : weights.GetObject()) {
+                const std::string bone(member.name.GetString(), member.name.GetStringLength());
+                weight_map[bone] = readFloatArray(weights, bone);
+            }
+        } else {
+            std::cout << "ERROR! meshTriPackage::dataRead() - weight_map of " << name << " is not an object, ignored"
+                      << std::endl;
+        }
+    }
+    translate = readGlmVec2(value, "translate");
+    scale_x = readFloat(value, "scale_x");
+    scale_y = readFloat(value, "scale_y");
+    angle = readFloat(value, "angle");
+    should_recompute = readBool(value, "should_recompute");
+    bounding_box.first = readGlmVec2(value, "bounding_box.first");
+    bounding_box.second = readGlmVec2(value, "bounding_box.second");
+    tag_id = readInt(value, "tag_id");
+    string_id = readString(value, "string_id");
+    fixed_bone_ids = readIntArray(value, "fixed_bone_ids");
+
+    // Short weight lists are padded with 0 so every point has a weight; longer
+    // ones are kept as read (nothing of the file is dropped).
+    for (auto& entry : weight_map) {
+        if (entry.second.size() != pts.size()) {
+            std::cout << "WARNING! meshTriPackage::dataRead() - weights of " << entry.first << " in " << name
+                      << " have " << entry.second.size() << " entries for " << pts.size() << " points" << std::endl;
+        }
+        if (entry.second.size() < pts.size()) {
+            entry.second.resize(pts.size(), 0.f);
+        }
+    }
+    if (uvs.size() != pts.size()) {
+        std::cout << "WARNING! meshTriPackage::dataRead() - " << name << " has " << uvs.size() << " uvs for "
+                  << pts.size() << " points" << std::endl;
     }
 }

@@ -4,6 +4,8 @@
 // translation) and the points after it, skinning weights per bone name, and
 // the ids the rig addresses it by.
 
+#include "EngineCore/animation/json/dataExSerialize.h"
+
 #include <glm/vec2.hpp>
 
 #include <cstdint>
@@ -13,13 +15,14 @@
 #include <utility>
 #include <vector>
 
-class meshTriPackage {
+// Saved as a data node of type "meshTriPackage" named after the region.
+class meshTriPackage : public dataExSerialize::dataNode {
 public:
     // uvs are the given points scaled by uvScale, taken before any centring.
     meshTriPackage(const std::string& nameIn, const std::vector<glm::vec2>& ptsIn,
                    const std::vector<int32_t>& indicesIn, const glm::vec2& uvScale, bool centre);
     meshTriPackage();
-    virtual ~meshTriPackage() = default;
+    ~meshTriPackage() override = default;
     // Copies everything except fixed_bone_ids, which a copy keeps as its own.
     meshTriPackage(const meshTriPackage& other);
     meshTriPackage& operator=(const meshTriPackage& other);
@@ -63,14 +66,19 @@ public:
     void clearWeights(const std::string& boneName);
     void renameWeightBone(const std::string& oldName, const std::string& newName);
 
-    const std::string& getName() const { return name; }
-    void setName(const std::string& nameIn) { name = nameIn; }
+    // The package's name is the node name (getName, setName of the node).
     int32_t getTagId() const { return tag_id; }
     void setTagId(int32_t id) { tag_id = id; }
     const std::string& getStringId() const { return string_id; }
     void setStringId(const std::string& id) { string_id = id; }
     std::vector<int32_t>& getFixedBoneIds() { return fixed_bone_ids; }
     bool hasFixedBoneId(int32_t id) const;
+
+    void dataPrepareWrite(rapidjson::Document& doc) override;
+    void dataWrite(rapidjson::Document& doc) override;
+    // Weight vectors read shorter than the points are padded with 0, with a
+    // warning.
+    void dataRead(rapidjson::Document& doc, const rapidjson::Value& value) override;
 
 private:
     void copyFrom(const meshTriPackage& other);
@@ -81,7 +89,6 @@ private:
     std::vector<glm::vec2> uvs;
     std::vector<glm::vec2> final_pts;
     std::map<std::string, std::vector<float>> weight_map;
-    std::string name;
     glm::vec2 translate{0.f, 0.f};
     float scale_x = 1.f;
     float scale_y = 1.f;
