@@ -6,9 +6,11 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <limits>
+#include <memory>
 
 namespace VersionArchiver {
 
@@ -137,7 +139,8 @@ std::string archiverDoc::readAllBytes(const std::string& archivePath)
                   << " does not fit the archive file!" << std::endl;
         return {};
     }
-    std::string text(length, '\0');
+    std::string text;
+    text.resize(length);
     size_t written = 0;
     fastlzStatus st = fastlzDecompress(bytes.get() + 8, blockSize, &text[0], length, written);
     if (st != fastlzStatus::ok || written != length || text[length - 1] != '\0') {
@@ -148,9 +151,25 @@ std::string archiverDoc::readAllBytes(const std::string& archivePath)
     return text;
 }
 
+size_t archiverDoc::estimatedTextSize() const
+{
+    size_t total = 1024 + baseData.size();
+    if (const rapidjson::Value* changes = changesObject()) {
+        for (auto it = changes->MemberBegin(); it != changes->MemberEnd(); ++it) {
+            total += 256;
+            if (it->value.IsObject() && it->value.HasMember("CHANGE_DATA") && it->value["CHANGE_DATA"].IsString()) {
+                total += it->value["CHANGE_DATA"].GetStringLength();
+            }
+        }
+    }
+    // escaped quotes and line ends make the text somewhat longer than its strings
+    return total + total / 8;
+}
+
 bool archiverDoc::writeArchiveFile(const std::string& archivePath)
 {
-    rapidjson::StringBuffer buffer;
+    // sized up front: growing a buffer of tens of megabytes copies it many times
+    rapidjson::StringBuffer buffer(nullptr, estimatedTextSize());
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     document.Accept(writer);
     const size_t textLength = buffer.GetSize();
@@ -159,16 +178,19 @@ bool archiverDoc::writeArchiveFile(const std::string& archivePath)
                   << std::endl;
         return false;
     }
-    std::vector<uint8_t> plain(textLength + 1, 0);
-    std::copy(buffer.GetString(), buffer.GetString() + textLength, plain.begin());
+    // GetString ends the text with its zero, which is compressed with it
+    const char* text = buffer.GetString();
+    const size_t plainLength = textLength + 1;
 
-    std::vector<uint8_t> out;
-    out.reserve(8 + fastlzMaxCompressedSize(plain.size()));
-    putInt32(out, archiveMagic);
-    putInt32(out, int32_t(plain.size()));
-    std::vector<uint8_t> block = fastlzCompress(2, plain.data(), plain.size());
-    out.insert(out.end(), block.begin(), block.end());
-    if (!writeFileAtomically(archivePath, out.data(), out.size())) {
+    const size_t capacity = fastlzMaxCompressedSize(plainLength);
+    std::unique_ptr<uint8_t[]> out(new uint8_t[8 + capacity]);
+    std::vector<uint8_t> header;
+    putInt32(header, archiveMagic);
+    putInt32(header, int32_t(plainLength));
+    std::copy(header.begin(), header.end(), out.get());
+    size_t blockSize = 0;
+    if (!fastlzCompress(2, text, plainLength, out.get() + 8, capacity, blockSize) ||
+        !writeFileAtomically(archivePath, out.get(), 8 + blockSize)) {
         std::cout << "archiverDoc::writeArchiveFile() - ERROR! Could not write archive file: " << archivePath
                   << std::endl;
         return false;

@@ -69,6 +69,7 @@ public:
 
 private:
     const rapidjson::Value* changeAt(int position) const;
+    size_t estimatedTextSize() const;
     rapidjson::Value* changesObject();
     const rapidjson::Value* changesObject() const;
 
