@@ -1,0 +1,287 @@
+#include "EngineCore/animation/engineUtil.h"
+#include "EngineCore/animation/json/dataExSerialize.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace dataExSerialize {
+
+// Iterative parsing keeps deeply nested input off the call stack; full
+// precision makes every written double read back to the same bits, so a
+// written document re-reads and re-writes byte for byte.
+static constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
+
+// Engine documents nest a dozen levels; serialising walks the tree
+// recursively, so deeper text is refused when it is read rather than
+// overflowing the stack when it is saved again.
+static constexpr int kMaxNestingDepth = 1000;
+
+namespace {
+
+// True when brackets outside strings nest deeper than maxDepth.
+bool nestsTooDeeply(const std::string& text, int maxDepth)
+{
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+// Serialises a value; false when RapidJSON refuses it (a NaN put in by hand,
+// a failed library check).
+bool serialise(const rapidjson::Value& value, rapidjson::StringBuffer& buffer)
+{
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    try {
+        return value.Accept(writer);
+    } catch (const jsonError&) {
+        return false;
+    }
+}
+
+} // namespace
+
+// ---- dataNode ---------------------------------------------------------------------
+
+void dataNode::dataPrepareWrite(rapidjson::Document& doc)
+{
+    std::cout << "ERROR! dataNode::dataPrepareWrite() not overwritten!" << std::endl;
+    std::abort();
+}
+
+void prepareNodeWrite(dataNode* node, rapidjson::Document& doc)
+{
+    if (!node) return;
+    node->getJsonValue().SetObject();
+    node->dataPrepareWrite(doc);
+    writeString(doc, node->getJsonValue(), "name", node->getName());
+    writeString(doc, node->getJsonValue(), "type", node->getType());
+}
+
+bool readNodeChecked(dataNode* node, rapidjson::Document& doc, const rapidjson::Value& value)
+{
+    if (!node) return false;
+    try {
+        node->dataRead(doc, value);
+    } catch (const jsonError&) {
+        std::cout << "ERROR! readNodeChecked() - reading " << node->getType() << " " << node->getName()
+                  << " failed a JSON check" << std::endl;
+        return false;
+    }
+    return true;
+}
+
+// ---- baseNode ---------------------------------------------------------------------
+
+baseNode::baseNode(int versionIn, const std::string& commentsIn) : version(versionIn), comments(commentsIn)
+{
+    document.SetObject();
+}
+
+void baseNode::addNode(const std::string& memberName, dataNode* node)
+{
+    registeredNodes[memberName] = node;
+}
+
+void baseNode::clearDocument()
+{
+    // A fresh document also drops the old allocator's memory.
+    rapidjson::Document fresh;
+    fresh.SetObject();
+    document.Swap(fresh);
+}
+
+void baseNode::writeHeader()
+{
+    writeString(document, document, "name", "root");
+    writeString(document, document, "type", "root");
+    writeString(document, document, "comments", comments);
+    writeInt(document, document, "version", version);
+    writeString(document, document, "character_img_base_filename", imageBaseFilename);
+}
+
+void baseNode::prepareWrite(bool useSource, const std::vector<std::string>& namesToRemove)
+{
+    clearDocument();
+    bool fromSource = false;
+    if (useSource && !sourceText.empty()) {
+        rapidjson::Document parsed;
+        if (!nestsTooDeeply(sourceText, kMaxNestingDepth)) {
+            parsed.Parse<kParseFlags>(sourceText.c_str(), sourceText.size());
+        }
+        if (!parsed.HasParseError() && parsed.IsObject()) {
+            document.Swap(parsed);
+            writeString(document, document, "character_img_base_filename", imageBaseFilename);
+            fromSource = true;
+        } else {
+            std::cout << "baseNode::prepareWrite() - ERROR! source text is not a JSON object, "
+                         "writing a fresh document"
+                      << std::endl;
+        }
+    }
+    if (!fromSource) {
+        writeHeader();
+    }
+    prepareNodes(namesToRemove);
+}
+
+void baseNode::prepareNodes(const std::vector<std::string>& namesToRemove)
+{
+    if (!document.IsObject()) {
+        clearDocument();
+    }
+    for (const std::string& name : namesToRemove) {
+        auto it = document.FindMember(name);
+        if (it != document.MemberEnd()) {
+            document.EraseMember(it);
+        }
+    }
+    for (auto& entry : registeredNodes) {
+        prepareNodeWrite(entry.second, document);
+    }
+}
+
+bool baseNode::writeNodes()
+{
+    bool ok = true;
+    for (auto& entry : registeredNodes) {
+        if (!entry.second) continue;
+        dataNode* node = entry.second;
+        try {
+            if (!node->getJsonValue().IsObject()) {
+                prepareNodeWrite(node, document);
+            }
+            node->dataWrite(document);
+            // Appended without removing a same-named member of the source
+            // text: writeFile settles such duplicates in favour of this one.
+            rapidjson::Value key(entry.first.c_str(), static_cast<rapidjson::SizeType>(entry.first.size()),
+                                 document.GetAllocator());
+            document.AddMember(key, node->getJsonValue(), document.GetAllocator());
+        } catch (const jsonError&) {
+            std::cout << "ERROR! baseNode::writeNodes() - writing " << entry.first << " failed a JSON check"
+                      << std::endl;
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+bool baseNode::writeFile(const std::string& path)
+{
+    if (document.IsObject()) {
+        std::map<std::string, int> counts;
+        for (const auto& m : document.GetObject()) {
+            ++counts[std::string(m.name.GetString(), m.name.GetStringLength())];
+        }
+        bool removed = false;
+        for (auto& entry : counts) {
+            const std::string& name = entry.first;
+            const rapidjson::Value key(rapidjson::StringRef(name.c_str(), static_cast<rapidjson::SizeType>(name.size())));
+            for (int n = entry.second; n > 1; --n) {
+                std::cout << "baseNode::Removing Duplicate: " << name << std::endl;
+                // The first one goes and the last member takes its place, so
+                // the survivor is the member appended last: this save's.
+                document.RemoveMember(document.FindMember(key));
+                removed = true;
+            }
+        }
+        if (removed) {
+            std::cout << "baseNode::WARNING! JSON File has duplicate/corrupted nodes. Such nodes have been removed. "
+                         "Saving data workers..."
+                      << std::endl;
+            for (const auto& m : document.GetObject()) {
+                std::cout << std::string(m.name.GetString(), m.name.GetStringLength()) << std::endl;
+            }
+            std::cout << "-------------------" << std::endl;
+        }
+    }
+
+    rapidjson::StringBuffer buffer;
+    if (!serialise(document, buffer)) {
+        std::cout << "baseNode::writeFile() - ERROR! document could not be serialised, " << path
+                  << " was not written" << std::endl;
+        return false;
+    }
+    if (!writeFileAtomically(path, buffer.GetString(), buffer.GetSize())) {
+        std::cout << "baseNode::writeFile() - ERROR! could not write " << path << std::endl;
+        return false;
+    }
+    return true;
+}
+
+std::string baseNode::getJsonString() const
+{
+    rapidjson::StringBuffer buffer;
+    if (!serialise(document, buffer)) {
+        std::cout << "baseNode::getJsonString() - ERROR! document could not be serialised" << std::endl;
+        return std::string();
+    }
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+bool baseNode::readFile(const std::string& path)
+{
+    if (!fileExists(path)) {
+        std::cout << "baseNode::readFile() - ERROR! could not read " << path << std::endl;
+        sourceText.clear();
+        clearDocument();
+        return false;
+    }
+    return readFromString(readFileToString(path));
+}
+
+bool baseNode::readFromString(const std::string& text)
+{
+    if (text.empty()) {
+        sourceText.clear();
+        clearDocument();
+        return false;
+    }
+    if (nestsTooDeeply(text, kMaxNestingDepth)) {
+        std::cout << "baseNode::readFromString() - ERROR! JSON nested deeper than " << kMaxNestingDepth
+                  << " levels" << std::endl;
+        return false;
+    }
+    rapidjson::Document parsed;
+    parsed.Parse<kParseFlags>(text.c_str(), text.size());
+    if (parsed.HasParseError()) {
+        std::cout << "baseNode::readFromString() - ERROR! JSON parse error: "
+                  << rapidjson::GetParseError_En(parsed.GetParseError()) << " at offset " << parsed.GetErrorOffset()
+                  << std::endl;
+        return false;
+    }
+    document.Swap(parsed);
+    sourceText = text;
+    readHeader();
+    return true;
+}
+
+void baseNode::readHeader()
+{
+    comments = readString(document, "comments");
+    imageBaseFilename = readString(document, "character_img_base_filename");
+    version = readInt(document, "version");
+}
+
+void baseNode::printMembers() const
+{
+    std::cout << "BaseNode Members:" << std::endl;
+    if (!document.IsObject()) return;
+    for (const auto& m : document.GetObject()) {
+        std::cout << std::string(m.name.GetString(), m.name.GetStringLength()) << std::endl;
+    }
+}
+
+} // namespace dataExSerialize
