@@ -3,8 +3,6 @@
 #include "EngineCore/animation/engineUtil.h"
 #include "platform/codec/fastlzCodec.h"
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include <algorithm>
 #include <cstdio>

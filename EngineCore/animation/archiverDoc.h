@@ -12,7 +12,7 @@
 //    "DATE": "<asctime text>\n", "CHECKSUM": crc32}, ...}}  (oldest change first;
 //   two changes within one second share their member name and both stay)
 
-#include <rapidjson/document.h>
+#include "EngineCore/animation/json/rapidjsonConfig.h"
 
 #include <cstdint>
 #include <ctime>

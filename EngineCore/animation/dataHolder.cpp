@@ -1,8 +1,7 @@
 #include "EngineCore/animation/dataHolder.h"
 
-#include <rapidjson/document.h>
+#include "EngineCore/animation/json/rapidjsonConfig.h"
 #include <rapidjson/prettywriter.h>
-#include <rapidjson/stringbuffer.h>
 
 #include <fstream>
 #include <iostream>

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <rapidjson/document.h>
+#include "EngineCore/animation/json/rapidjsonConfig.h"
 
 #include <csignal>
 #include <cstring>
