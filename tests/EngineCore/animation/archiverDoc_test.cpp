@@ -385,3 +385,27 @@ TEST(archiverDoc, RemoveArchiveFileDeletesIt)
     EXPECT_FALSE(fileExists(p.archive));
     a.removeArchiveFile(p.archive);
 }
+
+TEST(archiverDoc, RandomlyDamagedArchivesNeverCrashTheReader)
+{
+    project p;
+    vxtest::writeFile(p.doc, "{\"base\": true}");
+    for (int i = 1; i <= 3; ++i) ASSERT_TRUE(save(p, "{\"version\": " + std::to_string(i) + "}"));
+    const std::vector<uint8_t> good = fileBytes(p.archive);
+    std::mt19937 rng(77);
+    for (int trial = 0; trial < 500; ++trial) {
+        std::vector<uint8_t> b = good;
+        const int flips = 1 + int(rng() % 4);
+        for (int k = 0; k < flips; ++k) b[rng() % b.size()] = uint8_t(rng());
+        if (trial % 5 == 0) b.resize(rng() % b.size());
+        writeBytes(p.archive, b);
+        vxtest::StdoutCapture quiet;
+        archiverDoc a;
+        if (a.readFile(p.archive)) {
+            // whatever was read is a JSON object with a text base
+            EXPECT_TRUE(a.getDocument().IsObject());
+        }
+        a.getChangeDates();
+        a.getChangeData(0);
+    }
+}
