@@ -13,6 +13,7 @@
 // The integer evaluator works on a token list: decimal operands at even
 // positions, "+", "-", "x", "/" at odd ones, with "x" and "/" binding first.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -98,7 +98,8 @@ size_t fastlzMaxCompressedSize(size_t length)
 
 size_t fastlzMaxDecompressedSize(size_t compressedLength)
 {
-    return compressedLength * fastlzMaxRatio;
+    const size_t most = ~size_t(0);
+    return compressedLength > most / fastlzMaxRatio ? most : compressedLength * fastlzMaxRatio;
 }
 
 bool fastlzCompress(int level, const void* input, size_t length, void* output, size_t capacity,
