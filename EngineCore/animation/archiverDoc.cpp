@@ -1,0 +1,353 @@
+#include "EngineCore/animation/archiverDoc.h"
+
+#include "EngineCore/animation/engineUtil.h"
+#include "platform/codec/fastlzCodec.h"
+
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <limits>
+#include <memory>
+
+namespace VersionArchiver {
+
+namespace {
+
+void putInt32(std::vector<uint8_t>& out, int32_t v)
+{
+    const uint32_t u = uint32_t(v);
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(uint8_t(u >> (8 * i)));
+    }
+}
+
+int32_t getInt32(const char* p)
+{
+    uint32_t u = 0;
+    for (int i = 0; i < 4; ++i) {
+        u |= uint32_t(uint8_t(p[i])) << (8 * i);
+    }
+    return int32_t(u);
+}
+
+} // namespace
+
+archiverDoc::archiverDoc() = default;
+archiverDoc::~archiverDoc() = default;
+
+std::string archiverDoc::dateText(std::time_t t)
+{
+    static const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[64];
+    // the fixed English form of asctime, whatever the locale
+    std::snprintf(buf, sizeof(buf), "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", days[tm.tm_wday % 7],
+                  months[tm.tm_mon % 12], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 1900 + tm.tm_year);
+    return buf;
+}
+
+uint32_t archiverDoc::computeChecksum(const std::string& text)
+{
+    return crc32Buffer(text.data(), text.size() < checksumSpan ? text.size() : checksumSpan);
+}
+
+void archiverDoc::openArchive(const std::string& archivePath, const std::string& documentPath)
+{
+    if (!fileExists(archivePath)) {
+        setNewBaseData(documentPath, archivePath);
+        return;
+    }
+    readFile(archivePath);
+    currentData = readFileToString(documentPath);
+}
+
+bool archiverDoc::setNewBaseData(const std::string& documentPath, const std::string& archivePath)
+{
+    const std::string text = readFileToString(documentPath);
+    baseData = text;
+    currentData = text;
+    document.SetObject();
+    auto& a = document.GetAllocator();
+    document.AddMember("BASE_KEY", rapidjson::Value(text.data(), rapidjson::SizeType(text.size()), a), a);
+    document.AddMember("CHANGES", rapidjson::Value(rapidjson::kObjectType), a);
+    if (!writeArchiveFile(archivePath)) {
+        return false;
+    }
+    std::cout << "archiverDoc::setNewBaseData() - Created new archive file at: " << archivePath << std::endl;
+    return true;
+}
+
+bool archiverDoc::readFile(const std::string& archivePath)
+{
+    documentFromFile = false;
+    if (!fileExists(archivePath)) {
+        return false;
+    }
+    const std::string text = readAllBytes(archivePath);
+    if (text.empty()) {
+        return false;
+    }
+    rapidjson::Document parsed;
+    parsed.Parse(text.data(), text.size());
+    if (parsed.HasParseError() || !parsed.IsObject()) {
+        std::cout << "archiverDoc::readFile() - ERROR! Archive file does not hold a JSON object: " << archivePath
+                  << std::endl;
+        return false;
+    }
+    document.Swap(parsed);
+    documentFromFile = true;
+    auto base = document.FindMember("BASE_KEY");
+    if (base == document.MemberEnd() || !base->value.IsString()) {
+        return false;
+    }
+    baseData.assign(base->value.GetString(), base->value.GetStringLength());
+    std::cout << "archiverDoc::readFile() - Loaded archive file at: " << archivePath << std::endl;
+    return true;
+}
+
+std::string archiverDoc::readAllBytes(const std::string& archivePath)
+{
+    size_t size = 0;
+    std::unique_ptr<char[]> bytes = readFileBytes(archivePath, size);
+    if (!bytes || size == 0) {
+        return {};
+    }
+    if (size < 8) {
+        std::cout << "archiverDoc::readAllBytes: ERROR! Archive file is too short!" << std::endl;
+        return {};
+    }
+    if (getInt32(bytes.get()) != archiveMagic) {
+        std::cout << "archiverDoc::readAllBytes: ERROR! Magic Key DOES NOT MATCH!" << std::endl;
+        return {};
+    }
+    const int32_t stored = getInt32(bytes.get() + 4);
+    if (stored <= 0) {
+        return {};
+    }
+    // The block cannot decode to more than the codec's ratio allows, so a larger
+    // claim is damage; the cap keeps a crafted file from sizing a huge buffer.
+    const size_t length = size_t(stored);
+    const size_t blockSize = size - 8;
+    if (length > fastlzMaxDecompressedSize(blockSize) || length > maxArchiveLength) {
+        std::cout << "archiverDoc::readAllBytes: ERROR! Stored length " << stored
+                  << " does not fit the archive file!" << std::endl;
+        return {};
+    }
+    std::string text;
+    text.resize(length);
+    size_t written = 0;
+    fastlzStatus st = fastlzDecompress(bytes.get() + 8, blockSize, &text[0], length, written);
+    if (st != fastlzStatus::ok || written != length || text[length - 1] != '\0') {
+        std::cout << "archiverDoc::readAllBytes: ERROR! Compressed data is damaged!" << std::endl;
+        return {};
+    }
+    text.resize(length - 1);
+    return text;
+}
+
+size_t archiverDoc::estimatedTextSize() const
+{
+    size_t total = 1024 + baseData.size();
+    if (const rapidjson::Value* changes = changesObject()) {
+        for (auto it = changes->MemberBegin(); it != changes->MemberEnd(); ++it) {
+            total += 256;
+            if (it->value.IsObject() && it->value.HasMember("CHANGE_DATA") && it->value["CHANGE_DATA"].IsString()) {
+                total += it->value["CHANGE_DATA"].GetStringLength();
+            }
+        }
+    }
+    // escaped quotes and line ends make the text somewhat longer than its strings
+    return total + total / 8;
+}
+
+bool archiverDoc::writeArchiveFile(const std::string& archivePath)
+{
+    // sized up front: growing a buffer of tens of megabytes copies it many times
+    rapidjson::StringBuffer buffer(nullptr, estimatedTextSize());
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    document.Accept(writer);
+    const size_t textLength = buffer.GetSize();
+    if (textLength + 1 > size_t(std::numeric_limits<int32_t>::max())) {
+        std::cout << "archiverDoc::writeArchiveFile() - ERROR! Archive too large to write: " << archivePath
+                  << std::endl;
+        return false;
+    }
+    // GetString ends the text with its zero, which is compressed with it
+    const char* text = buffer.GetString();
+    const size_t plainLength = textLength + 1;
+
+    const size_t capacity = fastlzMaxCompressedSize(plainLength);
+    std::unique_ptr<uint8_t[]> out(new uint8_t[8 + capacity]);
+    std::vector<uint8_t> header;
+    putInt32(header, archiveMagic);
+    putInt32(header, int32_t(plainLength));
+    std::copy(header.begin(), header.end(), out.get());
+    size_t blockSize = 0;
+    if (!fastlzCompress(2, text, plainLength, out.get() + 8, capacity, blockSize) ||
+        !writeFileAtomically(archivePath, out.get(), 8 + blockSize)) {
+        std::cout << "archiverDoc::writeArchiveFile() - ERROR! Could not write archive file: " << archivePath
+                  << std::endl;
+        return false;
+    }
+    return true;
+}
+
+rapidjson::Value* archiverDoc::changesObject()
+{
+    if (!document.IsObject()) {
+        return nullptr;
+    }
+    auto it = document.FindMember("CHANGES");
+    return it != document.MemberEnd() && it->value.IsObject() ? &it->value : nullptr;
+}
+
+const rapidjson::Value* archiverDoc::changesObject() const
+{
+    return const_cast<archiverDoc*>(this)->changesObject();
+}
+
+const rapidjson::Value* archiverDoc::changeAt(int position) const
+{
+    const rapidjson::Value* changes = changesObject();
+    if (!changes || position < 0 || rapidjson::SizeType(position) >= changes->MemberCount()) {
+        return nullptr;
+    }
+    const rapidjson::Value& change = (changes->MemberBegin() + position)->value;
+    return change.IsObject() ? &change : nullptr;
+}
+
+std::vector<std::string> archiverDoc::getChangeDates() const
+{
+    std::vector<std::string> dates;
+    const rapidjson::Value* changes = changesObject();
+    if (!changes) {
+        return dates;
+    }
+    for (auto it = changes->MemberBegin(); it != changes->MemberEnd(); ++it) {
+        if (!it->value.IsObject()) {
+            continue;
+        }
+        auto date = it->value.FindMember("DATE");
+        if (date != it->value.MemberEnd() && date->value.IsString()) {
+            dates.emplace_back(date->value.GetString(), date->value.GetStringLength());
+        }
+    }
+    return dates;
+}
+
+std::string archiverDoc::getChangeData(int position) const
+{
+    const rapidjson::Value* change = changeAt(position);
+    if (!change) {
+        return {};
+    }
+    auto data = change->FindMember("CHANGE_DATA");
+    if (data == change->MemberEnd() || !data->value.IsString()) {
+        return {};
+    }
+    return std::string(data->value.GetString(), data->value.GetStringLength());
+}
+
+void archiverDoc::removeChangeAt(int position)
+{
+    rapidjson::Value* changes = changesObject();
+    if (!changes || position < 0 || rapidjson::SizeType(position) >= changes->MemberCount()) {
+        return;
+    }
+    // EraseMember keeps the order of the others (RemoveMember would not)
+    changes->EraseMember(changes->MemberBegin() + position);
+}
+
+void archiverDoc::removeArchiveFile(const std::string& path)
+{
+    if (fileExists(path)) {
+        std::remove(path.c_str());
+    }
+}
+
+bool archiverDoc::addChange(const std::string& documentPath, const std::string& archivePath)
+{
+    if (currentData.empty()) {
+        std::cout << "archiverDoc::addChange() - ERROR! current_data is empty!" << std::endl;
+        return false;
+    }
+    const std::string text = readFileToString(documentPath);
+    if (text.empty()) {
+        // an empty change could never be restored; the last good text stays current
+        std::cout << "archiverDoc::addChange() - ERROR! Cannot read document file: " << documentPath << std::endl;
+        return false;
+    }
+    const std::vector<std::string> dates = getChangeDates();
+    if (!dates.empty() && int64_t(dates.size()) >= int64_t(changeLimit)) {
+        removeChangeAt(0);
+        std::cout << "archiverDoc::addChange() - Change limit of: " << changeLimit
+                  << " exceeded! Removing earliest change." << std::endl;
+    }
+    const std::string date = dateText(clock ? clock() : std::time(nullptr));
+    const uint32_t checksum = computeChecksum(text);
+
+    bool written = false;
+    rapidjson::Value* changes = changesObject();
+    if (!changes) {
+        std::cout << "archiverDoc::addChange() - ERROR! Cannot write change because root change obj not found!"
+                  << std::endl;
+    } else {
+        auto& a = document.GetAllocator();
+        rapidjson::Value change(rapidjson::kObjectType);
+        change.AddMember("CHANGE_DATA", rapidjson::Value(text.data(), rapidjson::SizeType(text.size()), a), a);
+        change.AddMember("DATE", rapidjson::Value(date.data(), rapidjson::SizeType(date.size()), a), a);
+        change.AddMember("CHECKSUM", rapidjson::Value(checksum), a);
+        const std::string name = "Change_" + date;
+        changes->AddMember(rapidjson::Value(name.data(), rapidjson::SizeType(name.size()), a), change, a);
+        written = writeArchiveFile(archivePath);
+        if (written) {
+            std::cout << "archiverDoc::addChange() - Added change: " << date << " to file: " << archivePath
+                      << " with checksum: " << checksum << std::endl;
+        }
+    }
+    currentData = text;
+    return written;
+}
+
+bool archiverDoc::restoreChange(int position, const std::string& archivePath, const std::string& documentPath)
+{
+    if (!fileExists(archivePath)) {
+        std::cout << "archiverDoc::restoreChange() - ERROR! Cannot read from archive file: " << archivePath
+                  << std::endl;
+        return false;
+    }
+    readFile(archivePath);
+    // only this file's content counts: a failed read leaves an older content behind
+    if (!documentFromFile || !changesObject()) {
+        std::cout << "archiverDoc::restoreChange() - INVALID KEY! Cannot read from archive file: " << archivePath
+                  << std::endl;
+        return false;
+    }
+    const rapidjson::Value* change = changeAt(position);
+    const std::string text = getChangeData(position);
+    if (!change || text.empty()) {
+        // an absent change reads as empty text with checksum 0, which is also the
+        // CRC-32 of empty text: without this check it would empty the document
+        std::cout << "archiverDoc::restoreChange() - ERROR! No change at position: " << position << std::endl;
+        return false;
+    }
+    auto stored = change->FindMember("CHECKSUM");
+    const uint32_t checksum = stored != change->MemberEnd() && stored->value.IsUint() ? stored->value.GetUint() : 0;
+    if (checksum != computeChecksum(text)) {
+        std::cout << "archiverDoc::restoreChange() - ERROR! Invalid checksum! " << archivePath << std::endl;
+        return false;
+    }
+    if (!writeFileAtomically(documentPath, text)) {
+        std::cout << "archiverDoc::restoreChange() - ERROR! Could not write document file: " << documentPath
+                  << std::endl;
+        return false;
+    }
+    std::cout << "archiveDoc::restoreChange() - Restored an archive to: " << documentPath << std::endl;
+    return true;
+}
+
+} // namespace VersionArchiver

@@ -1,0 +1,85 @@
+#pragma once
+// The change archive of a project: the character document as it was when the
+// archive was created (the base) and up to a limit of later versions (the
+// changes), each with its date and CRC-32, in one compressed file.
+//
+// File layout of "archive.data" (little-endian):
+//   0  int32  magic, always 54
+//   4  int32  length of the JSON text + 1 (its terminating zero is compressed too)
+//   8  ...    one FastLZ level-2 block of the JSON text and its zero
+// JSON (compact, members in this order):
+//   {"BASE_KEY": text, "CHANGES": {"Change_<date>": {"CHANGE_DATA": text,
+//    "DATE": "<asctime text>\n", "CHECKSUM": crc32}, ...}}  (oldest change first;
+//   two changes within one second share their member name and both stay)
+
+#include "EngineCore/animation/json/rapidjsonConfig.h"
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace VersionArchiver {
+
+class archiverDoc {
+public:
+    static constexpr int32_t archiveMagic = 54;
+    // CRC-32 covers at most this many leading bytes of a change's text
+    static constexpr size_t checksumSpan = 2097152;
+    // Hard cap on the stored length an archive may claim: beyond it the file is
+    // taken as damaged rather than sizing an allocation from it.
+    static constexpr size_t maxArchiveLength = size_t(1) << 30;
+
+    archiverDoc();
+    virtual ~archiverDoc();
+    archiverDoc(const archiverDoc&) = delete;
+    archiverDoc& operator=(const archiverDoc&) = delete;
+
+    void setChangeLimit(int32_t n) { changeLimit = n; }
+    int32_t getChangeLimit() const { return changeLimit; }
+
+    void openArchive(const std::string& archivePath, const std::string& documentPath);
+    // False when the archive file could not be written.
+    bool setNewBaseData(const std::string& documentPath, const std::string& archivePath);
+    bool readFile(const std::string& archivePath);
+    // The JSON text of the archive file (without its terminating zero); empty
+    // when the file is missing, too short, of another magic, claims an
+    // impossible length or holds a damaged block.
+    std::string readAllBytes(const std::string& archivePath);
+    // Written through a temporary file and a rename: a failed write leaves the
+    // old archive whole and returns false.
+    bool writeArchiveFile(const std::string& archivePath);
+    // True when the change was recorded and the archive written.
+    bool addChange(const std::string& documentPath, const std::string& archivePath);
+    bool restoreChange(int position, const std::string& archivePath, const std::string& documentPath);
+    std::vector<std::string> getChangeDates() const;
+    std::string getChangeData(int position) const;
+    void removeChangeAt(int position);
+    void removeArchiveFile(const std::string& path);
+    static uint32_t computeChecksum(const std::string& text);
+
+    const rapidjson::Document& getDocument() const { return document; }
+    const std::string& getBaseData() const { return baseData; }
+    const std::string& getCurrentData() const { return currentData; }
+    // The source of "now" for change dates (the system clock by default).
+    void setClock(std::function<std::time_t()> source) { clock = std::move(source); }
+    // The asctime form of a local time, line end included: "Sat Dec 12 17:00:26 2026\n".
+    static std::string dateText(std::time_t t);
+
+private:
+    const rapidjson::Value* changeAt(int position) const;
+    size_t estimatedTextSize() const;
+    rapidjson::Value* changesObject();
+    const rapidjson::Value* changesObject() const;
+
+    rapidjson::Document document;
+    std::string baseData;
+    std::string currentData;
+    int32_t changeLimit = 15;
+    std::function<std::time_t()> clock;
+    // set by readFile when its call replaced the document with the file's content
+    bool documentFromFile = false;
+};
+
+} // namespace VersionArchiver

@@ -1,0 +1,411 @@
+#include "EngineCore/animation/archiverDoc.h"
+#include "EngineCore/animation/engineUtil.h"
+#include "platform/codec/fastlzCodec.h"
+#include "tests/support/testSupport.h"
+
+#include <gtest/gtest.h>
+
+#include "EngineCore/animation/json/rapidjsonConfig.h"
+
+#include <csignal>
+#include <cstring>
+#include <random>
+#include <sys/resource.h>
+
+using VersionArchiver::archiverDoc;
+
+namespace {
+
+struct project {
+    vxtest::TempDir dir;
+    std::string archive = dir.file("archive.data");
+    std::string doc = dir.file("character.json");
+};
+
+// One project save: open the archive against the document on disk, then
+// record the newly written document.
+bool save(project& p, const std::string& newText, int limit = 15, std::time_t now = 0)
+{
+    archiverDoc a;
+    a.setChangeLimit(limit);
+    if (now != 0) a.setClock([now] { return now; });
+    a.openArchive(p.archive, p.doc);
+    vxtest::writeFile(p.doc, newText);
+    return a.addChange(p.doc, p.archive);
+}
+
+std::vector<uint8_t> fileBytes(const std::string& path)
+{
+    return vxtest::readBytes(path);
+}
+
+void writeBytes(const std::string& path, const std::vector<uint8_t>& b)
+{
+    vxtest::writeFile(path, std::string(b.begin(), b.end()));
+}
+
+int32_t int32At(const std::vector<uint8_t>& b, size_t at)
+{
+    return int32_t(uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24);
+}
+
+// The archive file decoded by the codec alone, as another reader would.
+std::string decodeArchiveText(const std::string& path)
+{
+    std::vector<uint8_t> b = fileBytes(path);
+    std::string out(size_t(int32At(b, 4)), '\x7f');
+    size_t written = 0;
+    EXPECT_EQ(fastlzDecompress(b.data() + 8, b.size() - 8, &out[0], out.size(), written), fastlzStatus::ok);
+    EXPECT_EQ(written, out.size());
+    return out;
+}
+
+std::string randomText(size_t n, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::string s(n, ' ');
+    for (auto& c : s) c = char('!' + rng() % 90);
+    return s;
+}
+
+} // namespace
+
+TEST(archiverDoc, FirstSaveCreatesBaseAndOneChange)
+{
+    project p;
+    vxtest::writeFile(p.doc, "{\"v\":1}");
+    vxtest::StdoutCapture out;
+    ASSERT_TRUE(save(p, "{\"v\":2}"));
+    std::string printed = out.text();
+    EXPECT_NE(printed.find("archiverDoc::setNewBaseData() - Created new archive file at: " + p.archive),
+              std::string::npos);
+    EXPECT_NE(printed.find("archiverDoc::addChange() - Added change: "), std::string::npos);
+
+    archiverDoc b;
+    ASSERT_TRUE(b.readFile(p.archive));
+    EXPECT_EQ(b.getBaseData(), "{\"v\":1}");
+    ASSERT_EQ(b.getChangeDates().size(), 1u);
+    EXPECT_EQ(b.getChangeData(0), "{\"v\":2}");
+    EXPECT_EQ(b.getChangeData(1), "");
+}
+
+TEST(archiverDoc, FileHoldsMagicLengthAndLevel2BlockOfCompactJson)
+{
+    project p;
+    vxtest::writeFile(p.doc, "base");
+    ASSERT_TRUE(save(p, "first \"quoted\"", 15, 1765558826));
+
+    std::vector<uint8_t> b = fileBytes(p.archive);
+    ASSERT_GT(b.size(), 8u);
+    EXPECT_EQ(int32At(b, 0), 54);
+    EXPECT_EQ(fastlzBlockLevel(b.data() + 8, b.size() - 8), 2);
+
+    std::string text = decodeArchiveText(p.archive);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\0');
+    const std::string json = text.substr(0, text.size() - 1);
+    EXPECT_EQ(size_t(int32At(b, 4)), json.size() + 1);
+    EXPECT_EQ(json.find('\0'), std::string::npos);
+
+    const std::string date = archiverDoc::dateText(1765558826);
+    ASSERT_EQ(date.size(), 25u);
+    EXPECT_EQ(date.back(), '\n');
+    std::string dateJson = date.substr(0, 24) + "\\n";
+    const std::string expected = "{\"BASE_KEY\":\"base\",\"CHANGES\":{\"Change_" + dateJson +
+                                 "\":{\"CHANGE_DATA\":\"first \\\"quoted\\\"\",\"DATE\":\"" + dateJson +
+                                 "\",\"CHECKSUM\":" + std::to_string(crc32Buffer("first \"quoted\"", 14)) + "}}}";
+    EXPECT_EQ(json, expected);
+}
+
+TEST(archiverDoc, DateTextHasTheAsctimeForm)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    EXPECT_EQ(archiverDoc::dateText(1765558826), "Fri Dec 12 17:00:26 2025\n");
+    EXPECT_EQ(archiverDoc::dateText(1764669600), "Tue Dec  2 10:00:00 2025\n");
+}
+
+TEST(archiverDoc, SixteenthSaveWithLimit15EvictsTheOldest)
+{
+    project p;
+    vxtest::writeFile(p.doc, "v0");
+    for (int i = 1; i <= 15; ++i) ASSERT_TRUE(save(p, "v" + std::to_string(i), 15, 1000 + i));
+    {
+        archiverDoc a;
+        ASSERT_TRUE(a.readFile(p.archive));
+        ASSERT_EQ(a.getChangeDates().size(), 15u);
+    }
+    vxtest::StdoutCapture out;
+    ASSERT_TRUE(save(p, "v16", 15, 2000));
+    EXPECT_TRUE(out.contains("archiverDoc::addChange() - Change limit of: 15 exceeded! Removing earliest change."));
+
+    archiverDoc a;
+    ASSERT_TRUE(a.readFile(p.archive));
+    ASSERT_EQ(a.getChangeDates().size(), 15u);
+    EXPECT_EQ(a.getChangeData(0), "v2");
+    EXPECT_EQ(a.getChangeData(14), "v16");
+    EXPECT_EQ(a.getBaseData(), "v0");
+}
+
+TEST(archiverDoc, TwoChangesInOneSecondBothStayInOrder)
+{
+    project p;
+    vxtest::writeFile(p.doc, "v0");
+    ASSERT_TRUE(save(p, "first", 15, 5000));
+    ASSERT_TRUE(save(p, "second", 15, 5000));
+
+    archiverDoc a;
+    ASSERT_TRUE(a.readFile(p.archive));
+    std::vector<std::string> dates = a.getChangeDates();
+    ASSERT_EQ(dates.size(), 2u);
+    EXPECT_EQ(dates[0], dates[1]);
+    EXPECT_EQ(a.getChangeData(0), "first");
+    EXPECT_EQ(a.getChangeData(1), "second");
+    const auto& changes = a.getDocument()["CHANGES"];
+    EXPECT_STREQ(changes.MemberBegin()->name.GetString(), (changes.MemberBegin() + 1)->name.GetString());
+
+    // removing the first keeps the second, not a swapped-in later one
+    vxtest::writeFile(p.doc, "third");
+    archiverDoc b;
+    b.openArchive(p.archive, p.doc);
+    ASSERT_TRUE(b.addChange(p.doc, p.archive));
+    b.removeChangeAt(0);
+    EXPECT_EQ(b.getChangeData(0), "second");
+    EXPECT_EQ(b.getChangeData(1), "third");
+}
+
+TEST(archiverDoc, RestoreWritesTheChosenChange)
+{
+    project p;
+    vxtest::writeFile(p.doc, "v0");
+    ASSERT_TRUE(save(p, "v1"));
+    ASSERT_TRUE(save(p, "v2"));
+    archiverDoc a;
+    vxtest::StdoutCapture out;
+    ASSERT_TRUE(a.restoreChange(0, p.archive, p.doc));
+    EXPECT_TRUE(out.contains("archiveDoc::restoreChange() - Restored an archive to: " + p.doc));
+    EXPECT_EQ(vxtest::readFile(p.doc), "v1");
+}
+
+TEST(archiverDoc, TamperedChangeFailsItsChecksumAndLeavesTheDocument)
+{
+    project p;
+    vxtest::writeFile(p.doc, "v0");
+    ASSERT_TRUE(save(p, "the saved text"));
+    {
+        // alter the stored text, keep its checksum
+        archiverDoc a;
+        ASSERT_TRUE(a.readFile(p.archive));
+        rapidjson::Document& d = const_cast<rapidjson::Document&>(a.getDocument());
+        d["CHANGES"].MemberBegin()->value["CHANGE_DATA"].SetString("the altered text", d.GetAllocator());
+        ASSERT_TRUE(a.writeArchiveFile(p.archive));
+    }
+    vxtest::writeFile(p.doc, "current document");
+    archiverDoc a;
+    vxtest::StdoutCapture out;
+    EXPECT_FALSE(a.restoreChange(0, p.archive, p.doc));
+    EXPECT_TRUE(out.contains("archiverDoc::restoreChange() - ERROR! Invalid checksum!"));
+    EXPECT_EQ(vxtest::readFile(p.doc), "current document");
+}
+
+TEST(archiverDoc, RestoreRefusesAPositionWithoutAChange)
+{
+    project p;
+    vxtest::writeFile(p.doc, "v0");
+    ASSERT_TRUE(save(p, "v1"));
+    vxtest::writeFile(p.doc, "current document");
+    for (int position : {1, 7, -1}) {
+        archiverDoc a;
+        vxtest::StdoutCapture out;
+        EXPECT_FALSE(a.restoreChange(position, p.archive, p.doc));
+        EXPECT_TRUE(out.contains("archiverDoc::restoreChange() - ERROR! No change at position: " +
+                                 std::to_string(position)));
+        EXPECT_EQ(vxtest::readFile(p.doc), "current document");
+    }
+    archiverDoc a;
+    vxtest::StdoutCapture out;
+    EXPECT_FALSE(a.restoreChange(0, p.dir.file("missing.data"), p.doc));
+    EXPECT_TRUE(out.contains("archiverDoc::restoreChange() - ERROR! Cannot read from archive file: "));
+}
+
+TEST(archiverDoc, AddChangeNeedsCurrentDataAndAReadableDocument)
+{
+    project p;
+    // no document yet: the base and the current data are empty
+    archiverDoc a;
+    a.openArchive(p.archive, p.doc);
+    vxtest::StdoutCapture out;
+    EXPECT_FALSE(a.addChange(p.doc, p.archive));
+    EXPECT_TRUE(out.contains("archiverDoc::addChange() - ERROR! current_data is empty!"));
+
+    vxtest::writeFile(p.doc, "v0");
+    archiverDoc b;
+    b.openArchive(p.archive, p.doc);
+    vxtest::StdoutCapture out2;
+    EXPECT_FALSE(b.addChange(p.dir.file("gone.json"), p.archive));
+    EXPECT_TRUE(out2.contains("archiverDoc::addChange() - ERROR! Cannot read document file: "));
+    EXPECT_EQ(b.getCurrentData(), "v0");
+    EXPECT_TRUE(b.getChangeDates().empty());
+}
+
+TEST(archiverDoc, DamagedArchivesReadAsNoArchiveAndAreNotOverwritten)
+{
+    project p;
+    vxtest::writeFile(p.doc, "v0");
+    ASSERT_TRUE(save(p, "v1"));
+    const std::vector<uint8_t> good = fileBytes(p.archive);
+
+    auto withInt32 = [&](size_t at, int32_t v) {
+        std::vector<uint8_t> b = good;
+        for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(uint32_t(v) >> (8 * i));
+        return b;
+    };
+    struct damage {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* message;
+    };
+    std::vector<uint8_t> truncated(good.begin(), good.begin() + good.size() - 3);
+    std::vector<damage> cases = {
+        {"wrong magic", withInt32(0, 55), "archiverDoc::readAllBytes: ERROR! Magic Key DOES NOT MATCH!"},
+        {"gigabyte length", withInt32(4, 0x7fffffff), "does not fit the archive file!"},
+        {"length beyond the block's reach", withInt32(4, int32_t(255 * (good.size() - 8) + 1)),
+         "does not fit the archive file!"},
+        {"length one short", withInt32(4, int32At(good, 4) - 1), "Compressed data is damaged!"},
+        {"truncated block", truncated, "Compressed data is damaged!"},
+        {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 5), "Archive file is too short!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(p.archive, c.bytes);
+        archiverDoc a;
+        vxtest::StdoutCapture out;
+        EXPECT_FALSE(a.readFile(p.archive));
+        EXPECT_TRUE(out.contains(c.message)) << out.text();
+        EXPECT_TRUE(a.getDocument().IsNull());
+
+        // a save against the damaged archive records nothing and keeps the file
+        archiverDoc s;
+        s.openArchive(p.archive, p.doc);
+        vxtest::writeFile(p.doc, "v2");
+        EXPECT_FALSE(s.addChange(p.doc, p.archive));
+        EXPECT_TRUE(fileBytes(p.archive) == c.bytes);
+        EXPECT_FALSE(archiverDoc().restoreChange(0, p.archive, p.doc));
+        EXPECT_EQ(vxtest::readFile(p.doc), "v2");
+    }
+    // a negative or zero length reads as empty without a message of its own
+    writeBytes(p.archive, withInt32(4, -5));
+    EXPECT_EQ(archiverDoc().readAllBytes(p.archive), "");
+    writeBytes(p.archive, withInt32(4, 0));
+    EXPECT_EQ(archiverDoc().readAllBytes(p.archive), "");
+}
+
+TEST(archiverDoc, ReadFailureKeepsTheEarlierContent)
+{
+    project p;
+    vxtest::writeFile(p.doc, "v0");
+    ASSERT_TRUE(save(p, "v1"));
+    archiverDoc a;
+    ASSERT_TRUE(a.readFile(p.archive));
+    std::string other = p.dir.file("other.data");
+    writeBytes(other, {54, 0, 0, 0, 10, 0, 0, 0, 0x40, 0});
+    vxtest::StdoutCapture out;
+    EXPECT_FALSE(a.readFile(other));
+    EXPECT_EQ(a.getChangeData(0), "v1");
+    // restore only trusts the file it was given
+    EXPECT_FALSE(a.restoreChange(0, other, p.doc));
+    EXPECT_EQ(vxtest::readFile(p.doc), "v1");
+}
+
+TEST(archiverDoc, ChecksumCoversTheFirstTwoMebibytes)
+{
+    std::string big = randomText(archiverDoc::checksumSpan + 100, 1);
+    std::string changedTail = big;
+    changedTail.back() = big.back() == 'a' ? 'b' : 'a';
+    EXPECT_EQ(archiverDoc::computeChecksum(big), archiverDoc::computeChecksum(changedTail));
+    EXPECT_EQ(archiverDoc::computeChecksum(big), crc32Buffer(big.data(), archiverDoc::checksumSpan));
+    EXPECT_EQ(archiverDoc::computeChecksum(""), 0u);
+    EXPECT_EQ(archiverDoc::computeChecksum("123456789"), 0xCBF43926u);
+}
+
+// A write that fails midway (here: the process may not grow a file past 64 KiB,
+// as when the disk is full) leaves the old archive and the document whole.
+TEST(archiverDoc, FailedWritesLeaveOldFilesWholeAndAreReported)
+{
+    project p;
+    vxtest::writeFile(p.doc, "v0");
+    ASSERT_TRUE(save(p, "v1"));
+    const std::vector<uint8_t> before = fileBytes(p.archive);
+
+    // an incompressible 200 KB change, stored while writes are unlimited
+    project q;
+    vxtest::writeFile(q.doc, "small");
+    ASSERT_TRUE(save(q, randomText(200000, 2)));
+    vxtest::writeFile(q.doc, "small");
+
+    struct rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    archiverDoc a;
+    a.openArchive(p.archive, p.doc);
+    vxtest::writeFile(p.doc, randomText(200000, 3));
+    bool added = true;
+    bool restored = true;
+    std::string printed;
+    {
+        vxtest::StdoutCapture out;
+        added = a.addChange(p.doc, p.archive);
+        restored = archiverDoc().restoreChange(0, q.archive, q.doc);
+        printed = out.text();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(added);
+    EXPECT_NE(printed.find("archiverDoc::writeArchiveFile() - ERROR! Could not write archive file: " + p.archive),
+              std::string::npos);
+    EXPECT_TRUE(fileBytes(p.archive) == before);
+    EXPECT_FALSE(restored);
+    EXPECT_NE(printed.find("archiverDoc::restoreChange() - ERROR! Could not write document file: " + q.doc),
+              std::string::npos);
+    EXPECT_EQ(vxtest::readFile(q.doc), "small");
+}
+
+TEST(archiverDoc, RemoveArchiveFileDeletesIt)
+{
+    project p;
+    vxtest::writeFile(p.doc, "v0");
+    ASSERT_TRUE(save(p, "v1"));
+    archiverDoc a;
+    a.removeArchiveFile(p.archive);
+    EXPECT_FALSE(fileExists(p.archive));
+    a.removeArchiveFile(p.archive);
+}
+
+TEST(archiverDoc, RandomlyDamagedArchivesNeverCrashTheReader)
+{
+    project p;
+    vxtest::writeFile(p.doc, "{\"base\": true}");
+    for (int i = 1; i <= 3; ++i) ASSERT_TRUE(save(p, "{\"version\": " + std::to_string(i) + "}"));
+    const std::vector<uint8_t> good = fileBytes(p.archive);
+    std::mt19937 rng(77);
+    for (int trial = 0; trial < 500; ++trial) {
+        std::vector<uint8_t> b = good;
+        const int flips = 1 + int(rng() % 4);
+        for (int k = 0; k < flips; ++k) b[rng() % b.size()] = uint8_t(rng());
+        if (trial % 5 == 0) b.resize(rng() % b.size());
+        writeBytes(p.archive, b);
+        vxtest::StdoutCapture quiet;
+        archiverDoc a;
+        if (a.readFile(p.archive)) {
+            // whatever was read is a JSON object with a text base
+            EXPECT_TRUE(a.getDocument().IsObject());
+        }
+        a.getChangeDates();
+        a.getChangeData(0);
+    }
+}

@@ -1,0 +1,38 @@
+// libFuzzer target for the FastLZ block decoder (not part of the CMake build):
+//   clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -I. \
+//       tests/fuzz/fastlzCodec_fuzz.cpp platform/codec/fastlzCodec.cpp -o /tmp/fastlz_fuzz
+//   /tmp/fastlz_fuzz -max_total_time=300 -max_len=70000
+// Every input is decoded as a block into a buffer sized by the first byte of
+// the input; then the input is compressed at both levels and must round-trip.
+
+#include "platform/codec/fastlzCodec.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0) {
+        return 0;
+    }
+    // the capacity varies from a few bytes to the full ratio bound
+    size_t capacity = (size_t(data[0]) * 997) % (fastlzMaxDecompressedSize(size) + 1);
+    std::vector<uint8_t> out(capacity);
+    size_t written = 0;
+    fastlzDecompress(data + 1, size - 1, out.data(), out.size(), written);
+    if (written > capacity) {
+        std::abort();
+    }
+
+    for (int level : {1, 2}) {
+        std::vector<uint8_t> block = fastlzCompress(level, data, size);
+        std::vector<uint8_t> back(size);
+        if (fastlzDecompress(block.data(), block.size(), back.data(), back.size(), written) !=
+                fastlzStatus::ok ||
+            written != size || std::memcmp(back.data(), data, size) != 0) {
+            std::abort();
+        }
+    }
+    return 0;
+}
