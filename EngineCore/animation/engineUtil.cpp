@@ -16,59 +16,6 @@
 namespace {
 std::atomic<uint32_t> g_randomSeed{1000u};
 
-// Splits "a/b/c" into ("a/b", "c"); folder is "." for a bare file name.
-std::string folderOf(const std::string& path)
-{
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    if (slash == 0) {
-        return "/";
-    }
-    return path.substr(0, slash);
-}
-
-bool writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Opens a fresh temporary file beside the target; returns its fd and name.
-int openTempBeside(const std::string& target, std::string& tmpName)
-{
-    std::string pattern = folderOf(target) + "/." + getFileNameFromPath(target) + ".tmpXXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    int fd = mkstemp(buf.data());
-    if (fd >= 0) {
-        tmpName = buf.data();
-        fchmod(fd, 0644);
-    }
-    return fd;
-}
-
-bool finishTemp(int fd, const std::string& tmpName, const std::string& target, bool ok)
-{
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && std::rename(tmpName.c_str(), target.c_str()) == 0) {
-        return true;
-    }
-    ::unlink(tmpName.c_str());
-    return false;
-}
 } // namespace
 
 // ---- Random numbers -------------------------------------------------------
@@ -324,64 +271,36 @@ bool writeBytesToFile(const std::vector<unsigned char>& bytes, const std::string
     return writeFileAtomically(path, bytes.data(), bytes.size());
 }
 
-bool writeFileAtomically(const std::string& path, const void* data, size_t size)
-{
-    if (path.empty()) {
-        return false;
-    }
-    std::string tmpName;
-    int fd = openTempBeside(path, tmpName);
-    if (fd < 0) {
-        return false;
-    }
-    bool ok = writeAll(fd, static_cast<const char*>(data), size);
-    return finishTemp(fd, tmpName, path, ok);
-}
-
 bool fileCopy(const std::string& source, const std::string& destination)
 {
     if (source == destination) {
         return true;
     }
     int in = ::open(source.c_str(), O_RDONLY);
-    if (in < 0) {
-        std::cout << "fileCopy() - ERROR! Could not read " << source << std::endl;
-        return false;
-    }
     struct stat st;
-    if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(in);
+    if (in < 0 || ::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+        if (in >= 0) {
+            ::close(in);
+        }
         std::cout << "fileCopy() - ERROR! Could not read " << source << std::endl;
         return false;
     }
-    std::string tmpName;
-    int out = openTempBeside(destination, tmpName);
-    if (out < 0) {
-        ::close(in);
-        std::cout << "fileCopy() - ERROR! Could not write " << destination << std::endl;
-        return false;
-    }
-    bool ok = true;
+    atomicFileWriter out(destination);
+    bool ok = out.isOpen();
     char buf[1 << 16];
-    for (;;) {
+    while (ok) {
         ssize_t n = ::read(in, buf, sizeof(buf));
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n < 0) {
-            ok = false;
+        if (n <= 0) {
+            ok = n == 0;
             break;
         }
-        if (n == 0) {
-            break;
-        }
-        if (!writeAll(out, buf, static_cast<size_t>(n))) {
-            ok = false;
-            break;
-        }
+        ok = out.write(buf, static_cast<size_t>(n));
     }
     ::close(in);
-    if (!finishTemp(out, tmpName, destination, ok)) {
+    if (!ok || !out.commit()) {
         std::cout << "fileCopy() - ERROR! Could not copy " << source << " to " << destination << std::endl;
         return false;
     }

@@ -3,6 +3,8 @@
 // value, number/text conversion, whole-file I/O, paths, CRC-32, string hashes
 // and string functions.
 
+#include "platform/fileio/atomicFile.h"
+
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
@@ -84,14 +86,8 @@ std::string getFileExtension(const std::string& path);
 std::string removeFileExtension(const std::string& path);
 std::string getPathSeparator();
 
-// Every project and export file is written through this: the data goes to a
-// temporary file in the target's folder, is flushed, and is renamed over the
-// target, so a failed write never leaves a half-written or missing file.
-bool writeFileAtomically(const std::string& path, const void* data, size_t size);
-inline bool writeFileAtomically(const std::string& path, const std::string& data)
-{
-    return writeFileAtomically(path, data.data(), data.size());
-}
+// Every project and export file is written through writeFileAtomically
+// (platform/fileio/atomicFile.h): temporary file beside the target, then rename.
 
 // ---- Checksums and hashes ---------------------------------------------------
 uint32_t crc32Buffer(const void* bytes, size_t length);

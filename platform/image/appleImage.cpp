@@ -1,5 +1,7 @@
 #include "platform/image/appleImage.h"
 
+#include "platform/fileio/atomicFile.h"
+
 #include <png.h>
 #include <stb_image.h>
 
@@ -115,43 +117,6 @@ bool encodePNG(const unsigned char* pixels, int width, int height, std::vector<u
     return true;
 }
 
-bool writeAll(int fd, const unsigned char* data, size_t size)
-{
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Temporary file in the target's folder, flushed, then renamed over the target.
-bool writeFileReplacing(const std::string& path, const std::vector<unsigned char>& bytes)
-{
-    std::string tmpl = path + ".tmpXXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        return false;
-    }
-    bool ok = writeAll(fd, bytes.data(), bytes.size());
-    ok = (::fsync(fd) == 0) && ok;
-    ok = (::fchmod(fd, 0644) == 0) && ok;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(name.data(), path.c_str()) == 0) {
-        return true;
-    }
-    ::unlink(name.data());
-    return false;
-}
-
 } // namespace
 
 unsigned char* loadAppleImage(const std::string& path, int& width, int& height)
@@ -195,7 +160,7 @@ bool writeApplePNG(const std::string& path, const unsigned char* pixels, int wid
                   << std::endl;
         return false;
     }
-    if (!writeFileReplacing(path, bytes)) {
+    if (!writeFileAtomically(path, bytes.data(), bytes.size())) {
         std::cout << "ERROR! writeApplePNG() - Cannot write file: " << path << std::endl;
         return false;
     }
