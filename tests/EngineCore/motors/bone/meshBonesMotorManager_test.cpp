@@ -228,3 +228,83 @@ TEST(meshBonesMotorManager, WritingKeysEveryMotorByItsName)
     EXPECT_TRUE(value["motors"].HasMember("motor_1"));
     EXPECT_EQ(value["motors"]["motor_1"]["bone_ids"][0].GetInt(), c[1]->getTagId());
 }
+
+#include "EngineCore/motors/bone/meshFKMotor.h"
+
+namespace {
+
+meshFKMotor* addFK(meshBonesMotorManager& manager, const std::string& name, meshBone* bone)
+{
+    auto motor = std::make_unique<meshFKMotor>();
+    motor->setName(name);
+    motor->addBones({bone});
+    motor->setInterpolator("angle", new bezierPathSplineInterpolator(0.f, 30.f));
+    return static_cast<meshFKMotor*>(manager.addMotor(std::move(motor)));
+}
+
+std::string writeManager(meshBonesMotorManager& manager)
+{
+    rapidjson::Document doc;
+    doc.SetObject();
+    dataExSerialize::writeNode(doc, doc, "m", &manager);
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    doc["m"].Accept(writer);
+    return buffer.GetString();
+}
+
+} // namespace
+
+TEST(meshBonesMotorManager, RoundTripRestoresEveryMotor)
+{
+    rig r;
+    auto c = buildChain(r, 3);
+    meshBonesMotorManager out;
+    addFK(out, "motor_1", c[0])->addForceField(4);
+    addFK(out, "arm", c[2]);
+    const std::string text = writeManager(out);
+
+    rapidjson::Document doc;
+    doc.Parse(text.c_str());
+    meshBonesMotorManager in;
+    in.dataReadBack(doc, doc, r.all());
+    ASSERT_EQ(namesOf(in), (std::vector<std::string>{"motor_1", "arm"}));
+    EXPECT_EQ(in.getMotors()[0]->getTypeName(), "meshFKMotor");
+    EXPECT_EQ(in.getMotors()[0]->getForceFieldIds(), (std::vector<int32_t>{4}));
+    EXPECT_EQ(in.getMotors()[1]->getBones(), (std::vector<meshBone*>{c[2]}));
+    EXPECT_EQ(in.getMotors()[1]->getManager(), &in);
+    EXPECT_EQ(in.getMotors()[1]->getInterpolator("angle")->getValueAt(0.f), 30.f);
+}
+
+TEST(meshBonesMotorManager, MotorsWithStaleBonesAreDroppedAndTheOthersLoad)
+{
+    rig r;
+    auto c = buildChain(r, 2);
+    rapidjson::Document doc;
+    doc.Parse(R"({"motors":{
+        "motor_1":{"name":"motor_1","type":"meshFKMotor","bone_ids":[99],"force_field_ids":[]},
+        "motor_2":{"name":"motor_2","type":"meshFKMotor","bone_ids":[2],"force_field_ids":[]}}})");
+    meshBonesMotorManager manager;
+    vxtest::StdoutCapture out;
+    manager.dataReadBack(doc, doc, r.all());
+    EXPECT_TRUE(out.contains("Motor motor_1 has no bones left, dropped."));
+    ASSERT_EQ(namesOf(manager), (std::vector<std::string>{"motor_2"}));
+    EXPECT_EQ(manager.getMotors()[0]->getBones(), (std::vector<meshBone*>{c[1]}));
+}
+
+TEST(meshBonesMotorManager, RepeatedMotorKeysInAFileAreAllKept)
+{
+    rig r;
+    auto c = buildChain(r, 2);
+    rapidjson::Document doc;
+    doc.Parse(R"({"motors":{
+        "motor_1":{"name":"motor_1","type":"meshFKMotor","bone_ids":[1],"force_field_ids":[]},
+        "motor_1":{"name":"motor_1","type":"meshFKMotor","bone_ids":[2],"force_field_ids":[]}}})");
+    meshBonesMotorManager manager;
+    vxtest::StdoutCapture out;
+    manager.dataReadBack(doc, doc, r.all());
+    ASSERT_EQ(namesOf(manager), (std::vector<std::string>{"motor_1", "motor_2"}));
+    EXPECT_EQ(manager.getMotors()[1]->getBones(), (std::vector<meshBone*>{c[1]}));
+    // Saved again, each motor has its own member.
+    EXPECT_NE(writeManager(manager).find("\"motor_2\":{"), std::string::npos);
+}
