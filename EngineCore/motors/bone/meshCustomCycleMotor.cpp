@@ -75,6 +75,15 @@ void meshCustomCycleMotor::run()
     if (!ready || capture == nullptr) {
         return;
     }
+    // The capture lives in the capture manager's list, which the capture
+    // windows may change before the next set-up; a capture that is no longer
+    // there (removed, or moved by the list growing) is not read again.
+    meshAnimCaptureManager* captures = manager ? manager->getAnimCaptureManager() : nullptr;
+    if (captures == nullptr || captures->findCapture(captureName) != capture) {
+        ready = false;
+        capture = nullptr;
+        return;
+    }
     if (!chainBones.empty()) {
         // one cycle spans the capture's frames; sampleBone wraps t into it
         const float n = static_cast<float>(capture->getLastFrame() + 1 - capture->getFirstFrame());

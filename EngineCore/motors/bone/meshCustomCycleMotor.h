@@ -45,7 +45,8 @@ private:
     std::string captureName;          // saved as "capture_animation_name"
     std::vector<meshBone*> chainBones;  // parent first; not owned
     float phaseTime = 0.f;              // integrated by the manager's time step
-    // Owned by the capture manager; valid until the next set-up.
+    // Owned by the capture manager; checked against the manager's list before
+    // every run, since the list may change before the next set-up.
     const meshAnimDataCapture* capture = nullptr;
     glm::vec2 captureCentre{0.f, 0.f};  // averaged midpoint of the capture's first bone
 };

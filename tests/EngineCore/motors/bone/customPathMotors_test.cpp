@@ -216,6 +216,46 @@ TEST(meshCustomCycleMotor, MismatchedOrMissingCaptureMovesNothing)
     }
 }
 
+TEST(meshCustomCycleMotor, InstalledSpeedAdvancesTwentyFiveTwentyFourthsOfACyclePerFramePerN)
+{
+    rigWithChain rig(2, 5.f);
+    meshAnimCaptureManager captures;
+    recordCapture(rig, captures, "wave");
+    meshBonesMotorManager manager;
+    manager.setAnimCaptureManager(&captures);
+    auto* motor = static_cast<meshCustomCycleMotor*>(install(manager, "meshCustomCycleMotor", rig.chain));
+    motor->setCaptureName("wave");
+    startBake(manager, 0.f);
+    for (int step = 0; step < 3; ++step) {
+        manager.step();
+        // t = step * 25 / (24 * 9); one cycle spans the 8 captured frames 0..8
+        const float capturedX = 8.f * static_cast<float>(step) * 25.f / (24.f * 9.f);
+        EXPECT_NEAR(rig.chain[0]->getWorldStartPt().x, capturedX - 3.92f + 10.f, 1e-4f) << step;
+    }
+}
+
+TEST(meshCustomCycleMotor, CaptureRemovedAfterSetUpIsNotReadAgain)
+{
+    rigWithChain rig(2, 5.f);
+    meshAnimCaptureManager captures;
+    recordCapture(rig, captures, "wave");
+    meshBonesMotorManager manager;
+    manager.setAnimCaptureManager(&captures);
+    auto* motor = static_cast<meshCustomCycleMotor*>(install(manager, "meshCustomCycleMotor", rig.chain));
+    motor->setCaptureName("wave");
+    startBake(manager, 0.f);
+    manager.step();
+    ASSERT_TRUE(motor->isReady());
+    const glm::vec4 placed = rig.chain[0]->getWorldStartPt();
+    captures.removeCapture("wave");
+    for (int i = 0; i < 40; ++i) {
+        captures.addCapture(meshAnimDataCapture("other_" + std::to_string(i)));
+    }
+    manager.step();
+    EXPECT_FALSE(motor->isReady());
+    EXPECT_EQ(rig.chain[0]->getWorldStartPt(), placed);
+}
+
 TEST(meshCustomCycleMotor, CaptureNameIsSavedAndReadBack)
 {
     rigWithChain rig(2, 5.f);
