@@ -49,6 +49,7 @@ void meshCustomCycleMotor::setupFromBones()
     phaseTime = 0.f;
     capture = nullptr;
     chainBones.clear();
+    captureBoneIds.clear();
     if (manager == nullptr || !isBoneChain(bones)) {
         return;
     }
@@ -67,7 +68,10 @@ void meshCustomCycleMotor::setupFromBones()
     }
     ready = true;
     capture = cap;
-    captureCentre = captured.empty() ? glm::vec2(0.f, 0.f) : cap->averageBoneMidpoint(captured[0]->getTagId());
+    for (const meshBone* bone : captured) {
+        captureBoneIds.push_back(bone->getTagId());
+    }
+    captureCentre = captureBoneIds.empty() ? glm::vec2(0.f, 0.f) : cap->averageBoneMidpoint(captureBoneIds[0]);
 }
 
 void meshCustomCycleMotor::run()
@@ -110,10 +114,9 @@ void meshCustomCycleMotor::run()
         const float s = std::sin(w);
         auto turn = [c, s](const glm::vec2& v) { return glm::vec2(c * v.x - s * v.y, s * v.x + c * v.y); };
 
-        const std::vector<meshBone*>& captured = capture->getBoneChain();
         const glm::vec2 disp(dispX, dispY);
-        for (size_t i = 0; i < chainBones.size() && i < captured.size(); ++i) {
-            const boneCaptureData rec = capture->sampleBone(captured[i]->getTagId(), t);
+        for (size_t i = 0; i < chainBones.size() && i < captureBoneIds.size(); ++i) {
+            const boneCaptureData rec = capture->sampleBone(captureBoneIds[i], t);
             const glm::vec2 sp = turn((rec.start_pt - captureCentre) * scale + disp);
             const glm::vec2 ep = turn((rec.end_pt - captureCentre) * scale + disp);
             chainBones[i]->setWorldStartPt(glm::vec4(a.x + sp.x, a.y + sp.y, a.z, a.w));

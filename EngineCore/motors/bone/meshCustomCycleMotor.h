@@ -9,6 +9,8 @@
 
 #include <glm/vec2.hpp>
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -44,6 +46,9 @@ private:
     bool ready = false;
     std::string captureName;          // saved as "capture_animation_name"
     std::vector<meshBone*> chainBones;  // parent first; not owned
+    // Tag ids of the capture's chain bones, parent first, taken at set-up so
+    // that a run reads no bone of the capture's chain.
+    std::vector<int32_t> captureBoneIds;
     float phaseTime = 0.f;              // integrated by the manager's time step
     // Owned by the capture manager; checked against the manager's list before
     // every run, since the list may change before the next set-up.
