@@ -10,7 +10,6 @@
 #include <glm/vec2.hpp>
 
 #include <cstdint>
-
 #include <string>
 #include <vector>
 
