@@ -1,0 +1,272 @@
+#include "EngineCore/mesh/meshAnimDataCapture.h"
+
+#include "EngineCore/animation/engineUtil.h"
+#include "EngineCore/mesh/meshBone.h"
+#include "EngineCore/mesh/meshBoneCacheManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+namespace {
+
+// Direct children of the bone among the entries, in entry order, each followed
+// by its own children among the entries.
+void collectChainBones(const meshBone* bone, const std::vector<meshBone*>& entries, std::vector<meshBone*>& out)
+{
+    std::vector<meshBone*> direct;
+    for (meshBone* entry : entries) {
+        if (bone->hasChild(entry)) {
+            direct.push_back(entry);
+        }
+    }
+    out.insert(out.end(), direct.begin(), direct.end());
+    for (const meshBone* child : direct) {
+        collectChainBones(child, entries, out);
+    }
+}
+
+// Parent-first order of the bones, the same rule the motor installer sorts
+// by: the top bones (under no other entry) in entry order, then their chains.
+std::vector<meshBone*> sortAsChain(const std::vector<meshBone*>& entries)
+{
+    std::vector<meshBone*> out;
+    for (meshBone* bone : entries) {
+        bool top = true;
+        for (meshBone* other : entries) {
+            if (other != bone && other->getChildByName(bone->getName()) != nullptr) {
+                top = false;
+                break;
+            }
+        }
+        if (top) {
+            out.push_back(bone);
+        }
+    }
+    const std::vector<meshBone*> tops = out;
+    for (const meshBone* top : tops) {
+        collectChainBones(top, entries, out);
+    }
+    return out;
+}
+
+// Each bone a direct child of the one before it; the same check, and line,
+// as a bone motor's chain check.
+bool isChain(const std::vector<meshBone*>& bones)
+{
+    for (size_t i = 1; i < bones.size(); ++i) {
+        if (!bones[i - 1]->hasChild(bones[i])) {
+            std::cout << "meshBonesMotor::addBones() - ERROR! Not child of sequence!" << std::endl;
+            return false;
+        }
+    }
+    return true;
+}
+
+boneCaptureData recordAt(const std::map<int32_t, meshAnimPoseCapture>& frames, int32_t frame, int32_t boneId)
+{
+    auto f = frames.find(frame);
+    if (f == frames.end()) {
+        return boneCaptureData();
+    }
+    const auto& bones = f->second.getBoneData();
+    auto b = bones.find(boneId);
+    return b == bones.end() ? boneCaptureData() : b->second;
+}
+
+} // namespace
+
+meshAnimDataCapture::meshAnimDataCapture(const std::string& nameIn)
+{
+    setName(nameIn);
+}
+
+meshAnimDataCapture::meshAnimDataCapture(const meshAnimDataCapture& other)
+    : dataExSerialize::dataNode(other), capture_data(other.capture_data)
+{
+}
+
+meshAnimDataCapture& meshAnimDataCapture::operator=(const meshAnimDataCapture& other)
+{
+    dataExSerialize::dataNode::operator=(other);
+    capture_data = other.capture_data;
+    return *this;
+}
+
+void meshAnimDataCapture::captureFrame(meshBoneCacheManager& cache, const std::vector<meshBone*>& bones,
+                                       int32_t frame)
+{
+    meshAnimPoseCapture pose;
+    for (const meshBone* bone : bones) {
+        const auto pts = cache.retrieveSingleBoneValueAtTime(bone->getName(), static_cast<float>(frame));
+        pose.setBoneData(bone->getTagId(), glm::vec2(pts.first.x, pts.first.y),
+                         glm::vec2(pts.second.x, pts.second.y));
+    }
+    capture_data[frame] = pose;
+}
+
+void meshAnimDataCapture::captureFrameRange(meshBoneCacheManager& cache, const std::vector<meshBone*>& bones,
+                                            int32_t first, int32_t last)
+{
+    for (int64_t frame = first; frame <= last; ++frame) {
+        captureFrame(cache, bones, static_cast<int32_t>(frame));
+    }
+}
+
+bool meshAnimDataCapture::computeFrameRange(meshBone* root)
+{
+    if (capture_data.empty()) {
+        return false;
+    }
+    first_frame = capture_data.begin()->first;
+    last_frame = capture_data.rbegin()->first;
+    bone_chain = sortAsChain(capture_data.begin()->second.getCapturedBones(root));
+    return isChain(bone_chain);
+}
+
+boneCaptureData meshAnimDataCapture::sampleBone(int32_t boneId, float t) const
+{
+    const float u = t - std::floor(t);
+    const float x = static_cast<float>(first_frame) + static_cast<float>(last_frame - first_frame) * u;
+    const float c = std::floor(x);
+    const float f = x - c;
+    const boneCaptureData a = recordAt(capture_data, static_cast<int32_t>(c), boneId);
+    const boneCaptureData b = recordAt(capture_data, static_cast<int32_t>(c + 1.f), boneId);
+    boneCaptureData out;
+    out.start_pt = (1.f - f) * a.start_pt + f * b.start_pt;
+    out.end_pt = (1.f - f) * a.end_pt + f * b.end_pt;
+    return out;
+}
+
+glm::vec2 meshAnimDataCapture::averageBoneMidpoint(int32_t boneId) const
+{
+    constexpr int samples = 100;
+    glm::vec2 sum(0.f, 0.f);
+    for (int i = 0; i < samples; ++i) {
+        const boneCaptureData r = sampleBone(boneId, static_cast<float>(i) / static_cast<float>(samples - 1));
+        sum += (r.start_pt + r.end_pt) * 0.5f;
+    }
+    return sum / static_cast<float>(samples);
+}
+
+int meshAnimDataCapture::getFirstFrameBoneCount() const
+{
+    return capture_data.empty() ? 0 : static_cast<int>(capture_data.begin()->second.getBoneData().size());
+}
+
+void meshAnimDataCapture::dataPrepareWrite(rapidjson::Document& doc)
+{
+    setType("meshAnimDataCapture");
+    for (auto& frame : capture_data) {
+        dataExSerialize::prepareNodeWrite(&frame.second, doc);
+    }
+}
+
+void meshAnimDataCapture::dataWrite(rapidjson::Document& doc)
+{
+    rapidjson::Value frames(rapidjson::kObjectType);
+    for (auto& frame : capture_data) {
+        dataExSerialize::writeNode(doc, frames, intToString(frame.first), &frame.second);
+    }
+    dataExSerialize::writeValue(doc, jsonValue, "capture_data", frames);
+}
+
+void meshAnimDataCapture::dataRead(rapidjson::Document& doc, const rapidjson::Value& value)
+{
+    setName(dataExSerialize::readString(value, "name"));
+    capture_data.clear();
+    if (!value.IsObject() || !value.HasMember("capture_data")) {
+        return;
+    }
+    const rapidjson::Value& frames = value["capture_data"];
+    if (!frames.IsObject()) {
+        std::cout << "meshAnimDataCapture::dataRead() - Warning, capture_data is not an object, ignored!"
+                  << std::endl;
+        return;
+    }
+    for (const auto& member : frames.GetObject()) {
+        meshAnimPoseCapture pose;
+        pose.dataRead(doc, member.value);
+        capture_data[stringToInt(member.name.GetString())] = pose;
+    }
+}
+
+std::string meshAnimCaptureManager::makeNewCaptureName() const
+{
+    return makeUniqueName("anim_", getCaptureNames());
+}
+
+std::vector<std::string> meshAnimCaptureManager::getCaptureNames() const
+{
+    std::vector<std::string> names;
+    names.reserve(captures.size());
+    for (const auto& capture : captures) {
+        names.push_back(capture.getName());
+    }
+    return names;
+}
+
+void meshAnimCaptureManager::addCapture(const meshAnimDataCapture& capture)
+{
+    if (findCapture(capture.getName()) == nullptr) {
+        captures.push_back(capture);
+    }
+}
+
+meshAnimDataCapture* meshAnimCaptureManager::findCapture(const std::string& captureName)
+{
+    for (auto& capture : captures) {
+        if (capture.getName() == captureName) {
+            return &capture;
+        }
+    }
+    return nullptr;
+}
+
+void meshAnimCaptureManager::removeCapture(const std::string& captureName)
+{
+    captures.erase(std::remove_if(captures.begin(), captures.end(),
+                                  [&](const meshAnimDataCapture& c) { return c.getName() == captureName; }),
+                   captures.end());
+}
+
+void meshAnimCaptureManager::dataPrepareWrite(rapidjson::Document& doc)
+{
+    setName("Anim Captures");
+    setType("meshAnimCaptureManager");
+    for (auto& capture : captures) {
+        dataExSerialize::prepareNodeWrite(&capture, doc);
+    }
+}
+
+void meshAnimCaptureManager::dataWrite(rapidjson::Document& doc)
+{
+    std::vector<dataExSerialize::dataNode*> nodes;
+    nodes.reserve(captures.size());
+    for (auto& capture : captures) {
+        nodes.push_back(&capture);
+    }
+    dataExSerialize::writeNodeArray(doc, jsonValue, "anim_captures", nodes);
+}
+
+void meshAnimCaptureManager::dataRead(rapidjson::Document& doc, const rapidjson::Value& value)
+{
+    if (!value.IsObject() || !value.HasMember("anim_captures")) {
+        return;
+    }
+    const rapidjson::Value& array = value["anim_captures"];
+    if (!array.IsArray()) {
+        std::cout << "meshAnimCaptureManager::dataRead() - Warning, anim_captures is not an array, ignored!"
+                  << std::endl;
+        return;
+    }
+    while (!captures.empty()) {
+        captures.pop_back();
+    }
+    captures.reserve(array.Size());
+    for (const auto& element : array.GetArray()) {
+        meshAnimDataCapture capture;
+        capture.dataRead(doc, element);
+        captures.push_back(capture);
+    }
+}

@@ -1,0 +1,156 @@
+#include "EngineCore/animation/anchorPoint.h"
+#include "EngineCore/animation/meshAnimClip.h"
+#include "tests/support/testSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string saveNode(dataExSerialize::dataNode& node)
+{
+    dataExSerialize::baseNode doc(1, "test");
+    doc.addNode("node", &node);
+    doc.prepareWrite(false, {});
+    EXPECT_TRUE(doc.writeNodes());
+    return doc.getJsonString();
+}
+
+void loadNode(const std::string& text, dataExSerialize::dataNode& node)
+{
+    dataExSerialize::baseNode doc(1, "test");
+    ASSERT_TRUE(doc.readFromString(text));
+    ASSERT_TRUE(doc.getDocument().HasMember("node"));
+    node.dataRead(doc.getDocument(), doc.getDocument()["node"]);
+}
+
+std::string memberText(const std::string& json)
+{
+    const size_t at = json.find("\"node\":");
+    return at == std::string::npos ? std::string() : json.substr(at + 7, json.size() - at - 8);
+}
+
+} // namespace
+
+TEST(meshAnimClipHolder, ClipsAreSavedInListOrderWithNegativeTimesKept)
+{
+    meshAnimClipHolder holder;
+    holder.clips.emplace_back("walk", -12, 40);
+    holder.clips.emplace_back("run", 0, 24);
+    const std::string text = saveNode(holder);
+    EXPECT_EQ(memberText(text),
+              "{\"name\":\"Anim Clips\",\"type\":\"meshAnimClipHolder\",\"anim_clips\":["
+              "{\"name\":\"walk\",\"type\":\"meshAnimClip\",\"start_time\":-12,\"end_time\":40},"
+              "{\"name\":\"run\",\"type\":\"meshAnimClip\",\"start_time\":0,\"end_time\":24}]}");
+
+    meshAnimClipHolder back;
+    loadNode(text, back);
+    ASSERT_EQ(back.clips.size(), 2u);
+    EXPECT_EQ(back.clips[0].name, "walk");
+    EXPECT_EQ(back.clips[0].start_time, -12);
+    EXPECT_EQ(back.clips[0].end_time, 40);
+    EXPECT_EQ(back.clips[1].name, "run");
+}
+
+TEST(meshAnimClipHolder, MissingListKeepsClipsAndEmptyListClearsThem)
+{
+    meshAnimClipHolder holder;
+    holder.clips.emplace_back("default", 0, 280);
+
+    loadNode("{\"node\":{\"name\":\"Anim Clips\"}}", holder);
+    ASSERT_EQ(holder.clips.size(), 1u);
+    EXPECT_EQ(holder.clips[0].name, "default");
+
+    {
+        vxtest::StdoutCapture out;
+        loadNode("{\"node\":{\"anim_clips\":7}}", holder);
+        EXPECT_TRUE(out.contains("anim_clips is not an array"));
+    }
+    EXPECT_EQ(holder.clips.size(), 1u);
+
+    loadNode("{\"node\":{\"anim_clips\":[]}}", holder);
+    EXPECT_TRUE(holder.clips.empty());
+}
+
+TEST(meshAnimClipHolder, DuplicateNamesAndMissingMembersAreKept)
+{
+    meshAnimClipHolder holder;
+    vxtest::StdoutCapture out;
+    loadNode("{\"node\":{\"anim_clips\":[{\"name\":\"a\",\"start_time\":1,\"end_time\":2},"
+             "{\"name\":\"a\",\"start_time\":3},{\"end_time\":\"x\"}]}}",
+             holder);
+    const std::string printed = out.text();
+    ASSERT_EQ(holder.clips.size(), 3u);
+    EXPECT_EQ(holder.clips[0].start_time, 1);
+    EXPECT_EQ(holder.clips[1].name, "a");
+    EXPECT_EQ(holder.clips[1].start_time, 3);
+    EXPECT_EQ(holder.clips[1].end_time, 0);
+    EXPECT_EQ(holder.clips[2].name, "");
+    EXPECT_NE(printed.find("readInt() - Warning, end_time not found!"), std::string::npos);
+    EXPECT_NE(printed.find("readString() - Warning, name not found!"), std::string::npos);
+    EXPECT_NE(printed.find("readInt() - Warning, end_time has the wrong type!"), std::string::npos);
+}
+
+TEST(meshAnimClip, CopyTakesTheFieldsButNotTheNodeName)
+{
+    meshAnimClip a("walk", 3, 9);
+    a.setName("stale");
+    meshAnimClip b(a);
+    EXPECT_EQ(b.name, "walk");
+    EXPECT_EQ(b.start_time, 3);
+    EXPECT_EQ(b.end_time, 9);
+    EXPECT_EQ(b.getName(), "");
+    meshAnimClip c;
+    c = a;
+    EXPECT_EQ(c.end_time, 9);
+    EXPECT_EQ(c.getName(), "");
+}
+
+TEST(anchorPointHolder, SetAnchorPointAddsOnceThenUpdates)
+{
+    anchorPointHolder holder;
+    EXPECT_EQ(holder.findAnchorPoint("walk"), nullptr);
+    holder.setAnchorPoint("walk", glm::vec2(1.f, 2.f));
+    ASSERT_EQ(holder.anchors.size(), 1u);
+    holder.setAnchorPoint("walk", glm::vec2(5.f, -6.f));
+    ASSERT_EQ(holder.anchors.size(), 1u);
+    EXPECT_EQ(holder.anchors[0].point, glm::vec2(5.f, -6.f));
+    EXPECT_EQ(holder.findAnchorPoint("Walk"), nullptr);
+}
+
+TEST(anchorPointHolder, TwoAnchorsOfOneClipAreKeptAndTheFirstIsUsed)
+{
+    anchorPointHolder holder;
+    holder.anchors.emplace_back("walk", glm::vec2(1.f, 1.f));
+    holder.anchors.emplace_back("walk", glm::vec2(2.f, 2.f));
+    const std::string text = saveNode(holder);
+    EXPECT_EQ(memberText(text),
+              "{\"name\":\"Anchor Points\",\"type\":\"anchorPointHolder\",\"anchors\":["
+              "{\"name\":\"walk\",\"type\":\"anchorPoint\",\"anim_clip\":\"walk\",\"point\":[1.0,1.0]},"
+              "{\"name\":\"walk\",\"type\":\"anchorPoint\",\"anim_clip\":\"walk\",\"point\":[2.0,2.0]}]}");
+
+    anchorPointHolder back;
+    back.anchors.emplace_back("old", glm::vec2(9.f, 9.f));
+    loadNode(text, back);
+    ASSERT_EQ(back.anchors.size(), 2u);
+    back.setAnchorPoint("walk", glm::vec2(7.f, 8.f));
+    ASSERT_EQ(back.anchors.size(), 2u);
+    EXPECT_EQ(back.anchors[0].point, glm::vec2(7.f, 8.f));
+    EXPECT_EQ(back.anchors[1].point, glm::vec2(2.f, 2.f));
+    EXPECT_EQ(back.findAnchorPoint("walk"), &back.anchors[0]);
+}
+
+TEST(anchorPointHolder, MissingListKeepsAnchors)
+{
+    anchorPointHolder holder;
+    holder.setAnchorPoint("a", glm::vec2(1.f, 0.f));
+    loadNode("{\"node\":{}}", holder);
+    EXPECT_EQ(holder.anchors.size(), 1u);
+    {
+        vxtest::StdoutCapture out;
+        loadNode("{\"node\":{\"anchors\":[{\"anim_clip\":\"b\"}]}}", holder);
+        EXPECT_TRUE(out.contains("readGlmVec2() - Warning, point not found!"));
+    }
+    ASSERT_EQ(holder.anchors.size(), 1u);
+    EXPECT_EQ(holder.anchors[0].anim_clip, "b");
+    EXPECT_EQ(holder.anchors[0].point, glm::vec2(0.f, 0.f));
+}
