@@ -5,8 +5,10 @@
 #include "EngineCore/motors/bone/meshBoneUtil_motors.h"
 
 void registerFKMotorTypes(meshBoneUtil::boneMotorTypeTable& table);
+void registerIKMotorTypes(meshBoneUtil::boneMotorTypeTable& table);
 
 void meshBoneUtil::registerBoneMotorFamilies(boneMotorTypeTable& table)
 {
     registerFKMotorTypes(table);
+    registerIKMotorTypes(table);
 }
