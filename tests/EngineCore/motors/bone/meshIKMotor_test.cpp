@@ -370,3 +370,15 @@ TEST(meshIKMotor, WritesAndReadsItsAngleModeAsIkFlip)
     EXPECT_FALSE(out.text().empty());
     EXPECT_EQ(second.getValidIKAngles(), 0);
 }
+
+TEST(meshIKMotor, TargetOnTheLineOfTheStraightChainTurnsNoJoint)
+{
+    // Every joint sees the tip and the target in the same direction (no side
+    // to turn to), so the chain stays straight, short of or past the target.
+    for (float x : {1.5f, 2.5f}) {
+        ikChain c(3, meshIKMotor::kAnglesAll);
+        c.stepTo(x, 0.f);
+        for (int i = 0; i < 3; ++i)
+            expectPoint(c.bones[i]->getWorldEndPt(), float(i + 1), 0.f, "end");
+    }
+}
