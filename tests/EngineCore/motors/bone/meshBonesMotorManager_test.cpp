@@ -308,3 +308,28 @@ TEST(meshBonesMotorManager, RepeatedMotorKeysInAFileAreAllKept)
     // Saved again, each motor has its own member.
     EXPECT_NE(writeManager(manager).find("\"motor_2\":{"), std::string::npos);
 }
+
+TEST(meshBonesMotorManager, DepthSortKeepsTheOrderOfManyEqualDepths)
+{
+    // Enough motors that an unstable sort would reorder equal keys.
+    rig r;
+    r.add(nullptr, "root", {0.f, 0.f}, {1.f, 0.f});
+    std::vector<meshBone*> arms;
+    for (int i = 0; i < 40; ++i)
+        arms.push_back(r.add(r.root, "arm" + std::to_string(i), {1.f, 0.f}, {1.f, float(i + 1)}));
+    meshBonesMotorManager manager;
+    std::vector<std::string> armOrder, rootOrder;
+    for (int i = 0; i < 40; ++i) {
+        const int arm = (i * 17) % 40;  // a scrambled but fixed order
+        addRecording(manager, "arm_motor_" + std::to_string(arm), {arms[arm]});
+        armOrder.push_back("arm_motor_" + std::to_string(arm));
+        if (i % 8 == 0) {
+            addRecording(manager, "root_motor_" + std::to_string(i), {r.root});
+            rootOrder.push_back("root_motor_" + std::to_string(i));
+        }
+    }
+    manager.sortMotorsByBoneDepth(r.root);
+    std::vector<std::string> expected = rootOrder;
+    expected.insert(expected.end(), armOrder.begin(), armOrder.end());
+    EXPECT_EQ(namesOf(manager), expected);
+}
