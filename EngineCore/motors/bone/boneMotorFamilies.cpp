@@ -5,10 +5,12 @@
 #include "EngineCore/motors/bone/meshBoneUtil_motors.h"
 
 void registerFKMotorTypes(meshBoneUtil::boneMotorTypeTable& table);
+void registerIKMotorTypes(meshBoneUtil::boneMotorTypeTable& table);
 void registerCycleAndPathMotorTypes(meshBoneUtil::boneMotorTypeTable& table);
 
 void meshBoneUtil::registerBoneMotorFamilies(boneMotorTypeTable& table)
 {
     registerFKMotorTypes(table);
+    registerIKMotorTypes(table);
     registerCycleAndPathMotorTypes(table);
 }
