@@ -2,6 +2,7 @@
 
 #include "EngineCore/animation/engineUtil.h"
 #include "EngineCore/mesh/meshBone.h"
+#include "EngineCore/mesh/meshBoneUtil.h"
 #include "EngineCore/mesh/meshBoneCacheManager.h"
 
 #include <algorithm>
@@ -9,46 +10,6 @@
 #include <iostream>
 
 namespace {
-
-// Direct children of the bone among the entries, in entry order, each followed
-// by its own children among the entries.
-void collectChainBones(const meshBone* bone, const std::vector<meshBone*>& entries, std::vector<meshBone*>& out)
-{
-    std::vector<meshBone*> direct;
-    for (meshBone* entry : entries) {
-        if (bone->hasChild(entry)) {
-            direct.push_back(entry);
-        }
-    }
-    out.insert(out.end(), direct.begin(), direct.end());
-    for (const meshBone* child : direct) {
-        collectChainBones(child, entries, out);
-    }
-}
-
-// Parent-first order of the bones, the same rule the motor installer sorts
-// by: the top bones (under no other entry) in entry order, then their chains.
-std::vector<meshBone*> sortAsChain(const std::vector<meshBone*>& entries)
-{
-    std::vector<meshBone*> out;
-    for (meshBone* bone : entries) {
-        bool top = true;
-        for (meshBone* other : entries) {
-            if (other != bone && other->getChildByName(bone->getName()) != nullptr) {
-                top = false;
-                break;
-            }
-        }
-        if (top) {
-            out.push_back(bone);
-        }
-    }
-    const std::vector<meshBone*> tops = out;
-    for (const meshBone* top : tops) {
-        collectChainBones(top, entries, out);
-    }
-    return out;
-}
 
 // Each bone a direct child of the one before it; the same check, and line,
 // as a bone motor's chain check.
@@ -120,7 +81,7 @@ bool meshAnimDataCapture::computeFrameRange(meshBone* root)
     }
     first_frame = capture_data.begin()->first;
     last_frame = capture_data.rbegin()->first;
-    bone_chain = sortAsChain(capture_data.begin()->second.getCapturedBones(root));
+    bone_chain = meshBoneUtil::sortBonesAsChain(capture_data.begin()->second.getCapturedBones(root));
     return isChain(bone_chain);
 }
 

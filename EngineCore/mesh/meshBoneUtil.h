@@ -63,4 +63,15 @@ glm::vec4 rotateVec4(const glm::vec4& v, float angle);
 // Mean of the points; (0, 0) for an empty list.
 glm::vec2 averagePoint(const std::vector<glm::vec2>& points);
 
+// ---- Chains ----------------------------------------------------------------------
+
+// The input's top bones (no other input bone holds them in its subtree) in
+// input order, then collectChainBones of each. For a chain: parent first. A
+// bone whose parent is missing from the input but which lies below another
+// input bone is dropped.
+std::vector<meshBone*> sortBonesAsChain(const std::vector<meshBone*>& boneList);
+// The input entries that are direct children of bone, in input order, each
+// followed in turn by its own collectChainBones.
+std::vector<meshBone*> collectChainBones(meshBone* bone, const std::vector<meshBone*>& boneList);
+
 } // namespace meshBoneUtil

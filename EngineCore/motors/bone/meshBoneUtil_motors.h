@@ -9,6 +9,7 @@
 // family's function from one list. A type that is not in the table makes no
 // motor and installs nothing.
 
+#include "EngineCore/mesh/meshBoneUtil.h"
 #include "EngineCore/motors/bone/meshBonesMotor.h"
 
 #include <functional>
@@ -92,14 +93,6 @@ std::unique_ptr<forceFieldDirectionMotor> createForceFieldDirectionMotor(const s
 // not take.
 using installCondition = std::pair<int, meshBonesMotor*>;
 
-// The input's top bones (no other input bone holds them in its subtree) in
-// input order, then collectChainBones of each. For a chain: parent first. A
-// bone whose parent is missing from the input but which lies below another
-// input bone is dropped.
-std::vector<meshBone*> sortBonesAsChain(const std::vector<meshBone*>& boneList);
-// The input entries that are direct children of bone, in input order, each
-// followed in turn by its own collectChainBones.
-std::vector<meshBone*> collectChainBones(meshBone* bone, const std::vector<meshBone*>& boneList);
 // Sorts the input into a chain (printing "Start sorted bones:", one
 // "Bone: <name>" line per bone, "End sorted bones.") and classifies every
 // motor on those bones against the sorted chain, the chain the installation
