@@ -157,11 +157,25 @@ private:
         const double epsilon = 1.0e-6 * chord;
         // The halved basis and the halved lengths cancel in the least-squares
         // case; the fallback handles are a sixth of the chord long.
-        if (alphaA < epsilon || alphaB < epsilon || alphaA > 2.0 * chord || alphaB > 2.0 * chord) {
+        const bezierSegment fitted{df, df + ta * (alphaA * 0.5), dl + tb * (alphaB * 0.5), dl};
+        if (alphaA < epsilon || alphaB < epsilon || alphaA > 2.0 * chord || alphaB > 2.0 * chord ||
+            !framesInOrder(fitted)) {
             const double s = chord / 3.0 * 0.5;
             return {df, df + ta * s, dl + tb * s, dl};
         }
-        return {df, df + ta * (alphaA * 0.5), dl + tb * (alphaB * 0.5), dl};
+        return fitted;
+    }
+
+    // Points are (frame, value): a segment whose handles leave the frames of
+    // its keys, or pass each other, runs backwards in time. With few points
+    // the least-squares lengths can do that while matching every point, and
+    // the track would then swing far from the samples between them.
+    static bool framesInOrder(const bezierSegment& s)
+    {
+        const double a = s[0].x, b = s[3].x;
+        if (!(b > a))
+            return true;
+        return a <= s[1].x && s[1].x <= s[2].x && s[2].x <= b;
     }
 
     // Largest squared distance of an interior point from the segment at its

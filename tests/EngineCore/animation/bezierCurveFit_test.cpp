@@ -118,6 +118,28 @@ TEST(bezierCurveFit, NoisySineFitsWithinTheErrorTolerance)
         EXPECT_NEAR(track.getValueAt(s.x), s.y, 0.6f) << "frame " << s.x;
 }
 
+TEST(bezierCurveFit, HandlesNeverRunBackwardsInTime)
+{
+    // A hold of one frame, then a steady climb: simplified to three points,
+    // the least-squares handles would cross each other while matching the
+    // middle point exactly, and the track would sag far below the climb.
+    std::vector<glm::vec2> samples{{0.f, 151.f}};
+    for (int f = 1; f <= 60; ++f)
+        samples.emplace_back(static_cast<float>(f), 150.f + f);
+    const std::vector<glm::vec2> keys = fitBezierKeysToSamples(samples, 0.01f, 0.2);
+    for (size_t i = 3; i < keys.size(); i += 3) {
+        EXPECT_LE(keys[i - 3].x, keys[i - 2].x);
+        EXPECT_LE(keys[i - 2].x, keys[i - 1].x);
+        EXPECT_LE(keys[i - 1].x, keys[i].x);
+    }
+    bezierPathSplineInterpolator track(0.f, 0.f);
+    track.getPoints() = keys;
+    track.rebuildFrameTable();
+    track.dt = 1.f;
+    for (const glm::vec2& s : samples)
+        EXPECT_NEAR(track.getValueAt(s.x), s.y, 0.5f) << "frame " << s.x;
+}
+
 TEST(bezierCurveFit, SimplificationKeepsOnlyPointsFartherThanTheTolerance)
 {
     const std::vector<glm::vec2> zigzag{{0.f, 0.f}, {1.f, 0.52f}, {2.f, 1.f}, {3.f, 0.f}, {4.f, 0.f}};
