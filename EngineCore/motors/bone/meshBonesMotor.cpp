@@ -124,10 +124,17 @@ void meshBonesMotor::fitJointsToCurve()
 
 void meshBonesMotor::writeBones()
 {
-    for (meshBone* bone : bones) {
+    // Every bone hanging off the chain is carried first, while its stored
+    // parent frame is still the one from before the run. Rebuilding frames
+    // goes down the whole subtree, so rebuilding after each chain bone would
+    // overwrite the old frames of the bones hanging off later chain bones
+    // and they would stay behind.
+    for (meshBone* bone : bones)
         meshBoneUtil::propagateBonePose(bone, followerSkipNames);
-        bone->computeParentTransforms();
-    }
+    // The chain is one parent-child line: rebuilding from its first bone
+    // reaches every chain bone and everything below them.
+    if (!bones.empty() && bones.front())
+        bones.front()->computeParentTransforms();
 }
 
 // ---- Chain ------------------------------------------------------------------------

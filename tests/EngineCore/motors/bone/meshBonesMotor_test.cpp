@@ -230,6 +230,31 @@ TEST(meshBonesMotor, WriteBonesCarriesOffChainBonesAndLeavesChainBones)
     expectPoint(p, 0.f, 2.f, "parent frame");
 }
 
+TEST(meshBonesMotor, WriteBonesCarriesBonesHangingOffLaterChainBones)
+{
+    // A hand under the last bone of a three-bone arm follows the arm when the
+    // motor turns the whole chain, whichever chain bone it hangs from.
+    rig r;
+    auto chain = buildChain(r, 3);
+    meshBone* hand = r.add(chain[2], "hand", {3.f, 0.f}, {4.f, 0.f});
+    meshBone* thumb = r.add(hand, "thumb", {4.f, 0.f}, {4.f, 1.f});
+    meshBone* elbowPad = r.add(chain[1], "pad", {2.f, 0.f}, {2.f, -1.f});
+    recordingMotor motor;
+    motor.addBones(chain);
+
+    // The run turns the whole chain 90 degrees about the root's start.
+    for (int i = 0; i < 3; ++i) {
+        chain[i]->setWorldStartPt(glm::vec4(0.f, float(i), 0.f, 1.f));
+        chain[i]->setWorldEndPt(glm::vec4(0.f, float(i + 1), 0.f, 1.f));
+    }
+    motor.writeBones();
+
+    expectPoint(hand->getWorldStartPt(), 0.f, 3.f, "hand start");
+    expectPoint(hand->getWorldEndPt(), 0.f, 4.f, "hand end");
+    expectPoint(thumb->getWorldEndPt(), -1.f, 4.f, "thumb end, below the hand");
+    expectPoint(elbowPad->getWorldEndPt(), 1.f, 2.f, "pad end");
+}
+
 TEST(meshBonesMotor, HandleHitTestFindsTheFirstHandleWithinOne)
 {
     class handleMotor : public recordingMotor {
