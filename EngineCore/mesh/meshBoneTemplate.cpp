@@ -4,6 +4,7 @@
 #include "EngineCore/animation/geometryUtil.h"
 #include "EngineCore/animation/json/dataExSerialize.h"
 #include "EngineCore/mesh/meshBone.h"
+#include "EngineCore/mesh/meshBoneUtil.h"
 
 #include <cstdio>
 #include <memory>
@@ -40,26 +41,7 @@ bool meshBoneTemplate::dataWrite(rapidjson::Document& doc, rapidjson::Value& obj
             }
         }
 
-        rapidjson::Value allBones(rapidjson::kObjectType);
-        for (const meshBone* bone : bones) {
-            rapidjson::Value boneObj(rapidjson::kObjectType);
-            writeString(doc, boneObj, "name", bone->getName());
-            writeInt(doc, boneObj, "id", bone->getTagId());
-            writeMat4(doc, boneObj, "restParentMat", bone->getRestParentMat());
-            writeGlmVec4(doc, boneObj, "localRestStartPt", bone->getLocalRestStartPt());
-            writeGlmVec4(doc, boneObj, "localRestEndPt", bone->getLocalRestEndPt());
-            std::vector<int32_t> childIds;
-            for (const meshBone* child : bone->getChildren()) {
-                childIds.push_back(child->getTagId());
-            }
-            writeIntArray(doc, boneObj, "children", childIds);
-            allBones.AddMember(rapidjson::Value(intToString(bone->getTagId()), doc.GetAllocator()), boneObj,
-                               doc.GetAllocator());
-        }
-        if (obj.HasMember("all_bones")) {
-            obj.RemoveMember("all_bones");
-        }
-        obj.AddMember("all_bones", allBones, doc.GetAllocator());
+        meshBoneUtil::writeBones(doc, obj, "all_bones", bones);
     }
     writeStringMap(doc, obj, "bone_body_map", boneBodyMap);
     writeString(doc, obj, "caption", caption);
@@ -97,8 +79,8 @@ bool meshBoneTemplate::dataRead(const rapidjson::Value& obj)
             const std::string name = readString(value, "name");
             const int32_t id = readInt(value, "id");
             auto bone = std::make_unique<meshBone>(name, glm::vec4(0.f), glm::vec4(0.f), readMat4(value, "restParentMat"));
-            bone->getLocalRestStartPt() = readGlmVec4(value, "localRestStartPt");
-            bone->getLocalRestEndPt() = readGlmVec4(value, "localRestEndPt");
+            bone->getLocalRestStartPt() = meshBoneUtil::readBonePoint(value, "localRestStartPt");
+            bone->getLocalRestEndPt() = meshBoneUtil::readBonePoint(value, "localRestEndPt");
             bone->updateRestDirs();
             bone->setTagId(id);
             if (bones.count(id)) {
@@ -154,12 +136,13 @@ bool meshBoneTemplate::dataRead(const rapidjson::Value& obj)
             return false;
         }
 
+        std::map<int32_t, meshBone*> bonesById;
+        std::map<int32_t, std::vector<int32_t>> childIds;
         for (auto& [id, entry] : bones) {
-            for (int32_t child : entry.children) {
-                entry.bone->addChild(bones[child].bone.get());
-            }
+            bonesById[id] = entry.bone.get();
+            childIds[id] = entry.children;
         }
-        newRoot = bones[rootIds[0]].bone.get();
+        meshBoneUtil::linkBoneChildren(bonesById, childIds, newRoot);
         newRoot->computeRestParentTransforms();
         for (auto& entry : bones) {
             entry.second.bone.release(); // now owned through the tree

@@ -72,7 +72,7 @@ TEST(meshBoneTemplate, FileRoundTripKeepsBonesTagsAndTexts)
     EXPECT_LT(text.find("\"all_bones\""), text.find("\"bone_body_map\""));
     EXPECT_LT(text.find("\"bone_body_map\""), text.find("\"caption\""));
     EXPECT_LT(text.find("\"caption\""), text.find("\"description\""));
-    EXPECT_NE(text.find("\"localRestEndPt\":[2.0,0.0]"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"localRestEndPt\":[2.0,0.0,0.0,1.0]"), std::string::npos) << text;
 
     meshBoneTemplate in;
     in.addBodyPart("L_Arm", "left arm");

@@ -1,0 +1,9 @@
+// The central list of bone-motor families: each family's registration
+// function (defined with its classes) adds its types to the motor-type table.
+// A family joins with one declaration and one call below.
+
+#include "EngineCore/motors/bone/meshBoneUtil_motors.h"
+
+void meshBoneUtil::registerBoneMotorFamilies(boneMotorTypeTable& table)
+{
+}
