@@ -4,6 +4,9 @@
 
 #include "EngineCore/motors/bone/meshBoneUtil_motors.h"
 
+void registerFKMotorTypes(meshBoneUtil::boneMotorTypeTable& table);
+
 void meshBoneUtil::registerBoneMotorFamilies(boneMotorTypeTable& table)
 {
+    registerFKMotorTypes(table);
 }

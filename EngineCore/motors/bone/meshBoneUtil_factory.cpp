@@ -46,13 +46,21 @@ std::vector<std::string> boneMotorTypeTable::getTypeNames() const
     return names;
 }
 
-const boneMotorTypeTable& getBoneMotorTypes()
+namespace {
+
+boneMotorTypeTable& typeTable()
 {
     static boneMotorTypeTable table;
     static std::once_flag filled;
     std::call_once(filled, [] { registerBoneMotorFamilies(table); });
     return table;
 }
+
+} // namespace
+
+const boneMotorTypeTable& getBoneMotorTypes() { return typeTable(); }
+
+void addBoneMotorType(boneMotorType type) { typeTable().add(std::move(type)); }
 
 std::unique_ptr<meshBonesMotor> createBoneMotorByType(const std::string& typeName)
 {

@@ -72,6 +72,10 @@ private:
 void registerBoneMotorFamilies(boneMotorTypeTable& table);
 // The process-wide table, filled by registerBoneMotorFamilies on first use.
 const boneMotorTypeTable& getBoneMotorTypes();
+// Adds or replaces a type in the process-wide table, for types made outside
+// the families of the list (tests, tools). Call it before motors are made or
+// installed on other threads: the table is read without a lock.
+void addBoneMotorType(boneMotorType type);
 
 // ---- Factories ---------------------------------------------------------------------
 
