@@ -5,8 +5,10 @@
 #include "EngineCore/motors/bone/meshBoneUtil_motors.h"
 
 void registerFKMotorTypes(meshBoneUtil::boneMotorTypeTable& table);
+void registerPhysicsMotorTypes(meshBoneUtil::boneMotorTypeTable& table);
 
 void meshBoneUtil::registerBoneMotorFamilies(boneMotorTypeTable& table)
 {
     registerFKMotorTypes(table);
+    registerPhysicsMotorTypes(table);
 }
