@@ -56,6 +56,7 @@ void forceFieldDirectionMotor::dataPrepareWrite(rapidjson::Document& doc) { setT
 void forceFieldDirectionMotor::reset()
 {
     forceFieldMotor::reset();
+    phaseTablesValid = false;
     std::srand(100);
     const size_t cells = size_t(solver->getNumCells());
     dirSeed.resize(cells);
@@ -68,38 +69,162 @@ void forceFieldDirectionMotor::reset()
     }
 }
 
+namespace {
+
+constexpr int kCells = (forceFieldMotor::kGridSize + 2) * (forceFieldMotor::kGridSize + 2);
+constexpr int kPaddedCells = (kCells + 7) / 8 * 8;
+constexpr float kDegreesToRadians = 0.017453292f;
+
+// Nearest integer of |v| < 2^22, in float: adding and removing 1.5 * 2^23
+// leaves no fraction bits.
+inline float roundToWhole(float v)
+{
+    constexpr float kMagic = 12582912.f;
+    return (v + kMagic) - kMagic;
+}
+
+// sin and cos of x for |x| below kFastTrigLimit, branch-free so the grid
+// loop vectorises: x = q * pi + r with r in [-pi/2, pi/2] (pi split in three
+// for an exact reduction), Taylor polynomials to r^11 and r^12 (error below
+// 6e-8), and the sign of (-1)^q.
+constexpr float kFastTrigLimit = 65536.f;
+
+inline void sinCos(float x, float& sinOut, float& cosOut)
+{
+    const float q = roundToWhole(x * 0.318309886f);
+    float r = x - q * 3.140625f;
+    r -= q * 9.67502593994140625e-4f;
+    r -= q * 1.509957990978376432e-7f;
+    const float r2 = r * r;
+    const float sr =
+        r + r * r2 *
+                (-1.6666667e-1f +
+                 r2 * (8.3333333e-3f + r2 * (-1.98412698e-4f + r2 * (2.75573192e-6f + r2 * -2.50521084e-8f))));
+    const float cr =
+        1.f + r2 * (-0.5f + r2 * (4.16666667e-2f +
+                                  r2 * (-1.38888889e-3f + r2 * (2.48015873e-5f + r2 * (-2.75573192e-7f +
+                                                                                        r2 * 2.08767570e-9f)))));
+    const float half = q * 0.5f;
+    const float sign = 1.f - 4.f * std::fabs(half - roundToWhole(half));
+    sinOut = sr * sign;
+    cosOut = cr * sign;
+}
+
+// The force of every cell. The direction noise of cell k is
+// v = sin(A_k + w) with A_k = dirSeed_k * freq + u_k and w = frame * freq (the
+// scale noise likewise), expanded as sin A_k cos w + cos A_k sin w so that a
+// frame costs no sine per cell besides the one of the final angle. Built
+// twice, for AVX with FMA and for plain x86-64; the loader picks the one the
+// processor runs. The loops run over kPaddedCells, a whole number of 8-wide
+// vectors; the tables and outputs are that long.
+__attribute__((target_clones("fma", "default"))) void cellForces(const float* dirSin, const float* dirCos, const float* scaleSin, const float* scaleCos,
+                float dirSinW, float dirCosW, float scaleSinW, float scaleCosW, float scale, float angle,
+                float angleDelta, bool fastAngle, float* __restrict forceX, float* __restrict forceY)
+{
+    if (fastAngle) {
+        for (int k = 0; k < kPaddedCells; ++k) {
+            const float v = dirSin[k] * dirCosW + dirCos[k] * dirSinW;
+            const float s = std::fabs(scaleSin[k] * scaleCosW + scaleCos[k] * scaleSinW) * scale;
+            const float theta = (v * angleDelta + angle) * kDegreesToRadians;
+            float sinTheta, cosTheta;
+            sinCos(theta, sinTheta, cosTheta);
+            forceX[k] = cosTheta * s;
+            forceY[k] = sinTheta * s;
+        }
+    } else {
+        // angles this large only come from extreme keys; the library's
+        // reduction keeps them exact
+        for (int k = 0; k < kPaddedCells; ++k) {
+            const float v = dirSin[k] * dirCosW + dirCos[k] * dirSinW;
+            const float s = std::fabs(scaleSin[k] * scaleCosW + scaleCos[k] * scaleSinW) * scale;
+            const float theta = (v * angleDelta + angle) * kDegreesToRadians;
+            forceX[k] = std::cos(theta) * s;
+            forceY[k] = std::sin(theta) * s;
+        }
+    }
+}
+
+} // namespace
+
 void forceFieldDirectionMotor::run()
 {
     if (!solver) {
         reset();
     }
-    // Only the velocity field is ever written; the solver's other fields stay
-    // zero, so clearing uv is the whole reset.
-    std::fill(solver->uv.begin(), solver->uv.end(), glm::vec2(0.f));
-
-    const float frame = manager ? manager->getTime() / manager->getTimeStep() : 0.f;
-    const int cells = solver->getNumCells();
-    for (int k = 0; k < cells; ++k) {
-        dirPhase[k] = dirSeed[k] + frame;
-        scalePhase[k] = frame + scaleSeed[k];
-    }
-
     constexpr int W = kGridSize;
     constexpr int H = kGridSize;
-    constexpr float kDegreesToRadians = 0.017453292f;
-    std::vector<glm::vec2>& uv = solver->uv;
-    for (int i = 0; i <= W + 1; ++i) {
-        const int x = std::max(1, std::min(W, i));
-        for (int j = 0; j <= H + 1; ++j) {
-            const int k = i * (H + 2) + j;
-            const float u = float(i + j) * turbulence;
-            const float v = std::sin(dirPhase[k] * freq + u);
-            const float s = std::fabs(std::sin(scalePhase[k] * scaleFreq + u)) * scale;
-            const float theta = (v * angleDelta + angle) * kDegreesToRadians;
-            // border rows and columns add into the outermost inner cells
-            const int y = std::max(1, std::min(H, j));
-            uv[x + y * (W + 2)] += glm::vec2(std::cos(theta) * s, std::sin(theta) * s);
+    constexpr int row = W + 2;
+
+    const float frame = manager ? manager->getTime() / manager->getTimeStep() : 0.f;
+    {
+        const float* dSeed = dirSeed.data();
+        const float* sSeed = scaleSeed.data();
+        float* __restrict dPhase = dirPhase.data();
+        float* __restrict sPhase = scalePhase.data();
+        for (int k = 0; k < kCells; ++k) {
+            dPhase[k] = dSeed[k] + frame;
+            sPhase[k] = frame + sSeed[k];
         }
+    }
+
+    // The tables hold, for the cell (x, y) of the grid at x + y * (W + 2),
+    // the sine and cosine of the phase offset of noise cell k = x * (H + 2) + y
+    // (seed * freq + (x + y) * turbulence), so that the forces come out in
+    // the grid's own layout. They depend on the seeds, freq, scaleFreq and
+    // turbulence only and are redone when one of those changed.
+    if (!phaseTablesValid || tableFreq != freq || tableScaleFreq != scaleFreq || tableTurbulence != turbulence) {
+        dirSin.assign(kPaddedCells, 0.f);
+        dirCos.assign(kPaddedCells, 0.f);
+        scaleSin.assign(kPaddedCells, 0.f);
+        scaleCos.assign(kPaddedCells, 0.f);
+        for (int i = 0; i <= W + 1; ++i) {
+            for (int j = 0; j <= H + 1; ++j) {
+                const int k = i * (H + 2) + j;
+                const int m = i + j * row;
+                const float u = float(i + j) * turbulence;
+                const float a = dirSeed[k] * freq + u;
+                const float b = scaleSeed[k] * scaleFreq + u;
+                dirSin[m] = std::sin(a);
+                dirCos[m] = std::cos(a);
+                scaleSin[m] = std::sin(b);
+                scaleCos[m] = std::cos(b);
+            }
+        }
+        tableFreq = freq;
+        tableScaleFreq = scaleFreq;
+        tableTurbulence = turbulence;
+        phaseTablesValid = true;
+    }
+    const float w = frame * freq;
+    const float ws = frame * scaleFreq;
+    const float largestAngle = (std::fabs(angleDelta) + std::fabs(angle)) * kDegreesToRadians;
+    forceX.resize(kPaddedCells);
+    forceY.resize(kPaddedCells);
+    cellForces(dirSin.data(), dirCos.data(), scaleSin.data(), scaleCos.data(), std::sin(w), std::cos(w),
+               std::sin(ws), std::cos(ws), scale, angle, angleDelta, largestAngle < kFastTrigLimit, forceX.data(),
+               forceY.data());
+
+    // Every inner cell takes its own force; the border rows and columns add
+    // theirs into the outermost inner cells (two to four contributions there)
+    // and stay zero themselves.
+    std::vector<glm::vec2>& uv = solver->uv;
+    for (int m = 0; m < kCells; ++m) {
+        uv[m] = glm::vec2(forceX[m], forceY[m]);
+    }
+    auto moveIn = [&uv](int x, int y) {
+        const int from = x + y * row;
+        const int toX = x < 1 ? 1 : (x > W ? W : x);
+        const int toY = y < 1 ? 1 : (y > H ? H : y);
+        uv[toX + toY * row] += uv[from];
+        uv[from] = glm::vec2(0.f);
+    };
+    for (int x = 0; x <= W + 1; ++x) {
+        moveIn(x, 0);
+        moveIn(x, H + 1);
+    }
+    for (int y = 1; y <= H; ++y) {
+        moveIn(0, y);
+        moveIn(W + 1, y);
     }
 }
 

@@ -63,4 +63,18 @@ private:
     std::vector<float> dirSeed;
     std::vector<float> scalePhase;
     std::vector<float> scaleSeed;
+    // sin and cos of each cell's phase offset (seed * freq + (i + j) *
+    // turbulence) for direction and scale, valid for the values they were
+    // made with
+    std::vector<float> dirSin;
+    std::vector<float> dirCos;
+    std::vector<float> scaleSin;
+    std::vector<float> scaleCos;
+    bool phaseTablesValid = false;
+    float tableFreq = 0.f;
+    float tableScaleFreq = 0.f;
+    float tableTurbulence = 0.f;
+    // scratch of run: each cell's force before it is added into the grid
+    std::vector<float> forceX;
+    std::vector<float> forceY;
 };

@@ -38,6 +38,8 @@ public:
     // Jumps to frame `to` from frame `from`: interpolators reset to from and
     // updated trunc(to - from) + 1 times, manager time moved along, then run.
     virtual void advanceTo(float from, float to);
+    // advanceTo under the name the view's force-field gizmo uses.
+    void stepToFrame(float startFrame, float frame) { advanceTo(startFrame, frame); }
 
     void dataPrepareWrite(rapidjson::Document& doc) override;
     // "unique_id", then "interpolators" (Bezier and stepped channels only).

@@ -99,6 +99,15 @@ glm::vec2 forceFieldMotorManager::getForceAt(const glm::vec2& point, const std::
     return sum;
 }
 
+glm::vec2 forceFieldMotorManager::getForceAt(const forceFieldMotorManager* manager, const glm::vec2& point,
+                                             const std::vector<int32_t>& ids)
+{
+    if (ids.empty() || !manager) {
+        return glm::vec2(0.f);
+    }
+    return manager->getForceAt(point, ids);
+}
+
 void forceFieldMotorManager::step()
 {
     for (const auto& motor : motors) {

@@ -58,6 +58,10 @@ public:
     // Sum of each listed id's first field with that id, in list order (an id
     // listed twice adds twice; ids without a field add nothing).
     glm::vec2 getForceAt(const glm::vec2& point, const std::vector<int32_t>& ids) const;
+    // The same for a manager that may be missing: (0, 0) without a manager or
+    // ids, and the manager is not read for an empty list.
+    static glm::vec2 getForceAt(const forceFieldMotorManager* manager, const glm::vec2& point,
+                                const std::vector<int32_t>& ids);
 
     // Every field: interpolators, then run; then time += time step.
     virtual void step();

@@ -91,6 +91,8 @@ TEST(forceFieldMotorManager, ListedIdsAddUpAndARepeatedIdAddsTwice)
     EXPECT_EQ(manager.getForceAt({0.f, 0.f}, {2, 1, 2}), glm::vec2(1.f, 20.f));
     EXPECT_EQ(manager.getForceAt({0.f, 0.f}, {}), glm::vec2(0.f));
     EXPECT_EQ(manager.getForceAt({0.f, 0.f}, {7, 1}), glm::vec2(1.f, 0.f));
+    EXPECT_EQ(forceFieldMotorManager::getForceAt(&manager, {0.f, 0.f}, {1}), glm::vec2(1.f, 0.f));
+    EXPECT_EQ(forceFieldMotorManager::getForceAt(nullptr, {0.f, 0.f}, {1}), glm::vec2(0.f));
 }
 
 TEST(forceFieldMotorManager, InstallerMakesADirectionFieldWithStartingKeys)
@@ -342,4 +344,63 @@ TEST(forceFieldMotorManager, ReadingSkipsUnknownTypesAndWithoutMotorsKeepsTheFie
     ASSERT_EQ(manager.getMotors().size(), 1u);
     EXPECT_EQ(manager.getMotors()[0]->getName(), "b");
     EXPECT_EQ(manager.getMotors()[0]->getUniqueId(), 9);
+}
+
+namespace {
+
+// The grid of a frame computed cell by cell exactly as the field defines it,
+// in double precision.
+std::vector<glm::dvec2> referenceGrid(const forceFieldDirectionMotor& field, double frame)
+{
+    const int W = 100, H = 100;
+    std::vector<glm::dvec2> uv((W + 2) * (H + 2), glm::dvec2(0.0));
+    for (int i = 0; i <= W + 1; ++i) {
+        for (int j = 0; j <= H + 1; ++j) {
+            const int k = i * (H + 2) + j;
+            const double u = double(i + j) * field.getTurbulence();
+            const double v = std::sin((field.getDirSeeds()[k] + frame) * field.getFreq() + u);
+            const double s = std::fabs(std::sin((frame + field.getScaleSeeds()[k]) * field.getScaleFreq() + u)) *
+                             field.getScale();
+            const double theta = (v * field.getAngleDelta() + field.getAngle()) * 0.017453292;
+            const int x = std::max(1, std::min(W, i)), y = std::max(1, std::min(H, j));
+            uv[x + y * (W + 2)] += glm::dvec2(std::cos(theta) * s, std::sin(theta) * s);
+        }
+    }
+    return uv;
+}
+
+} // namespace
+
+TEST(forceFieldDirectionMotor, TheGridMatchesTheCellByCellDefinition)
+{
+    const std::vector<std::vector<std::pair<const char*, float>>> settings = {
+        {},
+        {{"angle", 200.f}, {"angleDelta", 90.f}, {"turbulence", 7.f}, {"freq", 35.f}, {"scaleFreq", 3.f}},
+        {{"angle", 4e6f}}, // angles beyond the fast range
+    };
+    for (size_t c = 0; c < settings.size(); ++c) {
+        forceFieldMotorManager manager;
+        forceFieldDirectionMotor* field = installField(manager, settings[c]);
+        manager.resetMotors(0.f);
+        manager.setTimeStep(0.5f);
+        for (int f = 0; f < 3; ++f) {
+            manager.setTime(0.5f * float(7 + 40 * f));
+            field->updateInterpolators();
+            field->run();
+            const std::vector<glm::dvec2> expected = referenceGrid(*field, 7.0 + 40.0 * f);
+            const std::vector<glm::vec2>& grid = field->getSolver()->uv;
+            double largest = 0.0;
+            for (const glm::dvec2& e : expected) {
+                largest = std::max(largest, glm::length(e));
+            }
+            ASSERT_GT(largest, 1.0);
+            // in the last case a float angle of 4e6 degrees is only good to
+            // a quarter degree
+            const double tolerance = c == 2 ? 0.02 * largest : 1e-4 * largest;
+            for (size_t k = 0; k < expected.size(); ++k) {
+                ASSERT_NEAR(grid[k].x, expected[k].x, tolerance) << "case " << c << " cell " << k;
+                ASSERT_NEAR(grid[k].y, expected[k].y, tolerance) << "case " << c << " cell " << k;
+            }
+        }
+    }
 }
