@@ -228,3 +228,108 @@ TEST(meshBonesMotorManager, WritingKeysEveryMotorByItsName)
     EXPECT_TRUE(value["motors"].HasMember("motor_1"));
     EXPECT_EQ(value["motors"]["motor_1"]["bone_ids"][0].GetInt(), c[1]->getTagId());
 }
+
+#include "EngineCore/motors/bone/meshFKMotor.h"
+
+namespace {
+
+meshFKMotor* addFK(meshBonesMotorManager& manager, const std::string& name, meshBone* bone)
+{
+    auto motor = std::make_unique<meshFKMotor>();
+    motor->setName(name);
+    motor->addBones({bone});
+    motor->setInterpolator("angle", new bezierPathSplineInterpolator(0.f, 30.f));
+    return static_cast<meshFKMotor*>(manager.addMotor(std::move(motor)));
+}
+
+std::string writeManager(meshBonesMotorManager& manager)
+{
+    rapidjson::Document doc;
+    doc.SetObject();
+    dataExSerialize::writeNode(doc, doc, "m", &manager);
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    doc["m"].Accept(writer);
+    return buffer.GetString();
+}
+
+} // namespace
+
+TEST(meshBonesMotorManager, RoundTripRestoresEveryMotor)
+{
+    rig r;
+    auto c = buildChain(r, 3);
+    meshBonesMotorManager out;
+    addFK(out, "motor_1", c[0])->addForceField(4);
+    addFK(out, "arm", c[2]);
+    const std::string text = writeManager(out);
+
+    rapidjson::Document doc;
+    doc.Parse(text.c_str());
+    meshBonesMotorManager in;
+    in.dataReadBack(doc, doc, r.all());
+    ASSERT_EQ(namesOf(in), (std::vector<std::string>{"motor_1", "arm"}));
+    EXPECT_EQ(in.getMotors()[0]->getTypeName(), "meshFKMotor");
+    EXPECT_EQ(in.getMotors()[0]->getForceFieldIds(), (std::vector<int32_t>{4}));
+    EXPECT_EQ(in.getMotors()[1]->getBones(), (std::vector<meshBone*>{c[2]}));
+    EXPECT_EQ(in.getMotors()[1]->getManager(), &in);
+    EXPECT_EQ(in.getMotors()[1]->getInterpolator("angle")->getValueAt(0.f), 30.f);
+}
+
+TEST(meshBonesMotorManager, MotorsWithStaleBonesAreDroppedAndTheOthersLoad)
+{
+    rig r;
+    auto c = buildChain(r, 2);
+    rapidjson::Document doc;
+    doc.Parse(R"({"motors":{
+        "motor_1":{"name":"motor_1","type":"meshFKMotor","bone_ids":[99],"force_field_ids":[]},
+        "motor_2":{"name":"motor_2","type":"meshFKMotor","bone_ids":[2],"force_field_ids":[]}}})");
+    meshBonesMotorManager manager;
+    vxtest::StdoutCapture out;
+    manager.dataReadBack(doc, doc, r.all());
+    EXPECT_TRUE(out.contains("Motor motor_1 has no bones left, dropped."));
+    ASSERT_EQ(namesOf(manager), (std::vector<std::string>{"motor_2"}));
+    EXPECT_EQ(manager.getMotors()[0]->getBones(), (std::vector<meshBone*>{c[1]}));
+}
+
+TEST(meshBonesMotorManager, RepeatedMotorKeysInAFileAreAllKept)
+{
+    rig r;
+    auto c = buildChain(r, 2);
+    rapidjson::Document doc;
+    doc.Parse(R"({"motors":{
+        "motor_1":{"name":"motor_1","type":"meshFKMotor","bone_ids":[1],"force_field_ids":[]},
+        "motor_1":{"name":"motor_1","type":"meshFKMotor","bone_ids":[2],"force_field_ids":[]}}})");
+    meshBonesMotorManager manager;
+    vxtest::StdoutCapture out;
+    manager.dataReadBack(doc, doc, r.all());
+    ASSERT_EQ(namesOf(manager), (std::vector<std::string>{"motor_1", "motor_2"}));
+    EXPECT_EQ(manager.getMotors()[1]->getBones(), (std::vector<meshBone*>{c[1]}));
+    // Saved again, each motor has its own member.
+    EXPECT_NE(writeManager(manager).find("\"motor_2\":{"), std::string::npos);
+}
+
+TEST(meshBonesMotorManager, DepthSortKeepsTheOrderOfManyEqualDepths)
+{
+    // Enough motors that an unstable sort would reorder equal keys.
+    rig r;
+    r.add(nullptr, "root", {0.f, 0.f}, {1.f, 0.f});
+    std::vector<meshBone*> arms;
+    for (int i = 0; i < 40; ++i)
+        arms.push_back(r.add(r.root, "arm" + std::to_string(i), {1.f, 0.f}, {1.f, float(i + 1)}));
+    meshBonesMotorManager manager;
+    std::vector<std::string> armOrder, rootOrder;
+    for (int i = 0; i < 40; ++i) {
+        const int arm = (i * 17) % 40;  // a scrambled but fixed order
+        addRecording(manager, "arm_motor_" + std::to_string(arm), {arms[arm]});
+        armOrder.push_back("arm_motor_" + std::to_string(arm));
+        if (i % 8 == 0) {
+            addRecording(manager, "root_motor_" + std::to_string(i), {r.root});
+            rootOrder.push_back("root_motor_" + std::to_string(i));
+        }
+    }
+    manager.sortMotorsByBoneDepth(r.root);
+    std::vector<std::string> expected = rootOrder;
+    expected.insert(expected.end(), armOrder.begin(), armOrder.end());
+    EXPECT_EQ(namesOf(manager), expected);
+}
