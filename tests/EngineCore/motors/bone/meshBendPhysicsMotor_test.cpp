@@ -501,3 +501,41 @@ TEST(meshPinRopePhysicsMotor, CollectedNodeKeysGoIntoThePinChannels)
     EXPECT_FLOAT_EQ(pinY->getValueAt(10.f * pinY->dt), -3.f);
     EXPECT_EQ(pinX->getLastFrame(), 10);
 }
+
+TEST(meshBendPhysicsMotor, ManagerSavesAndRebuildsEveryPhysicsMotorByTypeName)
+{
+    rig r;
+    meshBone* b0 = r.add(nullptr, "b0", {0.f, 0.f}, {1.f, 0.f});
+    meshBone* b1 = r.add(b0, "b1", {1.f, 0.f}, {2.f, 0.f});
+    meshBone* b2 = r.add(b1, "b2", {2.f, 0.f}, {3.f, 0.f});
+    meshBone* c0 = r.add(b0, "c0", {1.f, 0.f}, {1.f, 1.f});
+    meshBone* c1 = r.add(c0, "c1", {1.f, 1.f}, {1.f, 2.f});
+    meshBone* c2 = r.add(c1, "c2", {1.f, 2.f}, {1.f, 3.f});
+    meshBone* c3 = r.add(c2, "c3", {1.f, 3.f}, {1.f, 4.f});
+    meshBonesMotorManager manager;
+    install<meshBendPhysicsMotor>(manager, "meshBendPhysicsMotor", {b1, b2});
+    install<meshSmoothBendPhysicsMotor>(manager, "meshSmoothBendPhysicsMotor", {c0, c1});
+    install<meshPinRopePhysicsMotor>(manager, "meshPinRopePhysicsMotor", {c1, c2, c3});
+
+    rapidjson::Document doc;
+    doc.SetObject();
+    dataExSerialize::writeNode(doc, doc, "m", &manager);
+    meshBonesMotorManager reread;
+    reread.dataReadBack(doc, doc["m"], r.all());
+    ASSERT_EQ(reread.getMotors().size(), 3u);
+    const char* types[] = {"meshBendPhysicsMotor", "meshSmoothBendPhysicsMotor", "meshPinRopePhysicsMotor"};
+    const int modes[] = {1, 0, 1};
+    for (size_t i = 0; i < 3; ++i) {
+        auto* motor = dynamic_cast<meshBendPhysicsMotor*>(reread.getMotors()[i].get());
+        ASSERT_NE(motor, nullptr) << i;
+        EXPECT_EQ(motor->getTypeName(), types[i]);
+        EXPECT_EQ(motor->getPhysicsMode(), modes[i]) << types[i];
+        EXPECT_EQ(motor->getBones(), manager.getMotors()[i]->getBones()) << types[i];
+    }
+    auto* rope = dynamic_cast<meshPinRopePhysicsMotor*>(reread.getMotors()[2].get());
+    ASSERT_NE(rope, nullptr);
+    ASSERT_NE(rope->getInterpolator("pinY"), nullptr);
+    rope->resetAllToTime(0.f);
+    rope->updateInterpolators();
+    EXPECT_FLOAT_EQ(rope->getPinY(), 4.f);
+}
