@@ -114,12 +114,18 @@ inline void sinCos(float x, float& sinOut, float& cosOut)
 // v = sin(A_k + w) with A_k = dirSeed_k * freq + u_k and w = frame * freq (the
 // scale noise likewise), expanded as sin A_k cos w + cos A_k sin w so that a
 // frame costs no sine per cell besides the one of the final angle. Built
-// twice, for AVX with FMA and for plain x86-64; the loader picks the one the
-// processor runs. The loops run over kPaddedCells, a whole number of 8-wide
+// twice on x86-64, for AVX with FMA and for the base set; the loader picks the
+// one the processor runs. The loops run over kPaddedCells, a whole number of 8-wide
 // vectors; the tables and outputs are that long.
-__attribute__((target_clones("fma", "default"))) void cellForces(const float* dirSin, const float* dirCos, const float* scaleSin, const float* scaleCos,
-                float dirSinW, float dirCosW, float scaleSinW, float scaleCosW, float scale, float angle,
-                float angleDelta, bool fastAngle, float* __restrict forceX, float* __restrict forceY)
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VX_FMA_CLONES __attribute__((target_clones("fma", "default")))
+#else
+#define VX_FMA_CLONES
+#endif
+VX_FMA_CLONES void cellForces(const float* dirSin, const float* dirCos, const float* scaleSin, const float* scaleCos,
+                              float dirSinW, float dirCosW, float scaleSinW, float scaleCosW, float scale,
+                              float angle, float angleDelta, bool fastAngle, float* __restrict forceX,
+                              float* __restrict forceY)
 {
     if (fastAngle) {
         for (int k = 0; k < kPaddedCells; ++k) {

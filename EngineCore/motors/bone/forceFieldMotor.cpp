@@ -27,7 +27,7 @@ void forceFieldMotor::advanceTo(float from, float to)
     resetAllToTime(from);
     const float span = std::trunc(to - from);
     // a span beyond int range can only come from a corrupt frame number
-    const int n = std::isfinite(span) ? int(std::max(-1.f, std::min(span, 1e7f))) : -1;
+    const int n = std::isfinite(span) ? int(std::max(-1e7f, std::min(span, 1e7f))) : -1;
     if (n >= 0) {
         for (int k = 0; k <= n; ++k) {
             updateInterpolators();
