@@ -61,8 +61,6 @@ void forceFieldDirectionMotor::reset()
     const size_t cells = size_t(solver->getNumCells());
     dirSeed.resize(cells);
     scaleSeed.resize(cells);
-    dirPhase.assign(cells, 0.f);
-    scalePhase.assign(cells, 0.f);
     for (size_t k = 0; k < cells; ++k) {
         dirSeed[k] = float(stdRandomRange(0, 1000)) / 100.f;
         scaleSeed[k] = float(stdRandomRange(0, 1000)) / 100.f;
@@ -124,8 +122,7 @@ inline void sinCos(float x, float& sinOut, float& cosOut)
 #endif
 VX_FMA_CLONES void cellForces(const float* dirSin, const float* dirCos, const float* scaleSin, const float* scaleCos,
                               float dirSinW, float dirCosW, float scaleSinW, float scaleCosW, float scale,
-                              float angle, float angleDelta, bool fastAngle, float* __restrict forceX,
-                              float* __restrict forceY)
+                              float angle, float angleDelta, bool fastAngle, float* __restrict forces)
 {
     if (fastAngle) {
         for (int k = 0; k < kPaddedCells; ++k) {
@@ -134,8 +131,8 @@ VX_FMA_CLONES void cellForces(const float* dirSin, const float* dirCos, const fl
             const float theta = (v * angleDelta + angle) * kDegreesToRadians;
             float sinTheta, cosTheta;
             sinCos(theta, sinTheta, cosTheta);
-            forceX[k] = cosTheta * s;
-            forceY[k] = sinTheta * s;
+            forces[2 * k] = cosTheta * s;
+            forces[2 * k + 1] = sinTheta * s;
         }
     } else {
         // angles this large only come from extreme keys; the library's
@@ -144,8 +141,8 @@ VX_FMA_CLONES void cellForces(const float* dirSin, const float* dirCos, const fl
             const float v = dirSin[k] * dirCosW + dirCos[k] * dirSinW;
             const float s = std::fabs(scaleSin[k] * scaleCosW + scaleCos[k] * scaleSinW) * scale;
             const float theta = (v * angleDelta + angle) * kDegreesToRadians;
-            forceX[k] = std::cos(theta) * s;
-            forceY[k] = std::sin(theta) * s;
+            forces[2 * k] = std::cos(theta) * s;
+            forces[2 * k + 1] = std::sin(theta) * s;
         }
     }
 }
@@ -161,17 +158,9 @@ void forceFieldDirectionMotor::run()
     constexpr int H = kGridSize;
     constexpr int row = W + 2;
 
+    // The phase of cell k in frame f is seed_k + f; its noise is expanded
+    // below so that no per-cell phase needs to be stored.
     const float frame = manager ? manager->getTime() / manager->getTimeStep() : 0.f;
-    {
-        const float* dSeed = dirSeed.data();
-        const float* sSeed = scaleSeed.data();
-        float* __restrict dPhase = dirPhase.data();
-        float* __restrict sPhase = scalePhase.data();
-        for (int k = 0; k < kCells; ++k) {
-            dPhase[k] = dSeed[k] + frame;
-            sPhase[k] = frame + sSeed[k];
-        }
-    }
 
     // The tables hold, for the cell (x, y) of the grid at x + y * (W + 2),
     // the sine and cosine of the phase offset of noise cell k = x * (H + 2) + y
@@ -204,19 +193,16 @@ void forceFieldDirectionMotor::run()
     const float w = frame * freq;
     const float ws = frame * scaleFreq;
     const float largestAngle = (std::fabs(angleDelta) + std::fabs(angle)) * kDegreesToRadians;
-    forceX.resize(kPaddedCells);
-    forceY.resize(kPaddedCells);
-    cellForces(dirSin.data(), dirCos.data(), scaleSin.data(), scaleCos.data(), std::sin(w), std::cos(w),
-               std::sin(ws), std::cos(ws), scale, angle, angleDelta, largestAngle < kFastTrigLimit, forceX.data(),
-               forceY.data());
-
     // Every inner cell takes its own force; the border rows and columns add
     // theirs into the outermost inner cells (two to four contributions there)
-    // and stay zero themselves.
+    // and stay zero themselves. The grid is written whole, so it needs no
+    // clearing first.
+    cellForceScratch.resize(kPaddedCells);
+    cellForces(dirSin.data(), dirCos.data(), scaleSin.data(), scaleCos.data(), std::sin(w), std::cos(w),
+               std::sin(ws), std::cos(ws), scale, angle, angleDelta, largestAngle < kFastTrigLimit,
+               &cellForceScratch[0].x);
     std::vector<glm::vec2>& uv = solver->uv;
-    for (int m = 0; m < kCells; ++m) {
-        uv[m] = glm::vec2(forceX[m], forceY[m]);
-    }
+    std::copy_n(cellForceScratch.begin(), kCells, uv.begin());
     auto moveIn = [&uv](int x, int y) {
         const int from = x + y * row;
         const int toX = x < 1 ? 1 : (x > W ? W : x);

@@ -58,10 +58,8 @@ private:
     float freq = 10.f;
     float falloff = 0.f;
     float scaleFreq = 1.f;
-    // per grid cell, borders included
-    std::vector<float> dirPhase;
+    // per grid cell, borders included, in the order drawn
     std::vector<float> dirSeed;
-    std::vector<float> scalePhase;
     std::vector<float> scaleSeed;
     // sin and cos of each cell's phase offset (seed * freq + (i + j) *
     // turbulence) for direction and scale, valid for the values they were
@@ -74,7 +72,6 @@ private:
     float tableFreq = 0.f;
     float tableScaleFreq = 0.f;
     float tableTurbulence = 0.f;
-    // scratch of run: each cell's force before it is added into the grid
-    std::vector<float> forceX;
-    std::vector<float> forceY;
+    // each cell's force, padded to whole vectors for the grid loop
+    std::vector<glm::vec2> cellForceScratch;
 };
