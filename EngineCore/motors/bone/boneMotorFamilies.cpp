@@ -7,10 +7,12 @@
 void registerFKMotorTypes(meshBoneUtil::boneMotorTypeTable& table);
 void registerIKMotorTypes(meshBoneUtil::boneMotorTypeTable& table);
 void registerCycleAndPathMotorTypes(meshBoneUtil::boneMotorTypeTable& table);
+void registerPhysicsMotorTypes(meshBoneUtil::boneMotorTypeTable& table);
 
 void meshBoneUtil::registerBoneMotorFamilies(boneMotorTypeTable& table)
 {
     registerFKMotorTypes(table);
     registerIKMotorTypes(table);
     registerCycleAndPathMotorTypes(table);
+    registerPhysicsMotorTypes(table);
 }

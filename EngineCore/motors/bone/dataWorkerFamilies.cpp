@@ -13,6 +13,7 @@ void registerForceFieldDataWorkers(dataWorkerRegistry& registry);
 void registerIKDataWorkers(dataWorkerRegistry& registry);
 void registerCustomCycleDataWorkers(dataWorkerRegistry& registry);
 void registerPathBoneDataWorkers(dataWorkerRegistry& registry);
+void registerBendPhysicsDataWorkers(dataWorkerRegistry& registry);
 
 void registerDataWorkerFamilies(dataWorkerRegistry& registry)
 {
@@ -23,4 +24,5 @@ void registerDataWorkerFamilies(dataWorkerRegistry& registry)
     registerIKDataWorkers(registry);
     registerCustomCycleDataWorkers(registry);
     registerPathBoneDataWorkers(registry);
+    registerBendPhysicsDataWorkers(registry);
 }

@@ -1,4 +1,5 @@
 #include "EngineCore/motors/bone/dataWorkerRegistry.h"
+#include "EngineCore/motors/bone/meshBendPhysicsMotor.h"
 #include "EngineCore/motors/bone/meshBoneUtil_motors.h"
 #include "EngineCore/motors/bone/meshBonesMotorManager.h"
 #include "EngineCore/motors/bone/meshCustomCycleMotor.h"
@@ -63,7 +64,7 @@ meshPathMotor* addPath(meshPathMotorManager& paths)
 
 } // namespace
 
-TEST(motorDataWorkers, DescriptorsOfIKCycleAndPathMotorsCarryTheirTextsAndOneOption)
+TEST(motorDataWorkers, DescriptorsWithOptionsCarryTheirTextsAndOneOption)
 {
     struct row {
         const char* className;
@@ -88,6 +89,11 @@ TEST(motorDataWorkers, DescriptorsOfIKCycleAndPathMotorsCarryTheirTextsAndOneOpt
          dataExchangeField::kNamedItem, "Animation Data"},
         {"meshPathBoneMotor", "Path Bone Motor", "Makes bones follow a user defined path",
          dataExchangeField::kNamedItem, "Path"},
+        {"meshBendPhysicsMotor", "Bend Physics Motor", "Applies rope and bend physics to bones.",
+         dataExchangeField::kChoice, "Physics Mode"},
+        {"meshSmoothBendPhysicsMotor", "Smooth Bend Physics Motor",
+         "Applies rope and bend physics to bones based off a smooth curve.", dataExchangeField::kChoice,
+         "Physics Mode"},
     };
     for (const row& r : rows) {
         describedMotor m(r.className);
@@ -162,9 +168,39 @@ TEST(motorDataWorkers, SmoothIKOffersNoAllButTheLegMotorDoes)
     EXPECT_EQ(static_cast<meshIKMotor*>(smooth.motor.get())->getValidIKAngles(), 1);
 }
 
+TEST(motorDataWorkers, PhysicsModeShowsAndSetsTheMotorsMode)
+{
+    for (const char* type : {"meshBendPhysicsMotor", "meshSmoothBendPhysicsMotor"}) {
+        describedMotor m(type);
+        ASSERT_NE(m.worker, nullptr) << type;
+        auto* bend = dynamic_cast<meshBendPhysicsMotor*>(m.motor.get());
+        ASSERT_NE(bend, nullptr) << type;
+        ASSERT_EQ(bend->getPhysicsMode(), 0) << type;
+
+        dataExchangeField shown = m.worker->getFields().at(0);
+        EXPECT_EQ(shown.choices, (std::map<int32_t, std::string>{{0, "Stability"}, {1, "Motion"}})) << type;
+        EXPECT_EQ(shown.chosenIndex, 0) << type;
+
+        EXPECT_FALSE(m.worker->setField(choiceField("Physics Mode", 0))) << type;
+        EXPECT_TRUE(m.worker->setField(choiceField("Physics Mode", 1))) << type;
+        EXPECT_EQ(bend->getPhysicsMode(), 1) << type;
+        EXPECT_EQ(m.worker->getFields().at(0).chosenIndex, 1) << type;
+        EXPECT_FALSE(m.worker->setField(choiceField("Physics Mode", 1))) << type;
+
+        // Mode 2 would stop the simulation; the list does not offer it.
+        EXPECT_FALSE(m.worker->setField(choiceField("Physics Mode", 2))) << type;
+        EXPECT_FALSE(m.worker->setField(choiceField("Valid IK Angles", 0))) << type;
+        EXPECT_EQ(bend->getPhysicsMode(), 1) << type;
+
+        EXPECT_TRUE(m.worker->setField(choiceField("Physics Mode", 0))) << type;
+        EXPECT_EQ(bend->getPhysicsMode(), 0) << type;
+    }
+}
+
 TEST(motorDataWorkers, DescriptorsRefuseMotorsOfAnotherClass)
 {
-    // Leg and rotate motors are IK motors too, yet each has its own descriptor.
+    // Leg and rotate motors are IK motors too, and the pin rope a bend motor,
+    // yet each has its own descriptor.
     const std::vector<std::pair<const char*, const char*>> pairs{
         {"meshIKMotor", "meshLegMotor"},
         {"meshIKMotor", "meshSmoothIKMotor"},
@@ -174,6 +210,9 @@ TEST(motorDataWorkers, DescriptorsRefuseMotorsOfAnotherClass)
         {"meshSmoothIKRotateMotor", "meshIKRotateMotor"},
         {"meshCustomCycleMotor", "meshPathBoneMotor"},
         {"meshPathBoneMotor", "meshCustomCycleMotor"},
+        {"meshBendPhysicsMotor", "meshSmoothBendPhysicsMotor"},
+        {"meshBendPhysicsMotor", "meshPinRopePhysicsMotor"},
+        {"meshSmoothBendPhysicsMotor", "meshBendPhysicsMotor"},
     };
     for (const auto& p : pairs) {
         describedMotor own(p.first);
