@@ -87,6 +87,10 @@ bool choiceFieldDataWorker::setField(const dataExchangeField& field)
 {
     if (!attachedNode || !getter || !setter || field.name != fieldName)
         return false;
+    // Only an offered index reaches the motor: its mode drives the solver
+    // and is saved with the project.
+    if (choices.count(field.chosenIndex) == 0)
+        return false;
     if (getter(attachedNode) == field.chosenIndex)
         return false;
     setter(attachedNode, field.chosenIndex);

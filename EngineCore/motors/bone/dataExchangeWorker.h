@@ -110,8 +110,9 @@ public:
                           setterFunction setterIn);
     // One field: the choices, chosen = the motor's value (0 with nothing attached).
     std::vector<dataExchangeField> getFields() const override;
-    // A field of this name whose index differs from the motor's value sets
-    // it: true. Another name, the same index, or nothing attached: false.
+    // A field of this name whose index is one of the choices and differs
+    // from the motor's value sets it: true. Another name, an index not
+    // offered, the same index, or nothing attached: false.
     bool setField(const dataExchangeField& field) override;
 
 private:

@@ -10,6 +10,10 @@ void registerFKDataWorkers(dataWorkerRegistry& registry);
 void registerCycleBounceDataWorkers(dataWorkerRegistry& registry);
 void registerPinRopeDataWorkers(dataWorkerRegistry& registry);
 void registerForceFieldDataWorkers(dataWorkerRegistry& registry);
+void registerIKDataWorkers(dataWorkerRegistry& registry);
+void registerCustomCycleDataWorkers(dataWorkerRegistry& registry);
+void registerPathBoneDataWorkers(dataWorkerRegistry& registry);
+void registerBendPhysicsDataWorkers(dataWorkerRegistry& registry);
 
 void registerDataWorkerFamilies(dataWorkerRegistry& registry)
 {
@@ -17,4 +21,8 @@ void registerDataWorkerFamilies(dataWorkerRegistry& registry)
     registerCycleBounceDataWorkers(registry);
     registerPinRopeDataWorkers(registry);
     registerForceFieldDataWorkers(registry);
+    registerIKDataWorkers(registry);
+    registerCustomCycleDataWorkers(registry);
+    registerPathBoneDataWorkers(registry);
+    registerBendPhysicsDataWorkers(registry);
 }
