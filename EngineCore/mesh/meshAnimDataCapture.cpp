@@ -5,7 +5,6 @@
 #include "EngineCore/mesh/meshBoneUtil.h"
 #include "EngineCore/mesh/meshBoneCacheManager.h"
 
-#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -149,85 +148,5 @@ void meshAnimDataCapture::dataRead(rapidjson::Document& doc, const rapidjson::Va
         meshAnimPoseCapture pose;
         pose.dataRead(doc, member.value);
         capture_data[stringToInt(member.name.GetString())] = pose;
-    }
-}
-
-std::string meshAnimCaptureManager::makeNewCaptureName() const
-{
-    return makeUniqueName("anim_", getCaptureNames());
-}
-
-std::vector<std::string> meshAnimCaptureManager::getCaptureNames() const
-{
-    std::vector<std::string> names;
-    names.reserve(captures.size());
-    for (const auto& capture : captures) {
-        names.push_back(capture.getName());
-    }
-    return names;
-}
-
-void meshAnimCaptureManager::addCapture(const meshAnimDataCapture& capture)
-{
-    if (findCapture(capture.getName()) == nullptr) {
-        captures.push_back(capture);
-    }
-}
-
-meshAnimDataCapture* meshAnimCaptureManager::findCapture(const std::string& captureName)
-{
-    for (auto& capture : captures) {
-        if (capture.getName() == captureName) {
-            return &capture;
-        }
-    }
-    return nullptr;
-}
-
-void meshAnimCaptureManager::removeCapture(const std::string& captureName)
-{
-    captures.erase(std::remove_if(captures.begin(), captures.end(),
-                                  [&](const meshAnimDataCapture& c) { return c.getName() == captureName; }),
-                   captures.end());
-}
-
-void meshAnimCaptureManager::dataPrepareWrite(rapidjson::Document& doc)
-{
-    setName("Anim Captures");
-    setType("meshAnimCaptureManager");
-    for (auto& capture : captures) {
-        dataExSerialize::prepareNodeWrite(&capture, doc);
-    }
-}
-
-void meshAnimCaptureManager::dataWrite(rapidjson::Document& doc)
-{
-    std::vector<dataExSerialize::dataNode*> nodes;
-    nodes.reserve(captures.size());
-    for (auto& capture : captures) {
-        nodes.push_back(&capture);
-    }
-    dataExSerialize::writeNodeArray(doc, jsonValue, "anim_captures", nodes);
-}
-
-void meshAnimCaptureManager::dataRead(rapidjson::Document& doc, const rapidjson::Value& value)
-{
-    if (!value.IsObject() || !value.HasMember("anim_captures")) {
-        return;
-    }
-    const rapidjson::Value& array = value["anim_captures"];
-    if (!array.IsArray()) {
-        std::cout << "meshAnimCaptureManager::dataRead() - Warning, anim_captures is not an array, ignored!"
-                  << std::endl;
-        return;
-    }
-    while (!captures.empty()) {
-        captures.pop_back();
-    }
-    captures.reserve(array.Size());
-    for (const auto& element : array.GetArray()) {
-        meshAnimDataCapture capture;
-        capture.dataRead(doc, element);
-        captures.push_back(capture);
     }
 }

@@ -60,30 +60,18 @@ private:
     std::vector<meshBone*> bone_chain;  // not owned; parent first
 };
 
-class meshAnimCaptureManager : public dataExSerialize::dataNode {
+// Names are "anim_0", "anim_1" ...; saved under "anim_captures".
+class meshAnimCaptureManager : public namedCaptureList<meshAnimDataCapture> {
 public:
-    meshAnimCaptureManager() = default;
-
-    // "anim_0", "anim_1" ...: the first one no capture uses.
-    std::string makeNewCaptureName() const;
-    std::vector<std::string> getCaptureNames() const;
-    // Appends a copy; a capture of a taken name is not added.
-    void addCapture(const meshAnimDataCapture& capture);
-    meshAnimDataCapture* findCapture(const std::string& captureName);
-    // Removes every capture of the name.
-    void removeCapture(const std::string& captureName);
-    std::vector<meshAnimDataCapture>& getCaptures() { return captures; }
+    meshAnimCaptureManager()
+        : namedCaptureList("anim_", "anim_captures", "Anim Captures", "meshAnimCaptureManager")
+    {
+    }
 
     // The skeleton the captures refer to; set by the document, not owned.
     meshBone* getRootBone() const { return root_bone; }
     void setRootBone(meshBone* bone) { root_bone = bone; }
 
-    void dataPrepareWrite(rapidjson::Document& doc) override;
-    void dataWrite(rapidjson::Document& doc) override;
-    // Without "anim_captures" (or with one that is not an array) the list stays.
-    void dataRead(rapidjson::Document& doc, const rapidjson::Value& value) override;
-
 private:
-    std::vector<meshAnimDataCapture> captures;
     meshBone* root_bone = nullptr;
 };

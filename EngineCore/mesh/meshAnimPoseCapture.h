@@ -4,6 +4,7 @@
 // "PoseCaptureManager".
 
 #include "EngineCore/animation/json/dataExSerialize.h"
+#include "EngineCore/mesh/namedCaptureList.h"
 
 #include <glm/vec2.hpp>
 
@@ -50,25 +51,11 @@ private:
     std::map<int32_t, boneCaptureData> bone_data;
 };
 
-class meshAnimPoseCaptureManager : public dataExSerialize::dataNode {
+// Names are "pose_0", "pose_1" ...; saved under "pose_captures".
+class meshAnimPoseCaptureManager : public namedCaptureList<meshAnimPoseCapture> {
 public:
-    meshAnimPoseCaptureManager() = default;
-
-    // "pose_0", "pose_1" ...: the first one no capture uses.
-    std::string makeNewCaptureName() const;
-    std::vector<std::string> getCaptureNames() const;
-    // Appends a copy; a capture of a taken name is not added.
-    void addCapture(const meshAnimPoseCapture& capture);
-    meshAnimPoseCapture* findCapture(const std::string& captureName);
-    // Removes every capture of the name.
-    void removeCapture(const std::string& captureName);
-    std::vector<meshAnimPoseCapture>& getCaptures() { return captures; }
-
-    void dataPrepareWrite(rapidjson::Document& doc) override;
-    void dataWrite(rapidjson::Document& doc) override;
-    // Without "pose_captures" (or with one that is not an array) the list stays.
-    void dataRead(rapidjson::Document& doc, const rapidjson::Value& value) override;
-
-private:
-    std::vector<meshAnimPoseCapture> captures;
+    meshAnimPoseCaptureManager()
+        : namedCaptureList("pose_", "pose_captures", "Pose Captures", "meshAnimPoseCaptureManager")
+    {
+    }
 };
