@@ -1,35 +1,13 @@
 #include "EngineCore/animation/anchorPoint.h"
 #include "EngineCore/animation/meshAnimClip.h"
+#include "tests/support/jsonTestSupport.h"
 #include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
 
-namespace {
-
-std::string saveNode(dataExSerialize::dataNode& node)
-{
-    dataExSerialize::baseNode doc(1, "test");
-    doc.addNode("node", &node);
-    doc.prepareWrite(false, {});
-    EXPECT_TRUE(doc.writeNodes());
-    return doc.getJsonString();
-}
-
-void loadNode(const std::string& text, dataExSerialize::dataNode& node)
-{
-    dataExSerialize::baseNode doc(1, "test");
-    ASSERT_TRUE(doc.readFromString(text));
-    ASSERT_TRUE(doc.getDocument().HasMember("node"));
-    node.dataRead(doc.getDocument(), doc.getDocument()["node"]);
-}
-
-std::string memberText(const std::string& json)
-{
-    const size_t at = json.find("\"node\":");
-    return at == std::string::npos ? std::string() : json.substr(at + 7, json.size() - at - 8);
-}
-
-} // namespace
+using vxtest::loadNode;
+using vxtest::memberText;
+using vxtest::saveNode;
 
 TEST(meshAnimClipHolder, ClipsAreSavedInListOrderWithNegativeTimesKept)
 {

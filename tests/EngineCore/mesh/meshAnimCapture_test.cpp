@@ -2,6 +2,7 @@
 #include "EngineCore/mesh/meshAnimPoseCapture.h"
 #include "EngineCore/mesh/meshBone.h"
 #include "EngineCore/mesh/meshBoneCacheManager.h"
+#include "tests/support/jsonTestSupport.h"
 #include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,28 +11,9 @@ namespace {
 
 glm::vec4 pt(float x, float y) { return glm::vec4(x, y, 0.f, 1.f); }
 
-std::string saveNode(dataExSerialize::dataNode& node)
-{
-    dataExSerialize::baseNode doc(1, "test");
-    doc.addNode("node", &node);
-    doc.prepareWrite(false, {});
-    EXPECT_TRUE(doc.writeNodes());
-    return doc.getJsonString();
-}
-
-void loadNode(const std::string& text, dataExSerialize::dataNode& node)
-{
-    dataExSerialize::baseNode doc(1, "test");
-    ASSERT_TRUE(doc.readFromString(text));
-    ASSERT_TRUE(doc.getDocument().HasMember("node"));
-    node.dataRead(doc.getDocument(), doc.getDocument()["node"]);
-}
-
-std::string memberText(const std::string& json)
-{
-    const size_t at = json.find("\"node\":");
-    return at == std::string::npos ? std::string() : json.substr(at + 7, json.size() - at - 8);
-}
+using vxtest::loadNode;
+using vxtest::memberText;
+using vxtest::saveNode;
 
 // root (id 1) -> a (id 2) -> b (id 3), plus a side bone c (id 4) under root.
 struct chainRig {

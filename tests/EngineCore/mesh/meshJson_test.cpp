@@ -1,38 +1,14 @@
 #include "EngineCore/animation/json/dataExSerialize.h"
 #include "EngineCore/mesh/meshGrid.h"
 #include "EngineCore/mesh/meshTriPackage.h"
+#include "tests/support/jsonTestSupport.h"
 #include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
 
-namespace {
-
-// Writes the node under "node" of a fresh document and returns the JSON text.
-std::string saveNode(dataExSerialize::dataNode& node)
-{
-    dataExSerialize::baseNode doc(1, "test");
-    doc.addNode("node", &node);
-    doc.prepareWrite(false, {});
-    EXPECT_TRUE(doc.writeNodes());
-    return doc.getJsonString();
-}
-
-// Reads the member "node" of the text into the node.
-void loadNode(const std::string& text, dataExSerialize::dataNode& node)
-{
-    dataExSerialize::baseNode doc(1, "test");
-    ASSERT_TRUE(doc.readFromString(text));
-    ASSERT_TRUE(doc.getDocument().HasMember("node"));
-    node.dataRead(doc.getDocument(), doc.getDocument()["node"]);
-}
-
-std::string memberText(const std::string& json)
-{
-    const size_t at = json.find("\"node\":");
-    return at == std::string::npos ? std::string() : json.substr(at + 7, json.size() - at - 8);
-}
-
-} // namespace
+using vxtest::loadNode;
+using vxtest::memberText;
+using vxtest::saveNode;
 
 TEST(meshGridJson, A2x2GridIsSavedMemberByMember)
 {
