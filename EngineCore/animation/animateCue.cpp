@@ -26,6 +26,13 @@ void getInt(dataAttributeHolder* holder, const std::string& prefix, const char* 
     }
 }
 
+// The source as a T when it reports T's kind; null otherwise.
+template <class T>
+T* asKind(dataHoldObject* source)
+{
+    return source && source->getKind() == T::kind ? dynamic_cast<T*>(source) : nullptr;
+}
+
 void invalidSource(const char* who)
 {
     std::cout << who << "::doCopyFromObject() - Error! Invalid input copy source object!" << std::endl;
@@ -67,14 +74,11 @@ void singleValueCue::getAttributes(dataAttributeHolder* holder)
 
 void singleValueCue::doCopyFromObject(dataHoldObject* source, dataAttributeHolder* holder)
 {
-    if (auto* single = source && source->getKind() == singleValueCue::kind ? dynamic_cast<singleValueCue*>(source)
-                                                                            : nullptr) {
+    if (auto* single = asKind<singleValueCue>(source)) {
         angle = single->angle;
         displacement = single->displacement;
         scale = single->scale;
-    } else if (auto* dbl = source && source->getKind() == doubleValueCue::kind
-                               ? dynamic_cast<doubleValueCue*>(source)
-                               : nullptr) {
+    } else if (auto* dbl = asKind<doubleValueCue>(source)) {
         angle = dbl->getAngle();
         displacement = dbl->getDisplacement();
         scale = dbl->getScale();
@@ -164,14 +168,11 @@ void doubleValueCue::getAttributes(dataAttributeHolder* holder)
 
 void doubleValueCue::doCopyFromObject(dataHoldObject* source, dataAttributeHolder* holder)
 {
-    if (auto* single = source && source->getKind() == singleValueCue::kind ? dynamic_cast<singleValueCue*>(source)
-                                                                            : nullptr) {
+    if (auto* single = asKind<singleValueCue>(source)) {
         angle1 = angle2 = single->angle;
         displacement1 = displacement2 = single->displacement;
         scale1 = scale2 = single->scale;
-    } else if (auto* dbl = source && source->getKind() == doubleValueCue::kind
-                               ? dynamic_cast<doubleValueCue*>(source)
-                               : nullptr) {
+    } else if (auto* dbl = asKind<doubleValueCue>(source)) {
         angle1 = dbl->angle1;
         angle2 = dbl->angle2;
         cycleSteps = dbl->cycleSteps;

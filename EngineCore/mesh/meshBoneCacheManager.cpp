@@ -37,14 +37,9 @@ std::pair<glm::vec4, glm::vec4> meshBoneCacheManager::retrieveSingleBoneValueAtT
                                                                                     float time)
 {
     std::pair<glm::vec4, glm::vec4> result(glm::vec4(0.f), glm::vec4(0.f));
-    readFrames(time, [&](const cacheFrame& lo, const cacheFrame& hi, float a) {
-        size_t k = 0;
-        const meshBoneCache* loRecord = findRecord(lo, boneName, k);
-        if (!loRecord)
-            return;
-        const meshBoneCache& hiRecord = partnerRecord(hi, k, *loRecord);
-        result.first = hiRecord.start_pt * a + loRecord->start_pt * (1.f - a);
-        result.second = hiRecord.end_pt * a + loRecord->end_pt * (1.f - a);
+    readRecord(time, boneName, [&](const meshBoneCache& lo, const meshBoneCache& hi, float a) {
+        result.first = hi.start_pt * a + lo.start_pt * (1.f - a);
+        result.second = hi.end_pt * a + lo.end_pt * (1.f - a);
     });
     return result;
 }

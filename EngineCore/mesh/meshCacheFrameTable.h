@@ -157,6 +157,24 @@ protected:
         return true;
     }
 
+    // Runs fn(floor record, its ceiling partner, blend factor) for the record
+    // of the name, under the lock; false (nothing run) when readFrames finds
+    // the frames not stored or the floor frame holds no record of the name.
+    template <class Fn>
+    bool readRecord(float time, const std::string& name, Fn&& fn)
+    {
+        bool found = false;
+        readFrames(time, [&](const cacheFrame& lo, const cacheFrame& hi, float a) {
+            size_t k = 0;
+            const Record* loRecord = findRecord(lo, name, k);
+            if (!loRecord)
+                return;
+            found = true;
+            fn(*loRecord, partnerRecord(hi, k, *loRecord), a);
+        });
+        return found;
+    }
+
     // The record of the ceiling frame that goes with record k of the floor
     // frame: the one at the same position when the names agree (frames are
     // built from the same map), else the first of that name, else the floor

@@ -83,24 +83,16 @@ bool meshDisplacementCacheManager::retrieveSingleDisplacementsAtTime(const std::
 {
     if (!region)
         return false;
-    bool found = false;
-    readFrames(time, [&](const cacheFrame& lo, const cacheFrame& hi, float a) {
-        size_t k = 0;
-        const meshDisplacementCache* loRecord = findRecord(lo, regionName, k);
-        if (!loRecord)
-            return;
-        found = true;
-        const meshDisplacementCache& hiRecord = partnerRecord(hi, k, *loRecord);
+    return readRecord(time, regionName, [&](const meshDisplacementCache& lo, const meshDisplacementCache& hi, float a) {
         if (region->getUseLocalDisplacements()) {
             std::vector<glm::vec2>& target = region->getLocalDisplacements();
-            blendOrZero(target.data(), loRecord->local_displacements, hiRecord.local_displacements, target.size(), a);
+            blendOrZero(target.data(), lo.local_displacements, hi.local_displacements, target.size(), a);
         }
         if (region->getUsePostDisplacements()) {
             std::vector<glm::vec2>& target = region->getPostDisplacements();
-            blendOrZero(target.data(), loRecord->post_displacements, hiRecord.post_displacements, target.size(), a);
+            blendOrZero(target.data(), lo.post_displacements, hi.post_displacements, target.size(), a);
         }
     });
-    return found;
 }
 
 bool meshDisplacementCacheManager::retrieveSingleDisplacementsToBuffer(const std::string& regionName,
@@ -109,42 +101,27 @@ bool meshDisplacementCacheManager::retrieveSingleDisplacementsToBuffer(const std
 {
     if (!region)
         return false;
-    bool found = false;
-    readFrames(time, [&](const cacheFrame& lo, const cacheFrame& hi, float a) {
-        size_t k = 0;
-        const meshDisplacementCache* loRecord = findRecord(lo, regionName, k);
-        if (!loRecord)
-            return;
-        found = true;
-        const meshDisplacementCache& hiRecord = partnerRecord(hi, k, *loRecord);
+    return readRecord(time, regionName, [&](const meshDisplacementCache& lo, const meshDisplacementCache& hi, float a) {
         const size_t localCount = region->getLocalDisplacements().size();
         if (region->getUseLocalDisplacements() && localCount > 0) {
             if (buffer.size() < localCount)
                 buffer.resize(localCount);
-            blendOrZero(buffer.data(), loRecord->local_displacements, hiRecord.local_displacements, localCount, a);
+            blendOrZero(buffer.data(), lo.local_displacements, hi.local_displacements, localCount, a);
         }
         const size_t postCount = region->getPostDisplacements().size();
         if (region->getUsePostDisplacements() && postCount > 0) {
             if (buffer.size() < postCount)
                 buffer.resize(postCount);
-            blendOrZero(buffer.data(), loRecord->post_displacements, hiRecord.post_displacements, postCount, a);
+            blendOrZero(buffer.data(), lo.post_displacements, hi.post_displacements, postCount, a);
         }
     });
-    return found;
 }
 
 bool meshDisplacementCacheManager::retrieveSingleDisplacementsToVectors(const std::string& regionName,
                                                                         std::vector<glm::vec2>& localOut,
                                                                         std::vector<glm::vec2>& postOut, float time)
 {
-    bool found = false;
-    readFrames(time, [&](const cacheFrame& lo, const cacheFrame& hi, float a) {
-        size_t k = 0;
-        const meshDisplacementCache* loRecord = findRecord(lo, regionName, k);
-        if (!loRecord)
-            return;
-        found = true;
-        const meshDisplacementCache& hiRecord = partnerRecord(hi, k, *loRecord);
+    return readRecord(time, regionName, [&](const meshDisplacementCache& lo, const meshDisplacementCache& hi, float a) {
         // Entries the ceiling record lacks are taken from the floor record alone.
         auto blendAll = [a](std::vector<glm::vec2>& out, const std::vector<glm::vec2>& loList,
                             const std::vector<glm::vec2>& hiList) {
@@ -153,10 +130,9 @@ bool meshDisplacementCacheManager::retrieveSingleDisplacementsToVectors(const st
             blendInto(out.data(), loList, hiList, shared, a);
             std::copy(loList.begin() + shared, loList.end(), out.begin() + shared);
         };
-        if (!loRecord->local_displacements.empty())
-            blendAll(localOut, loRecord->local_displacements, hiRecord.local_displacements);
-        if (!loRecord->post_displacements.empty())
-            blendAll(postOut, loRecord->post_displacements, hiRecord.post_displacements);
+        if (!lo.local_displacements.empty())
+            blendAll(localOut, lo.local_displacements, hi.local_displacements);
+        if (!lo.post_displacements.empty())
+            blendAll(postOut, lo.post_displacements, hi.post_displacements);
     });
-    return found;
 }

@@ -34,13 +34,6 @@ bool meshOpacityCacheManager::retrieveSingleValueAtTime(const meshRenderRegion* 
 {
     if (!region)
         return false;
-    bool found = false;
-    readFrames(time, [&](const cacheFrame& lo, const cacheFrame&, float) {
-        size_t k = 0;
-        if (const meshOpacityCache* record = findRecord(lo, region->getName(), k)) {
-            opacityOut = record->opacity;
-            found = true;
-        }
-    });
-    return found;
+    return readRecord(time, region->getName(),
+                      [&](const meshOpacityCache& lo, const meshOpacityCache&, float) { opacityOut = lo.opacity; });
 }
