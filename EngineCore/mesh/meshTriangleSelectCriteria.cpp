@@ -29,6 +29,20 @@ int32_t roundClamped(float v, int32_t lo, int32_t hi)
     return std::min(hi, static_cast<int32_t>(std::round(v)));
 }
 
+// Lower-left and upper-right corners of the triangle's corners scaled by s;
+// its indices must lie inside points.
+void scaledTriBounds(const std::vector<glm::vec2>& points, const meshGridTri& tri, const glm::vec2& s, glm::vec2& lo,
+                     glm::vec2& hi)
+{
+    lo = points[static_cast<size_t>(tri.indices[0])] * s;
+    hi = lo;
+    for (int k = 1; k < 3; ++k) {
+        const glm::vec2 c = points[static_cast<size_t>(tri.indices[k])] * s;
+        lo = glm::min(lo, c);
+        hi = glm::max(hi, c);
+    }
+}
+
 } // namespace
 
 meshTriangleImageSelectCriteria::meshTriangleImageSelectCriteria(const std::string& imagePath)
@@ -96,13 +110,8 @@ void meshTriangleImageSelectCriteria::selectTriangles(meshGrid& grid)
         if (tri.active || !grid.triCornersValid(tri)) {
             continue;
         }
-        glm::vec2 lo = pts[static_cast<size_t>(tri.indices[0])] * s;
-        glm::vec2 hi = lo;
-        for (int k = 1; k < 3; ++k) {
-            const glm::vec2 c = pts[static_cast<size_t>(tri.indices[k])] * s;
-            lo = glm::min(lo, c);
-            hi = glm::max(hi, c);
-        }
+        glm::vec2 lo, hi;
+        scaledTriBounds(pts, tri, s, lo, hi);
         // Pixels outside the image read as 0 and never count, so the box is
         // clipped to the image first; y counts rows from the bottom.
         const int32_t x0 = roundClamped(((W - 1.f) - m) * lo.x, 0, width);
@@ -149,13 +158,8 @@ void meshTriangleImageSelectCriteria::clearPixelsOutsideTris(const std::vector<g
         if (!valid) {
             continue;
         }
-        glm::vec2 lo = points[static_cast<size_t>(tri.indices[0])] * s;
-        glm::vec2 hi = lo;
-        for (int k = 1; k < 3; ++k) {
-            const glm::vec2 c = points[static_cast<size_t>(tri.indices[k])] * s;
-            lo = glm::min(lo, c);
-            hi = glm::max(hi, c);
-        }
+        glm::vec2 lo, hi;
+        scaledTriBounds(points, tri, s, lo, hi);
         const double xa = std::max(0.0, std::floor(static_cast<double>(lo.x) * W));
         const double xb = std::min(static_cast<double>(width - 1), std::ceil(static_cast<double>(hi.x) * W));
         const double ya = std::max(0.0, std::floor(static_cast<double>(lo.y) * H));
