@@ -16,6 +16,11 @@
 
 namespace {
 
+using bonetest::expectPoint;
+using bonetest::install;
+using bonetest::key;
+using bonetest::startBake;
+
 glm::vec4 pt(float x, float y) { return glm::vec4(x, y, 0.f, 1.f); }
 
 // root (id 1) from the origin to (10, 0), then a chain of `count` bones
@@ -38,34 +43,6 @@ struct rigWithChain {
         all = r.all();
     }
 };
-
-meshBonesMotor* install(meshBonesMotorManager& manager, const std::string& type, const std::vector<meshBone*>& bones)
-{
-    std::string error;
-    vxtest::StdoutCapture quiet;
-    EXPECT_TRUE(meshBoneUtil::createBoneMotor(&manager, type, bones, error, 0.f)) << error;
-    return manager.getMotors().empty() ? nullptr : manager.getMotors().back().get();
-}
-
-void startBake(meshBonesMotorManager& manager, float frame)
-{
-    manager.resetAllMotors(frame);
-    manager.setTime(frame);
-    manager.setTimeStep(1.f / 24.f);
-}
-
-// Replaces the channel by one key at frame 0.
-void key(meshBonesMotor* motor, const std::string& channel, float value)
-{
-    ASSERT_NE(motor->getInterpolator(channel), nullptr) << channel;
-    motor->setInterpolator(channel, std::make_unique<bezierPathSplineInterpolator>(0.f, value));
-}
-
-void expectPoint(const glm::vec4& p, float x, float y, const std::string& what)
-{
-    EXPECT_NEAR(p.x, x, 1e-4f) << what;
-    EXPECT_NEAR(p.y, y, 1e-4f) << what;
-}
 
 // Captures the two chain bones over frames 0..8: at frame f the first bone
 // runs from (f, 0) to (f, 4) and the second from (f, 4) to (f + 2, 4).
