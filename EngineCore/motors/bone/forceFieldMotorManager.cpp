@@ -3,6 +3,7 @@
 #include "EngineCore/animation/engineUtil.h"
 #include "EngineCore/motors/bone/forceFieldDirectionMotor.h"
 #include "EngineCore/motors/bone/meshBoneUtil_motors.h"
+#include "EngineCore/motors/bone/namedMotorsJson.h"
 
 #include <algorithm>
 #include <iostream>
@@ -126,51 +127,34 @@ void forceFieldMotorManager::stepMotor(forceFieldMotor* motor)
 void forceFieldMotorManager::dataPrepareWrite(rapidjson::Document& doc)
 {
     setType("forceFieldMotorManager");
-    for (const auto& motor : motors) {
-        dataExSerialize::prepareNodeWrite(motor.get(), doc);
-    }
+    namedMotorsJson::prepareWrite(motors, doc);
 }
 
 void forceFieldMotorManager::dataWrite(rapidjson::Document& doc)
 {
-    rapidjson::Value list(rapidjson::kObjectType);
-    for (const auto& motor : motors) {
-        dataExSerialize::writeNode(doc, list, motor->getName(), motor.get());
-    }
-    dataExSerialize::writeValue(doc, jsonValue, "motors", list);
+    namedMotorsJson::write(doc, jsonValue, motors);
 }
 
 void forceFieldMotorManager::dataReadBack(rapidjson::Document& doc, const rapidjson::Value& value)
 {
-    if (!value.IsObject()) {
-        return;
-    }
-    auto found = value.FindMember("motors");
-    if (found == value.MemberEnd()) {
-        return;
-    }
-    clearMotors();
-    if (!found->value.IsObject()) {
-        std::cout << "forceFieldMotorManager::dataReadBack() - Warning, motors has the wrong type!" << std::endl;
-        return;
-    }
-    for (const auto& member : found->value.GetObject()) {
-        const std::string key(member.name.GetString(), member.name.GetStringLength());
+    auto readMotor = [this, &doc](const std::string& key, const rapidjson::Value& member) {
         if (findMotor(key)) {
-            continue;
+            return;
         }
-        const std::string type = dataExSerialize::readString(member.value, "type");
-        std::unique_ptr<forceFieldDirectionMotor> motor = meshBoneUtil::createForceFieldDirectionMotor(type);
+        const std::string type = dataExSerialize::readString(member, "type");
+        std::unique_ptr<forceFieldDirectionMotor> motor =
+            meshBoneUtil::createForceFieldDirectionMotor(type);
         if (!motor) {
             std::cout << "forceFieldMotorManager::dataReadBack() - Warning, skipping " << key
                       << ": unknown force field type " << type << std::endl;
-            continue;
+            return;
         }
         // named by its key so that a repeated key is refused like a repeated name
         motor->setName(key);
         forceFieldDirectionMotor* added = motor.get();
         if (addMotor(std::move(motor))) {
-            added->dataReadBack(doc, member.value);
+            added->dataReadBack(doc, member);
         }
-    }
+    };
+    namedMotorsJson::read(value, "forceFieldMotorManager", [this] { clearMotors(); }, readMotor);
 }

@@ -152,6 +152,27 @@ bool forwardBoneMotor::flagOption(const std::string& name, bool fallback) const
     return fallback;
 }
 
+void forwardBoneMotor::forEachAffectedCurve(const std::function<void(bezierPathSplineInterpolator&)>& fn) const
+{
+    const std::map<std::string, fkChannels> channels = getFKChannels();
+    const bool affectAngle = flagOption("Affect Angle", true);
+    const bool affectPosition = flagOption("Affect Position", true);
+    for (meshBone* bone : bones) {
+        auto entry = channels.find(bone->getName());
+        if (entry == channels.end())
+            continue;
+        const fkChannels& c = entry->second;
+        if (affectAngle && c.angle)
+            fn(*c.angle);
+        if (affectPosition) {
+            if (c.posX)
+                fn(*c.posX);
+            if (c.posY)
+                fn(*c.posY);
+        }
+    }
+}
+
 // ---- physicsForwardBoneMotor ----------------------------------------------------------
 
 physicsForwardBoneMotor::physicsForwardBoneMotor()
@@ -238,24 +259,8 @@ void deltaAmpForwardBoneMotor::scaleFromStart(bezierPathSplineInterpolator& curv
 
 void deltaAmpForwardBoneMotor::compute()
 {
-    const std::map<std::string, fkChannels> channels = getFKChannels();
     const float factor = numberOption("Factor", 2.f);
-    const bool affectAngle = flagOption("Affect Angle", true);
-    const bool affectPosition = flagOption("Affect Position", true);
-    for (meshBone* bone : bones) {
-        auto entry = channels.find(bone->getName());
-        if (entry == channels.end())
-            continue;
-        const fkChannels& c = entry->second;
-        if (affectAngle && c.angle)
-            scaleFromStart(*c.angle, factor);
-        if (affectPosition) {
-            if (c.posX)
-                scaleFromStart(*c.posX, factor);
-            if (c.posY)
-                scaleFromStart(*c.posY, factor);
-        }
-    }
+    forEachAffectedCurve([&](bezierPathSplineInterpolator& curve) { scaleFromStart(curve, factor); });
 }
 
 // ---- averageAmpForwardBoneMotor ------------------------------------------------------------
@@ -292,26 +297,10 @@ void averageAmpForwardBoneMotor::amplifyAboutMean(bezierPathSplineInterpolator& 
 
 void averageAmpForwardBoneMotor::compute()
 {
-    const std::map<std::string, fkChannels> channels = getFKChannels();
     const float factor = numberOption("Factor", 2.f);
     const float blend = std::clamp(numberOption("Blend In", 0.1f), 0.1f, 1.f);
     const float w = 1.f - blend;
-    const bool affectAngle = flagOption("Affect Angle", true);
-    const bool affectPosition = flagOption("Affect Position", true);
-    for (meshBone* bone : bones) {
-        auto entry = channels.find(bone->getName());
-        if (entry == channels.end())
-            continue;
-        const fkChannels& c = entry->second;
-        if (affectAngle && c.angle)
-            amplifyAboutMean(*c.angle, factor, w);
-        if (affectPosition) {
-            if (c.posX)
-                amplifyAboutMean(*c.posX, factor, w);
-            if (c.posY)
-                amplifyAboutMean(*c.posY, factor, w);
-        }
-    }
+    forEachAffectedCurve([&](bezierPathSplineInterpolator& curve) { amplifyAboutMean(curve, factor, w); });
 }
 
 // ---- The process-wide list -------------------------------------------------------------------

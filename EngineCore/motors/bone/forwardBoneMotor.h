@@ -17,6 +17,7 @@
 #include <glm/vec2.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -88,6 +89,9 @@ protected:
     // The option's value; fallback when the dialog removed it.
     float numberOption(const std::string& name, float fallback) const;
     bool flagOption(const std::string& name, bool fallback) const;
+    // fn on each bone's FK curves that the "Affect Angle" and "Affect
+    // Position" options select, per bone angle, then posX, then posY.
+    void forEachAffectedCurve(const std::function<void(bezierPathSplineInterpolator&)>& fn) const;
 
     std::vector<dataExchangeField> options;
     std::vector<meshBone*> bones;  // the rig's, parent first

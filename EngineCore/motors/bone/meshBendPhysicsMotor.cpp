@@ -245,9 +245,7 @@ void meshBendPhysicsMotor::motionStep()
     const glm::vec3 G = scaledGravity();
     const float h = halfStepSquared();
 
-    P[0] = S;
-    particles[0].previous = S;
-    particles[0].position = S;
+    anchorFirstParticle(S);
 
     // Every processed j adds the fields' force at every particle. A particle
     // does not move until its own j integrates it, and forces added after that
@@ -261,9 +259,7 @@ void meshBendPhysicsMotor::motionStep()
     // loaded once per step and shrinking through both passes
     float r = reactionFactor;
     for (int pass = 0; pass < 2; ++pass) {
-        for (bendParticle& p : particles) {
-            p.force = glm::vec3(0.f);
-        }
+        clearParticleForces();
         if (withFields) {
             fieldForce.assign(size_t(n), glm::vec2(0.f));
             for (int k = 1; k < n; ++k) {
@@ -272,7 +268,6 @@ void meshBendPhysicsMotor::motionStep()
         }
         for (int j = 1; j < n; ++j) {
             bendParticle& pj = particles[j];
-            bendParticle& prev = particles[j - 1];
             pj.damping = dampingFactor;
             if (withFields) {
                 for (int copy = 1; copy < j; ++copy) {
@@ -282,12 +277,7 @@ void meshBendPhysicsMotor::motionStep()
             }
             pj.force += G;
 
-            const glm::vec3 d = pj.position - prev.position;
-            const float L = length3(d);
-            const glm::vec3 u = L > 1e-12f ? d / L : glm::vec3(0.f);
-            const float e = L - particleRestLengths[j];
-            pj.force -= u * stretchStiffness * e;
-            prev.force += u * stretchStiffness * r * e;
+            addStretchForce(j, r);
 
             const glm::vec3 target = (j == 1) ? E : restShapeTarget(P, j);
             pj.force -= (pj.position - target) * stiffness;
@@ -296,22 +286,51 @@ void meshBendPhysicsMotor::motionStep()
                 pj.force.y += fieldForce[j].y;
             }
 
-            if (!pj.pinned) {
-                const glm::vec3 next = pj.position + (pj.position - pj.previous) * pj.damping + pj.force * h;
-                pj.previous = pj.position;
-                pj.position = next;
-            }
-            if (firstRun) {
-                pj.previous = P[j];
-                pj.position = P[j];
-                P[j] = target;
-            } else {
-                P[j] = pj.position;
-            }
+            pj.integrate(h);
+            settlePoint(j, target);
             r *= reactionFactor;
         }
     }
     firstRun = false;
+}
+
+void meshBendPhysicsMotor::anchorFirstParticle(const glm::vec3& S)
+{
+    (*simulatedPoints)[0] = S;
+    particles[0].previous = S;
+    particles[0].position = S;
+}
+
+void meshBendPhysicsMotor::clearParticleForces()
+{
+    for (bendParticle& p : particles) {
+        p.force = glm::vec3(0.f);
+    }
+}
+
+void meshBendPhysicsMotor::addStretchForce(int j, float r)
+{
+    bendParticle& pj = particles[j];
+    bendParticle& prev = particles[j - 1];
+    const glm::vec3 d = pj.position - prev.position;
+    const float L = length3(d);
+    const glm::vec3 u = L > 1e-12f ? d / L : glm::vec3(0.f);
+    const float e = L - particleRestLengths[j];
+    pj.force -= u * stretchStiffness * e;
+    prev.force += u * stretchStiffness * r * e;
+}
+
+void meshBendPhysicsMotor::settlePoint(int j, const glm::vec3& target)
+{
+    bendParticle& pj = particles[j];
+    std::vector<glm::vec3>& P = *simulatedPoints;
+    if (firstRun) {
+        pj.previous = P[j];
+        pj.position = P[j];
+        P[j] = target;
+    } else {
+        P[j] = pj.position;
+    }
 }
 
 void meshBendPhysicsMotor::dataPrepareWrite(rapidjson::Document& doc) { setType("meshBendPhysicsMotor"); }

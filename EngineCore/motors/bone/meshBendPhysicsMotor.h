@@ -50,6 +50,16 @@ struct bendParticle {
     float damping = 0.9f;
     // never integrated
     bool pinned = false;
+
+    // One damped Verlet step, h = (timeStep / 2)^2; a pinned particle stays.
+    void integrate(float h)
+    {
+        if (!pinned) {
+            const glm::vec3 next = position + (position - previous) * damping + force * h;
+            previous = position;
+            position = next;
+        }
+    }
 };
 
 class meshBendPhysicsMotor : public meshBonesMotor {
@@ -109,6 +119,17 @@ protected:
     float halfStepSquared() const;
     // Rest-shape target of point j >= 2 from the two points before it.
     glm::vec3 restShapeTarget(const std::vector<glm::vec3>& points, int j) const;
+    // Motion-mode pieces shared with the pin rope. Point and particle 0 onto
+    // the anchor S.
+    void anchorFirstParticle(const glm::vec3& S);
+    void clearParticleForces();
+    // The stretch spring between particles j - 1 and j: its full force on j
+    // and r times the reaction on j - 1.
+    void addStretchForce(int j, float r);
+    // Point j after its forces: on the rest-shape target at the first step
+    // (the particle restarting from the point's old place), else on the
+    // particle.
+    void settlePoint(int j, const glm::vec3& target);
     // Summed force of the listed fields at a point; zero without fields.
     glm::vec2 fieldForceAt(const glm::vec3& point) const;
 

@@ -3,6 +3,7 @@
 #include "EngineCore/animation/bezierPathSplineInterpolator.h"
 #include "EngineCore/animation/geometryUtil.h"
 #include "EngineCore/mesh/meshBone.h"
+#include "EngineCore/motors/bone/meshBonesMotorManager.h"
 #include "EngineCore/motors/bone/propertyHelpRegistry.h"
 
 #include <algorithm>
@@ -403,4 +404,91 @@ void meshIKMotor::updateEllipseHandle(float time, const ikEllipse& fields)
     handle->scaleTop = valueAtFrame("scaleTop", time, fields.scaleTop);
     handle->scaleBottom = valueAtFrame("scaleBottom", time, fields.scaleBottom);
     handle->ground = false;
+}
+
+float meshIKMotor::getStepTime() const
+{
+    return manager ? manager->getTimeStep() : 1.f / 24.f;
+}
+
+glm::vec3 computeIKEllipsePoint(const ikEllipse& ellipse, float a, float q)
+{
+    float w = ellipse.width;
+    float h = ellipse.height;
+    if (q >= 0.f && q <= 90.f) {
+        w *= ellipse.scaleRight;
+        h *= ellipse.scaleTop;
+    } else if (q >= 90.f && q <= 180.f) {
+        w *= ellipse.scaleLeft;
+        h *= ellipse.scaleTop;
+    } else if (q >= 180.f && q <= 270.f) {
+        w *= ellipse.scaleLeft;
+        h *= ellipse.scaleBottom;
+    } else if (q >= 270.f && q <= 360.f) {
+        w *= ellipse.scaleRight;
+        h *= ellipse.scaleBottom;
+    }
+    const double angle = a;
+    const double x = static_cast<double>(ellipse.centreX) + static_cast<double>(w) * std::cos(angle);
+    const double y = static_cast<double>(ellipse.centreY) + static_cast<double>(h) * std::sin(angle);
+    return glm::vec3(static_cast<float>(x), static_cast<float>(y), 0.f);
+}
+
+void registerIKEllipseHelp(const std::string& className)
+{
+    registerPropertyHelp(className, "speed", "Determines how quickly the target arc is traversed.",
+                         "Any value, 1 for a slow rotation, > 5 for fast rotations");
+    registerPropertyHelp(className, "phase",
+                         "Determines how the arc rotation animation state is started. This is an offset value.",
+                         "Any value, set different phases for different motors to get an overlapping effect. "
+                         "Try 0, 1 or 2.");
+    registerPropertyHelp(className, "width", "The width of the target arc.", "Any value.");
+    registerPropertyHelp(className, "height", "The height of the target arc.", "Any value.");
+    registerPropertyHelp(className, "scaleLeft", "A scaling factor on the left half of the arc.", "Any value > 0");
+    registerPropertyHelp(className, "scaleRight", "A scaling factor on the right half of the arc.", "Any value > 0");
+    registerPropertyHelp(className, "scaleTop", "A scaling factor on the top half of the arc.", "Any value > 0");
+    registerPropertyHelp(className, "scaleBottom", "A scaling factor on the lower half of the arc.",
+                         "Any value > 0");
+}
+
+void ikEllipseOrbit::addSetters(interpolatorManager& motor, const std::string& className)
+{
+    motor.addSetter("speed", [this](basicInterpolator* interp) { speed = interp->value; });
+    motor.addSetter("phase", [this](basicInterpolator* interp) { phase = interp->value; });
+    motor.addSetter("width", [this](basicInterpolator* interp) { width = interp->value; });
+    motor.addSetter("height", [this](basicInterpolator* interp) { height = interp->value; });
+    motor.addSetter("scaleLeft", [this](basicInterpolator* interp) { scaleLeft = interp->value; });
+    motor.addSetter("scaleRight", [this](basicInterpolator* interp) { scaleRight = interp->value; });
+    motor.addSetter("scaleTop", [this](basicInterpolator* interp) { scaleTop = interp->value; });
+    motor.addSetter("scaleBottom", [this](basicInterpolator* interp) { scaleBottom = interp->value; });
+    registerIKEllipseHelp(className);
+}
+
+ikEllipse ikEllipseOrbit::around(float centreX, float centreY) const
+{
+    ikEllipse e;
+    e.centreX = centreX;
+    e.centreY = centreY;
+    e.width = width;
+    e.height = height;
+    e.scaleLeft = scaleLeft;
+    e.scaleRight = scaleRight;
+    e.scaleTop = scaleTop;
+    e.scaleBottom = scaleBottom;
+    return e;
+}
+
+glm::vec3 ikEllipseOrbit::advance(float stepTime, float centreX, float centreY)
+{
+    rotationAngle = rotationAngle - stepTime * speed;
+    float a = 0.f;
+    float q = 0.f;
+    getPhaseAngle(a, q);
+    return computeIKEllipsePoint(around(centreX, centreY), a, q);
+}
+
+void ikEllipseOrbit::getPhaseAngle(float& a, float& q) const
+{
+    a = rotationAngle - phase * speed;
+    q = wrapAngleDegrees(radiansToDegrees(a));
 }

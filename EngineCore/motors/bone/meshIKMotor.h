@@ -17,6 +17,7 @@
 #include <glm/vec3.hpp>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // One point of the solver chain. Angles are radians; for element 0 the
@@ -42,6 +43,39 @@ struct ikEllipse {
     float scaleRight = 1.f;
     float scaleTop = 1.f;
     float scaleBottom = 1.f;
+};
+
+// The point at angle a (radians) whose wrapped angle in degrees is q: the
+// half-axes take the scales of the first quarter (closed ranges) holding q,
+// 0-90 right and top, 90-180 left and top, 180-270 left and bottom, 270-360
+// right and bottom. Cosine, sine and products are taken in double precision.
+glm::vec3 computeIKEllipsePoint(const ikEllipse& ellipse, float a, float q);
+
+// Registers the help of the ellipse properties under a class name.
+void registerIKEllipseHelp(const std::string& className);
+
+// The ellipse channels of the rotate motors and the angle their target has
+// turned through; the centre is the motor's target (targetX, targetY).
+struct ikEllipseOrbit {
+    float speed = 0.f;
+    float phase = 0.f;
+    float width = 0.f;
+    float height = 0.f;
+    float scaleLeft = 1.f;
+    float scaleRight = 1.f;
+    float scaleTop = 1.f;
+    float scaleBottom = 1.f;
+    float rotationAngle = 0.f;  // radians
+
+    // Setters of the eight channels on motor, their help under className.
+    void addSetters(interpolatorManager& motor, const std::string& className);
+    ikEllipse around(float centreX, float centreY) const;
+    // Angle mode's step: the angle falls by stepTime * speed; returns the
+    // ellipse point at the phase angle.
+    glm::vec3 advance(float stepTime, float centreX, float centreY);
+    // a = rotationAngle - phase * speed (radians); q its wrapped degrees in
+    // [0, 360).
+    void getPhaseAngle(float& a, float& q) const;
 };
 
 class meshIKMotor : public meshBonesMotor {
@@ -104,6 +138,8 @@ public:
     glm::vec3 getChainStart() const;
 
 protected:
+    // The manager's time step; 1/24 (a bake's) for a motor without manager.
+    float getStepTime() const;
     // Sets the chain's positions from S straight along +x and every angle to 0.
     void layChainStraight();
     // Turns every element after k about element k by the rotation whose

@@ -45,6 +45,19 @@ std::vector<meshBoneUtil::boneMotorChannel> rotateChannels()
     return channels;
 }
 
+// A motor of at least two bones starting with the given channels.
+template <typename Motor>
+meshBoneUtil::boneMotorType chainType(const char* typeName, std::vector<meshBoneUtil::boneMotorChannel> channels)
+{
+    meshBoneUtil::boneMotorType type;
+    type.typeName = typeName;
+    type.make = maker<Motor>();
+    type.minBones = 2;
+    type.shortChainMessage = kAtLeastTwoBones;
+    type.channels = std::move(channels);
+    return type;
+}
+
 } // namespace
 
 void registerIKMotorTypes(meshBoneUtil::boneMotorTypeTable& table)
@@ -52,33 +65,17 @@ void registerIKMotorTypes(meshBoneUtil::boneMotorTypeTable& table)
     using meshBoneUtil::boneMotorType;
     using meshBoneUtil::constantChannel;
 
-    boneMotorType ik;
-    ik.typeName = "meshIKMotor";
-    ik.make = maker<meshIKMotor>();
-    ik.minBones = 2;
-    ik.shortChainMessage = kAtLeastTwoBones;
+    boneMotorType ik = chainType<meshIKMotor>("meshIKMotor", targetChannels());
     ik.setOption = setPositiveAngles;
-    ik.channels = targetChannels();
     table.add(ik);
 
-    boneMotorType smooth;
-    smooth.typeName = "meshSmoothIKMotor";
-    smooth.make = maker<meshSmoothIKMotor>();
-    smooth.minBones = 2;
-    smooth.shortChainMessage = kAtLeastTwoBones;
+    boneMotorType smooth = chainType<meshSmoothIKMotor>("meshSmoothIKMotor", targetChannels());
     smooth.setOption = setPositiveAngles;
-    smooth.channels = targetChannels();
     smooth.channels.push_back(constantChannel("bendRatio", 0.5f));
     table.add(smooth);
 
     // The rotate motors keep their constructed mode, Positive.
-    boneMotorType rotate;
-    rotate.typeName = "meshIKRotateMotor";
-    rotate.make = maker<meshIKRotateMotor>();
-    rotate.minBones = 2;
-    rotate.shortChainMessage = kAtLeastTwoBones;
-    rotate.channels = rotateChannels();
-    table.add(rotate);
+    table.add(chainType<meshIKRotateMotor>("meshIKRotateMotor", rotateChannels()));
 
     boneMotorType leg;
     leg.typeName = "meshLegMotor";
@@ -94,12 +91,7 @@ void registerIKMotorTypes(meshBoneUtil::boneMotorTypeTable& table)
         leg.channels.push_back(channel);
     table.add(leg);
 
-    boneMotorType smoothRotate;
-    smoothRotate.typeName = "meshSmoothIKRotateMotor";
-    smoothRotate.make = maker<meshSmoothIKRotateMotor>();
-    smoothRotate.minBones = 2;
-    smoothRotate.shortChainMessage = kAtLeastTwoBones;
-    smoothRotate.channels = rotateChannels();
+    boneMotorType smoothRotate = chainType<meshSmoothIKRotateMotor>("meshSmoothIKRotateMotor", rotateChannels());
     smoothRotate.channels.push_back(constantChannel("bendRatio", 0.5f));
     table.add(smoothRotate);
 }

@@ -1,63 +1,13 @@
 #include "EngineCore/motors/bone/meshIKRotateMotor.h"
 
 #include "EngineCore/animation/geometryUtil.h"
-#include "EngineCore/motors/bone/meshBonesMotorManager.h"
-#include "EngineCore/motors/bone/propertyHelpRegistry.h"
 
 #include <cmath>
-
-glm::vec3 computeIKEllipsePoint(const ikEllipse& ellipse, float a, float q)
-{
-    float w = ellipse.width;
-    float h = ellipse.height;
-    if (q >= 0.f && q <= 90.f) {
-        w *= ellipse.scaleRight;
-        h *= ellipse.scaleTop;
-    } else if (q >= 90.f && q <= 180.f) {
-        w *= ellipse.scaleLeft;
-        h *= ellipse.scaleTop;
-    } else if (q >= 180.f && q <= 270.f) {
-        w *= ellipse.scaleLeft;
-        h *= ellipse.scaleBottom;
-    } else if (q >= 270.f && q <= 360.f) {
-        w *= ellipse.scaleRight;
-        h *= ellipse.scaleBottom;
-    }
-    const double angle = a;
-    const double x = static_cast<double>(ellipse.centreX) + static_cast<double>(w) * std::cos(angle);
-    const double y = static_cast<double>(ellipse.centreY) + static_cast<double>(h) * std::sin(angle);
-    return glm::vec3(static_cast<float>(x), static_cast<float>(y), 0.f);
-}
-
-void registerIKEllipseHelp(const std::string& className)
-{
-    registerPropertyHelp(className, "speed", "Determines how quickly the target arc is traversed.",
-                         "Any value, 1 for a slow rotation, > 5 for fast rotations");
-    registerPropertyHelp(className, "phase",
-                         "Determines how the arc rotation animation state is started. This is an offset value.",
-                         "Any value, set different phases for different motors to get an overlapping effect. "
-                         "Try 0, 1 or 2.");
-    registerPropertyHelp(className, "width", "The width of the target arc.", "Any value.");
-    registerPropertyHelp(className, "height", "The height of the target arc.", "Any value.");
-    registerPropertyHelp(className, "scaleLeft", "A scaling factor on the left half of the arc.", "Any value > 0");
-    registerPropertyHelp(className, "scaleRight", "A scaling factor on the right half of the arc.", "Any value > 0");
-    registerPropertyHelp(className, "scaleTop", "A scaling factor on the top half of the arc.", "Any value > 0");
-    registerPropertyHelp(className, "scaleBottom", "A scaling factor on the lower half of the arc.",
-                         "Any value > 0");
-}
 
 meshIKRotateMotor::meshIKRotateMotor()
 {
     setTypeName("meshIKRotateMotor");
-    addSetter("speed", [this](basicInterpolator* interp) { speed = interp->value; });
-    addSetter("phase", [this](basicInterpolator* interp) { phase = interp->value; });
-    addSetter("width", [this](basicInterpolator* interp) { width = interp->value; });
-    addSetter("height", [this](basicInterpolator* interp) { height = interp->value; });
-    addSetter("scaleLeft", [this](basicInterpolator* interp) { scaleLeft = interp->value; });
-    addSetter("scaleRight", [this](basicInterpolator* interp) { scaleRight = interp->value; });
-    addSetter("scaleTop", [this](basicInterpolator* interp) { scaleTop = interp->value; });
-    addSetter("scaleBottom", [this](basicInterpolator* interp) { scaleBottom = interp->value; });
-    registerIKEllipseHelp("meshIKRotateMotor");
+    orbit.addSetters(*this, "meshIKRotateMotor");
 }
 
 meshIKRotateMotor::~meshIKRotateMotor() = default;
@@ -65,7 +15,7 @@ meshIKRotateMotor::~meshIKRotateMotor() = default;
 void meshIKRotateMotor::setupFromBones()
 {
     meshIKMotor::setupFromBones();
-    rotationAngle = 0.f;
+    orbit.rotationAngle = 0.f;
     arcDistance = 0.f;
     arcSamples.clear();
     arcLength = 0.f;
@@ -98,22 +48,17 @@ void meshIKRotateMotor::dataPrepareWrite(rapidjson::Document& doc)
 void meshIKRotateMotor::buildChain(const std::vector<glm::vec3>& points)
 {
     meshIKMotor::buildChain(points);
-    makeEllipseHandle(points, width, height);
+    makeEllipseHandle(points, orbit.width, orbit.height);
 }
 
 void meshIKRotateMotor::updateTarget()
 {
-    rotationAngle = rotationAngle - getStepTime() * speed;
-    float a = 0.f;
-    float q = 0.f;
-    getPhaseAngle(a, q);
-    computeEllipsePoint(a, q);
+    targetPoint = orbit.advance(getStepTime(), targetX, targetY);
 }
 
 void meshIKRotateMotor::getPhaseAngle(float& a, float& q) const
 {
-    a = rotationAngle - phase * speed;
-    q = wrapAngleDegrees(radiansToDegrees(a));
+    orbit.getPhaseAngle(a, q);
 }
 
 void meshIKRotateMotor::computeEllipsePoint(float a, float q)
@@ -170,7 +115,7 @@ float meshIKRotateMotor::wrapArcDistance(float b) const
     if (!(arcLength > 0.f))
         return 0.f;
     float r = b - arcLength * std::floor(b / arcLength);
-    if (speed < 0.f)
+    if (orbit.speed < 0.f)
         r = arcLength - r;
     return r;
 }
@@ -179,7 +124,7 @@ void meshIKRotateMotor::updateArcTarget()
 {
     buildArcTable();
     if (arcLength > 0.f)
-        targetPoint = getArcPointAt(wrapArcDistance(phase * arcLength + arcDistance));
+        targetPoint = getArcPointAt(wrapArcDistance(orbit.phase * arcLength + arcDistance));
     else
         targetPoint = glm::vec3(targetX, targetY, 0.f);
     advanceArcDistance();
@@ -187,24 +132,5 @@ void meshIKRotateMotor::updateArcTarget()
 
 void meshIKRotateMotor::advanceArcDistance()
 {
-    arcDistance = static_cast<float>(static_cast<double>(arcDistance) + std::fabs(speed) * 0.1);
-}
-
-ikEllipse meshIKRotateMotor::getEllipse() const
-{
-    ikEllipse e;
-    e.centreX = targetX;
-    e.centreY = targetY;
-    e.width = width;
-    e.height = height;
-    e.scaleLeft = scaleLeft;
-    e.scaleRight = scaleRight;
-    e.scaleTop = scaleTop;
-    e.scaleBottom = scaleBottom;
-    return e;
-}
-
-float meshIKRotateMotor::getStepTime() const
-{
-    return manager ? manager->getTimeStep() : 1.f / 24.f;
+    arcDistance = static_cast<float>(static_cast<double>(arcDistance) + std::fabs(orbit.speed) * 0.1);
 }

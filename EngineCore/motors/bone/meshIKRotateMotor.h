@@ -15,15 +15,6 @@
 
 #include <vector>
 
-// The point at angle a (radians) whose wrapped angle in degrees is q: the
-// half-axes take the scales of the first quarter (closed ranges) holding q,
-// 0-90 right and top, 90-180 left and top, 180-270 left and bottom, 270-360
-// right and bottom. Cosine, sine and products are taken in double precision.
-glm::vec3 computeIKEllipsePoint(const ikEllipse& ellipse, float a, float q);
-
-// Registers the help of the ellipse properties under a class name.
-void registerIKEllipseHelp(const std::string& className);
-
 struct arcSample {
     glm::vec3 position{0.f};
     // Length of the sampled polyline from sample 0 to this sample.
@@ -72,30 +63,20 @@ public:
     float getArcFraction() const { return arcLength > 0.f ? arcDistance / arcLength : 0.f; }
     void advanceArcDistance();
 
-    float getSpeed() const { return speed; }
-    float getPhase() const { return phase; }
-    float getWidth() const { return width; }
-    float getHeight() const { return height; }
-    float getRotationAngle() const { return rotationAngle; }
+    float getSpeed() const { return orbit.speed; }
+    float getPhase() const { return orbit.phase; }
+    float getWidth() const { return orbit.width; }
+    float getHeight() const { return orbit.height; }
+    float getRotationAngle() const { return orbit.rotationAngle; }
     float getArcDistance() const { return arcDistance; }
     float getArcLength() const { return arcLength; }
     const std::vector<arcSample>& getArcSamples() const { return arcSamples; }
 
 protected:
-    ikEllipse getEllipse() const;
-    // The manager's time step; 1/24 (a bake's) for a motor without manager.
-    float getStepTime() const;
+    ikEllipse getEllipse() const { return orbit.around(targetX, targetY); }
 
-    float speed = 0.f;
-    float phase = 0.f;
-    float width = 0.f;
-    float height = 0.f;
-    float scaleLeft = 1.f;
-    float scaleRight = 1.f;
-    float scaleTop = 1.f;
-    float scaleBottom = 1.f;
+    ikEllipseOrbit orbit;
     glm::vec3 targetPoint{0.f};
-    float rotationAngle = 0.f;  // radians
     std::vector<arcSample> arcSamples;
     float arcDistance = 0.f;
     float arcLength = 0.f;

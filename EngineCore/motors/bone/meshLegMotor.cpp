@@ -193,16 +193,16 @@ void meshLegMotor::placeFootOnGround()
     // An ellipse of no size keeps the target at its centre: fraction 0.
     float c = 0.f;
     if (arcLength > 0.f)
-        c = wrapArcDistance(phase * arcLength + arcDistance) / arcLength;
+        c = wrapArcDistance(orbit.phase * arcLength + arcDistance) / arcLength;
 
     float angle = 0.f;
     if (c > 0.25f && c < 0.75f) {
-        angle = speed >= 0.f ? liftAngle : landAngle;
+        angle = orbit.speed >= 0.f ? liftAngle : landAngle;
     } else {
         const float e = c < 0.25f ? 0.25f - c : c - 0.75f;
         float from = liftAngle;
         float to = landAngle;
-        if (speed < 0.f)
+        if (orbit.speed < 0.f)
             std::swap(from, to);
         angle = (1.f - 4.f * e) * from + 4.f * e * to;
     }

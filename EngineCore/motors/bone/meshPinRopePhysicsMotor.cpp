@@ -74,46 +74,25 @@ void meshPinRopePhysicsMotor::ropeStep()
     const glm::vec3 G = scaledGravity();
     const float h = halfStepSquared();
 
-    P[0] = S;
-    particles[0].previous = S;
-    particles[0].position = S;
+    anchorFirstParticle(S);
 
     float r = reactionFactor;
     for (int pass = 0; pass < 2; ++pass) {
-        for (bendParticle& p : particles) {
-            p.force = glm::vec3(0.f);
-        }
+        clearParticleForces();
         for (int j = 1; j < n; ++j) {
             bendParticle& pj = particles[j];
-            bendParticle& prev = particles[j - 1];
             pj.damping = dampingFactor;
             pj.force += G;
 
-            const glm::vec3 d = pj.position - prev.position;
-            const float L = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-            const glm::vec3 u = L > 1e-12f ? d / L : glm::vec3(0.f);
-            const float e = L - particleRestLengths[j];
-            pj.force -= u * stretchStiffness * e;
-            prev.force += u * stretchStiffness * r * e;
+            addStretchForce(j, r);
             r *= reactionFactor;
 
             const glm::vec3 target = (j == 1) ? E : restShapeTarget(P, j);
             pj.force -= (pj.position - target) * stiffness;
-            if (firstRun) {
-                pj.previous = P[j];
-                pj.position = P[j];
-                P[j] = target;
-            } else {
-                P[j] = pj.position;
-            }
+            settlePoint(j, target);
         }
         for (int j = 1; j < n; ++j) {
-            bendParticle& pj = particles[j];
-            if (!pj.pinned) {
-                const glm::vec3 next = pj.position + (pj.position - pj.previous) * pj.damping + pj.force * h;
-                pj.previous = pj.position;
-                pj.position = next;
-            }
+            particles[j].integrate(h);
         }
     }
     firstRun = false;

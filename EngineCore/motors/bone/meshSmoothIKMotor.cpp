@@ -1,8 +1,6 @@
 #include "EngineCore/motors/bone/meshSmoothIKMotor.h"
 
 #include "EngineCore/animation/geometryUtil.h"
-#include "EngineCore/motors/bone/meshBonesMotorManager.h"
-#include "EngineCore/motors/bone/meshIKRotateMotor.h"
 #include "EngineCore/motors/bone/propertyHelpRegistry.h"
 
 #include <algorithm>
@@ -78,15 +76,7 @@ void meshSmoothIKMotor::computeSegmentLengths(const std::vector<glm::vec3>& cont
 meshSmoothIKRotateMotor::meshSmoothIKRotateMotor()
 {
     setTypeName("meshSmoothIKRotateMotor");
-    addSetter("speed", [this](basicInterpolator* interp) { speed = interp->value; });
-    addSetter("phase", [this](basicInterpolator* interp) { phase = interp->value; });
-    addSetter("width", [this](basicInterpolator* interp) { width = interp->value; });
-    addSetter("height", [this](basicInterpolator* interp) { height = interp->value; });
-    addSetter("scaleLeft", [this](basicInterpolator* interp) { scaleLeft = interp->value; });
-    addSetter("scaleRight", [this](basicInterpolator* interp) { scaleRight = interp->value; });
-    addSetter("scaleTop", [this](basicInterpolator* interp) { scaleTop = interp->value; });
-    addSetter("scaleBottom", [this](basicInterpolator* interp) { scaleBottom = interp->value; });
-    registerIKEllipseHelp("meshSmoothIKRotateMotor");
+    orbit.addSetters(*this, "meshSmoothIKRotateMotor");
 }
 
 meshSmoothIKRotateMotor::~meshSmoothIKRotateMotor() = default;
@@ -94,24 +84,15 @@ meshSmoothIKRotateMotor::~meshSmoothIKRotateMotor() = default;
 void meshSmoothIKRotateMotor::setupFromBones()
 {
     meshSmoothIKMotor::setupFromBones();
-    rotationAngle = 0.f;
+    orbit.rotationAngle = 0.f;
 }
 
 void meshSmoothIKRotateMotor::run()
 {
     if (bones.size() < 2)
         return;
-    advanceTarget();
+    targetPoint = orbit.advance(getStepTime(), targetX, targetY);
     runSmooth();
-}
-
-void meshSmoothIKRotateMotor::advanceTarget()
-{
-    const float stepTime = manager ? manager->getTimeStep() : 1.f / 24.f;
-    rotationAngle = rotationAngle - stepTime * speed;
-    const float a = rotationAngle - speed * phase;
-    const float q = wrapAngleDegrees(radiansToDegrees(a));
-    targetPoint = computeIKEllipsePoint(getEllipse(), a, q);
 }
 
 void meshSmoothIKRotateMotor::storeGuiNode(int index, float time)
@@ -121,7 +102,7 @@ void meshSmoothIKRotateMotor::storeGuiNode(int index, float time)
 
 void meshSmoothIKRotateMotor::updateGuiNodes(float time)
 {
-    updateEllipseHandle(time, getEllipse());
+    updateEllipseHandle(time, orbit.around(targetX, targetY));
 }
 
 void meshSmoothIKRotateMotor::dataPrepareWrite(rapidjson::Document& doc)
@@ -133,19 +114,5 @@ void meshSmoothIKRotateMotor::dataPrepareWrite(rapidjson::Document& doc)
 void meshSmoothIKRotateMotor::buildChain(const std::vector<glm::vec3>& points)
 {
     meshSmoothIKMotor::buildChain(points);
-    makeEllipseHandle(points, width, height);
-}
-
-ikEllipse meshSmoothIKRotateMotor::getEllipse() const
-{
-    ikEllipse e;
-    e.centreX = targetX;
-    e.centreY = targetY;
-    e.width = width;
-    e.height = height;
-    e.scaleLeft = scaleLeft;
-    e.scaleRight = scaleRight;
-    e.scaleTop = scaleTop;
-    e.scaleBottom = scaleBottom;
-    return e;
+    makeEllipseHandle(points, orbit.width, orbit.height);
 }

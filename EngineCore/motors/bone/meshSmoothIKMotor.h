@@ -63,20 +63,9 @@ public:
     void buildChain(const std::vector<glm::vec3>& points) override;
     glm::vec3 getTargetPoint() const override { return targetPoint; }
 
-    float getRotationAngle() const { return rotationAngle; }
+    float getRotationAngle() const { return orbit.rotationAngle; }
 
 private:
-    ikEllipse getEllipse() const;
-    void advanceTarget();
-
-    float speed = 0.f;
-    float phase = 0.f;
-    float width = 0.f;
-    float height = 0.f;
-    float scaleLeft = 1.f;
-    float scaleRight = 1.f;
-    float scaleTop = 1.f;
-    float scaleBottom = 1.f;
+    ikEllipseOrbit orbit;
     glm::vec3 targetPoint{0.f};
-    float rotationAngle = 0.f;  // radians
 };

@@ -2,6 +2,7 @@
 
 #include "EngineCore/animation/channelJSON.h"
 #include "EngineCore/animation/engineUtil.h"
+#include "EngineCore/motors/bone/namedMotorsJson.h"
 #include "EngineCore/motors/bone/soundAssetLookup.h"
 #include "platform/sound/soundPlayer.h"
 
@@ -198,43 +199,26 @@ void soundMotorManager::step()
 void soundMotorManager::dataPrepareWrite(rapidjson::Document& doc)
 {
     setType("soundMotorManager");
-    for (const auto& motor : motors) {
-        dataExSerialize::prepareNodeWrite(motor.get(), doc);
-    }
+    namedMotorsJson::prepareWrite(motors, doc);
 }
 
 void soundMotorManager::dataWrite(rapidjson::Document& doc)
 {
-    rapidjson::Value list(rapidjson::kObjectType);
-    for (const auto& motor : motors) {
-        dataExSerialize::writeNode(doc, list, motor->getName(), motor.get());
-    }
-    dataExSerialize::writeValue(doc, jsonValue, "motors", list);
+    namedMotorsJson::write(doc, jsonValue, motors);
 }
 
 void soundMotorManager::dataReadBack(rapidjson::Document& doc, const rapidjson::Value& value)
 {
-    if (!value.IsObject()) {
-        return;
-    }
-    auto found = value.FindMember("motors");
-    if (found == value.MemberEnd()) {
-        return;
-    }
-    clearMotors();
-    if (!found->value.IsObject()) {
-        std::cout << "soundMotorManager::dataReadBack() - Warning, motors has the wrong type!" << std::endl;
-        return;
-    }
-    for (const auto& member : found->value.GetObject()) {
-        const std::string type = dataExSerialize::readString(member.value, "type");
+    auto readMotor = [this, &doc](const std::string&, const rapidjson::Value& member) {
+        const std::string type = dataExSerialize::readString(member, "type");
         if (type != "soundMotor") {
-            std::cout << "soundMotorManager::dataReadBack() - Warning, skipping a motor of type " << type
-                      << std::endl;
-            continue;
+            std::cout << "soundMotorManager::dataReadBack() - Warning, skipping a motor of type "
+                      << type << std::endl;
+            return;
         }
         auto motor = std::make_unique<soundMotor>();
-        motor->dataReadBack(doc, member.value);
+        motor->dataReadBack(doc, member);
         motors.push_back(std::move(motor));
-    }
+    };
+    namedMotorsJson::read(value, "soundMotorManager", [this] { clearMotors(); }, readMotor);
 }

@@ -2,12 +2,17 @@
 // Small rigs for the bone-motor tests: bones added parents first from world
 // rest points, posed at rest with their parent frames computed.
 
+#include "EngineCore/animation/bezierPathSplineInterpolator.h"
 #include "EngineCore/mesh/meshBone.h"
+#include "EngineCore/motors/bone/meshBoneUtil_motors.h"
 #include "EngineCore/motors/bone/meshBonesMotor.h"
+#include "EngineCore/motors/bone/meshBonesMotorManager.h"
+#include "tests/support/testSupport.h"
 
 #include <glm/glm.hpp>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,6 +104,32 @@ inline void expectPoint(const glm::vec4& p, float x, float y, const char* what =
 {
     EXPECT_NEAR(p.x, x, 1e-4f) << what;
     EXPECT_NEAR(p.y, y, 1e-4f) << what;
+}
+
+// Installs a motor of the type with its starting keys at frame 0; the last
+// motor of the manager (null when it has none).
+inline meshBonesMotor* install(meshBonesMotorManager& manager, const std::string& type,
+                               const std::vector<meshBone*>& bones)
+{
+    std::string error;
+    vxtest::StdoutCapture quiet;
+    EXPECT_TRUE(meshBoneUtil::createBoneMotor(&manager, type, bones, error, 0.f)) << error;
+    return manager.getMotors().empty() ? nullptr : manager.getMotors().back().get();
+}
+
+// Resets every motor to frame and steps at 24 frames per second from there.
+inline void startBake(meshBonesMotorManager& manager, float frame)
+{
+    manager.resetAllMotors(frame);
+    manager.setTime(frame);
+    manager.setTimeStep(1.f / 24.f);
+}
+
+// Replaces the channel by one key at frame 0.
+inline void key(meshBonesMotor* motor, const std::string& channel, float value)
+{
+    ASSERT_NE(motor->getInterpolator(channel), nullptr) << channel;
+    motor->setInterpolator(channel, std::make_unique<bezierPathSplineInterpolator>(0.f, value));
 }
 
 } // namespace bonetest

@@ -16,6 +16,11 @@
 
 namespace {
 
+using bonetest::expectPoint;
+using bonetest::install;
+using bonetest::key;
+using bonetest::startBake;
+
 glm::vec4 pt(float x, float y) { return glm::vec4(x, y, 0.f, 1.f); }
 
 // root (id 1) from the origin to (10, 0), then a chain of `count` bones
@@ -38,34 +43,6 @@ struct rigWithChain {
         all = r.all();
     }
 };
-
-meshBonesMotor* install(meshBonesMotorManager& manager, const std::string& type, const std::vector<meshBone*>& bones)
-{
-    std::string error;
-    vxtest::StdoutCapture quiet;
-    EXPECT_TRUE(meshBoneUtil::createBoneMotor(&manager, type, bones, error, 0.f)) << error;
-    return manager.getMotors().empty() ? nullptr : manager.getMotors().back().get();
-}
-
-void startBake(meshBonesMotorManager& manager, float frame)
-{
-    manager.resetAllMotors(frame);
-    manager.setTime(frame);
-    manager.setTimeStep(1.f / 24.f);
-}
-
-// Replaces the channel by one key at frame 0.
-void key(meshBonesMotor* motor, const std::string& channel, float value)
-{
-    ASSERT_NE(motor->getInterpolator(channel), nullptr) << channel;
-    motor->setInterpolator(channel, std::make_unique<bezierPathSplineInterpolator>(0.f, value));
-}
-
-void expectPoint(const glm::vec4& p, float x, float y, const std::string& what)
-{
-    EXPECT_NEAR(p.x, x, 1e-4f) << what;
-    EXPECT_NEAR(p.y, y, 1e-4f) << what;
-}
 
 // Captures the two chain bones over frames 0..8: at frame f the first bone
 // runs from (f, 0) to (f, 4) and the second from (f, 4) to (f + 2, 4).
@@ -107,34 +84,68 @@ meshPathMotor* straightPath(meshPathMotorManager& paths)
     return paths.addMotor(std::move(path));
 }
 
+// A chain of `count` bones 5 long, the capture "wave" of its first two bones
+// (recordCapture) and a custom cycle motor on the first `motorBones` chain
+// bones playing captureName.
+struct cycleScene {
+    rigWithChain rig;
+    meshAnimCaptureManager captures;
+    meshBonesMotorManager manager;
+    std::vector<meshBone*> bones;
+    meshCustomCycleMotor* motor = nullptr;
+    explicit cycleScene(int count = 2, int motorBones = 2, const std::string& captureName = "wave") : rig(count, 5.f)
+    {
+        recordCapture(rig, captures, "wave");
+        manager.setAnimCaptureManager(&captures);
+        bones.assign(rig.chain.begin(), rig.chain.begin() + motorBones);
+        motor = static_cast<meshCustomCycleMotor*>(install(manager, "meshCustomCycleMotor", bones));
+        motor->setCaptureName(captureName);
+    }
+};
+
+// A chain of `count` bones 10 long, `pathCount` straight paths (path_1, ...)
+// and a path bone motor on the chain, no path chosen yet.
+struct pathScene {
+    rigWithChain rig;
+    meshPathMotorManager paths;
+    meshPathMotor* firstPath = nullptr;
+    meshBonesMotorManager manager;
+    meshPathBoneMotor* motor = nullptr;
+    explicit pathScene(int count, int pathCount = 1) : rig(count, 10.f)
+    {
+        for (int i = 0; i < pathCount; ++i) {
+            meshPathMotor* path = straightPath(paths);
+            if (!firstPath) {
+                firstPath = path;
+            }
+        }
+        manager.setPathMotorManager(&paths);
+        motor = static_cast<meshPathBoneMotor*>(install(manager, "meshPathBoneMotor", rig.chain));
+    }
+};
+
 } // namespace
 
 TEST(meshCustomCycleMotor, ReplaysTheCaptureFromTheFirstBonesRestStart)
 {
-    rigWithChain rig(2, 5.f);
-    meshAnimCaptureManager captures;
-    recordCapture(rig, captures, "wave");
-    meshBonesMotorManager manager;
-    manager.setAnimCaptureManager(&captures);
-    auto* motor = static_cast<meshCustomCycleMotor*>(install(manager, "meshCustomCycleMotor", rig.chain));
-    motor->setCaptureName("wave");
-    key(motor, "speed", 24.f * 9.f);
-    startBake(manager, 0.f);
-    manager.step();
-    ASSERT_TRUE(motor->isReady());
+    cycleScene s;
+    key(s.motor, "speed", 24.f * 9.f);
+    startBake(s.manager, 0.f);
+    s.manager.step();
+    ASSERT_TRUE(s.motor->isReady());
     // mean midpoint of the first bone over 100 samples of the cycle; the
     // samples at t = 0 and t = 1 both fall on frame 0, so x is 8 * 49 / 100
-    EXPECT_NEAR(motor->getCaptureCentre().x, 3.92f, 1e-4f);
-    EXPECT_NEAR(motor->getCaptureCentre().y, 2.f, 1e-4f);
+    EXPECT_NEAR(s.motor->getCaptureCentre().x, 3.92f, 1e-4f);
+    EXPECT_NEAR(s.motor->getCaptureCentre().y, 2.f, 1e-4f);
     // first step samples t = 0: captured frame 0, moved so the centre sits on
     // the first bone's rest start (10, 0)
-    expectPoint(rig.chain[0]->getWorldStartPt(), 10.f - 3.92f, -2.f, "first start");
-    expectPoint(rig.chain[0]->getWorldEndPt(), 10.f - 3.92f, 2.f, "first end");
-    expectPoint(rig.chain[1]->getWorldEndPt(), 12.f - 3.92f, 2.f, "second end");
+    expectPoint(s.rig.chain[0]->getWorldStartPt(), 10.f - 3.92f, -2.f, "first start");
+    expectPoint(s.rig.chain[0]->getWorldEndPt(), 10.f - 3.92f, 2.f, "first end");
+    expectPoint(s.rig.chain[1]->getWorldEndPt(), 12.f - 3.92f, 2.f, "second end");
     // speed 216 over 9 frames with dt 1/24: t grows by 1 / 9 * 216 / 24 = 1 per
     // step, so every step lands on the capture's first frame again
-    manager.step();
-    expectPoint(rig.chain[0]->getWorldStartPt(), 6.08f, -2.f, "second step");
+    s.manager.step();
+    expectPoint(s.rig.chain[0]->getWorldStartPt(), 6.08f, -2.f, "second step");
 }
 
 TEST(meshCustomCycleMotor, PhaseOneEqualsPhaseZeroAndHalfStartsMidway)
@@ -146,39 +157,27 @@ TEST(meshCustomCycleMotor, PhaseOneEqualsPhaseZeroAndHalfStartsMidway)
     // t = 0.5 maps onto captured frame 4: x = 4 - 3.92 + 10
     const phaseCase cases[] = {{0.f, 6.08f}, {1.f, 6.08f}, {0.5f, 10.08f}, {2.f, 6.08f}};
     for (const auto& c : cases) {
-        rigWithChain rig(2, 5.f);
-        meshAnimCaptureManager captures;
-        recordCapture(rig, captures, "wave");
-        meshBonesMotorManager manager;
-        manager.setAnimCaptureManager(&captures);
-        auto* motor = static_cast<meshCustomCycleMotor*>(install(manager, "meshCustomCycleMotor", rig.chain));
-        motor->setCaptureName("wave");
-        key(motor, "phase", c.phase);
-        startBake(manager, 0.f);
-        manager.step();
-        ASSERT_TRUE(motor->isReady());
-        EXPECT_NEAR(rig.chain[0]->getWorldStartPt().x, c.startX, 1e-4f) << "phase " << c.phase;
+        cycleScene s;
+        key(s.motor, "phase", c.phase);
+        startBake(s.manager, 0.f);
+        s.manager.step();
+        ASSERT_TRUE(s.motor->isReady());
+        EXPECT_NEAR(s.rig.chain[0]->getWorldStartPt().x, c.startX, 1e-4f) << "phase " << c.phase;
     }
 }
 
 TEST(meshCustomCycleMotor, ParentTurnTurnsTheWholeReplay)
 {
-    rigWithChain rig(2, 5.f);
-    meshAnimCaptureManager captures;
-    recordCapture(rig, captures, "wave");
-    meshBonesMotorManager manager;
-    manager.setAnimCaptureManager(&captures);
-    auto* motor = static_cast<meshCustomCycleMotor*>(install(manager, "meshCustomCycleMotor", rig.chain));
-    motor->setCaptureName("wave");
+    cycleScene s;
     // the root turned by 90 degrees: the first bone's start is carried to (0, 10)
-    rig.root->setWorldEndPt(pt(0, 10));
-    rig.root->computeParentTransforms();
-    startBake(manager, 0.f);
-    manager.step();
-    ASSERT_TRUE(motor->isReady());
+    s.rig.root->setWorldEndPt(pt(0, 10));
+    s.rig.root->computeParentTransforms();
+    startBake(s.manager, 0.f);
+    s.manager.step();
+    ASSERT_TRUE(s.motor->isReady());
     // captured (0, 0) - centre (3.92, 2) = (-3.92, -2), turned by 90 degrees:
     // (2, -3.92), from the first bone's carried start (0, 10)
-    expectPoint(rig.chain[0]->getWorldStartPt(), 2.f, 10.f - 3.92f, "turned start");
+    expectPoint(s.rig.chain[0]->getWorldStartPt(), 2.f, 10.f - 3.92f, "turned start");
 }
 
 TEST(meshCustomCycleMotor, MismatchedOrMissingCaptureMovesNothing)
@@ -194,22 +193,15 @@ TEST(meshCustomCycleMotor, MismatchedOrMissingCaptureMovesNothing)
         {"no capture of that name", 2, "other"},
     };
     for (const auto& c : cases) {
-        rigWithChain rig(3, 5.f);
-        meshAnimCaptureManager captures;
-        recordCapture(rig, captures, "wave");
-        meshBonesMotorManager manager;
-        manager.setAnimCaptureManager(&captures);
-        std::vector<meshBone*> bones(rig.chain.begin(), rig.chain.begin() + c.motorBones);
-        auto* motor = static_cast<meshCustomCycleMotor*>(install(manager, "meshCustomCycleMotor", bones));
-        motor->setCaptureName(c.captureName);
-        for (meshBone* b : bones) {
+        cycleScene s(3, c.motorBones, c.captureName);
+        for (meshBone* b : s.bones) {
             b->setWorldStartPt(pt(-7, -7));
             b->setWorldEndPt(pt(-8, -8));
         }
-        startBake(manager, 0.f);
-        manager.step();
-        EXPECT_FALSE(motor->isReady()) << c.what;
-        for (meshBone* b : bones) {
+        startBake(s.manager, 0.f);
+        s.manager.step();
+        EXPECT_FALSE(s.motor->isReady()) << c.what;
+        for (meshBone* b : s.bones) {
             expectPoint(b->getWorldStartPt(), -7.f, -7.f, c.what);
             expectPoint(b->getWorldEndPt(), -8.f, -8.f, c.what);
         }
@@ -218,42 +210,30 @@ TEST(meshCustomCycleMotor, MismatchedOrMissingCaptureMovesNothing)
 
 TEST(meshCustomCycleMotor, InstalledSpeedAdvancesTwentyFiveTwentyFourthsOfACyclePerFramePerN)
 {
-    rigWithChain rig(2, 5.f);
-    meshAnimCaptureManager captures;
-    recordCapture(rig, captures, "wave");
-    meshBonesMotorManager manager;
-    manager.setAnimCaptureManager(&captures);
-    auto* motor = static_cast<meshCustomCycleMotor*>(install(manager, "meshCustomCycleMotor", rig.chain));
-    motor->setCaptureName("wave");
-    startBake(manager, 0.f);
+    cycleScene s;
+    startBake(s.manager, 0.f);
     for (int step = 0; step < 3; ++step) {
-        manager.step();
+        s.manager.step();
         // t = step * 25 / (24 * 9); one cycle spans the 8 captured frames 0..8
         const float capturedX = 8.f * static_cast<float>(step) * 25.f / (24.f * 9.f);
-        EXPECT_NEAR(rig.chain[0]->getWorldStartPt().x, capturedX - 3.92f + 10.f, 1e-4f) << step;
+        EXPECT_NEAR(s.rig.chain[0]->getWorldStartPt().x, capturedX - 3.92f + 10.f, 1e-4f) << step;
     }
 }
 
 TEST(meshCustomCycleMotor, CaptureRemovedAfterSetUpIsNotReadAgain)
 {
-    rigWithChain rig(2, 5.f);
-    meshAnimCaptureManager captures;
-    recordCapture(rig, captures, "wave");
-    meshBonesMotorManager manager;
-    manager.setAnimCaptureManager(&captures);
-    auto* motor = static_cast<meshCustomCycleMotor*>(install(manager, "meshCustomCycleMotor", rig.chain));
-    motor->setCaptureName("wave");
-    startBake(manager, 0.f);
-    manager.step();
-    ASSERT_TRUE(motor->isReady());
-    const glm::vec4 placed = rig.chain[0]->getWorldStartPt();
-    captures.removeCapture("wave");
+    cycleScene s;
+    startBake(s.manager, 0.f);
+    s.manager.step();
+    ASSERT_TRUE(s.motor->isReady());
+    const glm::vec4 placed = s.rig.chain[0]->getWorldStartPt();
+    s.captures.removeCapture("wave");
     for (int i = 0; i < 40; ++i) {
-        captures.addCapture(meshAnimDataCapture("other_" + std::to_string(i)));
+        s.captures.addCapture(meshAnimDataCapture("other_" + std::to_string(i)));
     }
-    manager.step();
-    EXPECT_FALSE(motor->isReady());
-    EXPECT_EQ(rig.chain[0]->getWorldStartPt(), placed);
+    s.manager.step();
+    EXPECT_FALSE(s.motor->isReady());
+    EXPECT_EQ(s.rig.chain[0]->getWorldStartPt(), placed);
 }
 
 TEST(meshCustomCycleMotor, CaptureNameIsSavedAndReadBack)
@@ -283,44 +263,35 @@ TEST(meshCustomCycleMotor, CaptureNameIsSavedAndReadBack)
 
 TEST(meshPathBoneMotor, JointsSitAtPathFramesOneToTwoAndAHalf)
 {
-    rigWithChain rig(3, 10.f);
-    meshPathMotorManager paths;
-    meshPathMotor* path = straightPath(paths);
-    meshBonesMotorManager manager;
-    manager.setPathMotorManager(&paths);
-    auto* motor = static_cast<meshPathBoneMotor*>(install(manager, "meshPathBoneMotor", rig.chain));
-    motor->setPathByName(path->getName());
-    EXPECT_EQ(motor->getPathId(), path->getId());
-    startBake(manager, 0.f);
-    manager.step();
+    pathScene s(3);
+    const meshPathMotor* path = s.firstPath;
+    s.motor->setPathByName(path->getName());
+    EXPECT_EQ(s.motor->getPathId(), path->getId());
+    startBake(s.manager, 0.f);
+    s.manager.step();
     // the first bone keeps its rest length; with keepLength 0 the others span
     // their joints
-    expectPoint(rig.chain[0]->getWorldStartPt(), 1.f, 0.f, "joint 0");
-    expectPoint(rig.chain[0]->getWorldEndPt(), 11.f, 0.f, "bone 0 end");
-    expectPoint(rig.chain[1]->getWorldStartPt(), 1.5f, 0.f, "joint 1");
-    expectPoint(rig.chain[1]->getWorldEndPt(), 2.f, 0.f, "joint 2");
-    expectPoint(rig.chain[2]->getWorldStartPt(), 2.f, 0.f, "joint 2");
-    expectPoint(rig.chain[2]->getWorldEndPt(), 2.5f, 0.f, "joint 3");
-    EXPECT_FLOAT_EQ(motor->getPathTime(), 1.f);
-    EXPECT_FLOAT_EQ(motor->getJointPathTime(0), 2.f);
+    expectPoint(s.rig.chain[0]->getWorldStartPt(), 1.f, 0.f, "joint 0");
+    expectPoint(s.rig.chain[0]->getWorldEndPt(), 11.f, 0.f, "bone 0 end");
+    expectPoint(s.rig.chain[1]->getWorldStartPt(), 1.5f, 0.f, "joint 1");
+    expectPoint(s.rig.chain[1]->getWorldEndPt(), 2.f, 0.f, "joint 2");
+    expectPoint(s.rig.chain[2]->getWorldStartPt(), 2.f, 0.f, "joint 2");
+    expectPoint(s.rig.chain[2]->getWorldEndPt(), 2.5f, 0.f, "joint 3");
+    EXPECT_FLOAT_EQ(s.motor->getPathTime(), 1.f);
+    EXPECT_FLOAT_EQ(s.motor->getJointPathTime(0), 2.f);
 }
 
 TEST(meshPathBoneMotor, ChainStopsOncePastTheEndOfThePath)
 {
-    rigWithChain rig(3, 10.f);
-    meshPathMotorManager paths;
-    straightPath(paths);
-    meshBonesMotorManager manager;
-    manager.setPathMotorManager(&paths);
-    auto* motor = static_cast<meshPathBoneMotor*>(install(manager, "meshPathBoneMotor", rig.chain));
-    motor->setPathByName("path_1");
-    startBake(manager, 97.f);
-    manager.step();  // joints 98 .. 99.5
-    expectPoint(rig.chain[2]->getWorldEndPt(), 99.5f, 0.f, "last placed");
-    manager.step();  // joints 99 .. 100.5: not placed
-    expectPoint(rig.chain[2]->getWorldEndPt(), 99.5f, 0.f, "held");
-    expectPoint(rig.chain[0]->getWorldStartPt(), 98.f, 0.f, "held");
-    EXPECT_FLOAT_EQ(motor->getPathTime(), 99.f);
+    pathScene s(3);
+    s.motor->setPathByName("path_1");
+    startBake(s.manager, 97.f);
+    s.manager.step();  // joints 98 .. 99.5
+    expectPoint(s.rig.chain[2]->getWorldEndPt(), 99.5f, 0.f, "last placed");
+    s.manager.step();  // joints 99 .. 100.5: not placed
+    expectPoint(s.rig.chain[2]->getWorldEndPt(), 99.5f, 0.f, "held");
+    expectPoint(s.rig.chain[0]->getWorldStartPt(), 98.f, 0.f, "held");
+    EXPECT_FLOAT_EQ(s.motor->getPathTime(), 99.f);
 }
 
 TEST(meshPathBoneMotor, KeepLengthIsHeldBetweenZeroAndOne)
@@ -331,87 +302,65 @@ TEST(meshPathBoneMotor, KeepLengthIsHeldBetweenZeroAndOne)
     };
     const keepCase cases[] = {{250.f, 1.f}, {-10.f, 0.f}, {50.f, 0.5f}};
     for (const auto& c : cases) {
-        rigWithChain rig(2, 10.f);
-        meshPathMotorManager paths;
-        straightPath(paths);
-        meshBonesMotorManager manager;
-        manager.setPathMotorManager(&paths);
-        auto* motor = static_cast<meshPathBoneMotor*>(install(manager, "meshPathBoneMotor", rig.chain));
-        motor->setPathByName("path_1");
-        key(motor, "keepLength", c.keyed);
-        startBake(manager, 0.f);
-        manager.step();
-        EXPECT_FLOAT_EQ(motor->getKeepLength(), c.held) << c.keyed;
+        pathScene s(2);
+        s.motor->setPathByName("path_1");
+        key(s.motor, "keepLength", c.keyed);
+        startBake(s.manager, 0.f);
+        s.manager.step();
+        EXPECT_FLOAT_EQ(s.motor->getKeepLength(), c.held) << c.keyed;
         if (c.held == 1.f) {
             // a connected chain of rest-length bones
-            expectPoint(rig.chain[1]->getWorldStartPt(), 11.f, 0.f, "connected");
-            expectPoint(rig.chain[1]->getWorldEndPt(), 21.f, 0.f, "rest length");
+            expectPoint(s.rig.chain[1]->getWorldStartPt(), 11.f, 0.f, "connected");
+            expectPoint(s.rig.chain[1]->getWorldEndPt(), 21.f, 0.f, "rest length");
         }
     }
 }
 
 TEST(meshPathBoneMotor, ManualTimeAngleAndOffsets)
 {
-    rigWithChain rig(1, 10.f);
-    meshPathMotorManager paths;
-    straightPath(paths);
-    meshBonesMotorManager manager;
-    manager.setPathMotorManager(&paths);
-    auto* motor = static_cast<meshPathBoneMotor*>(install(manager, "meshPathBoneMotor", rig.chain));
-    motor->setPathByName("path_1");
-    key(motor, "manualPathTime", 50.f);
-    key(motor, "timeOffset", 0.f);
-    key(motor, "scale", 4.f);  // joints 2 path frames apart
-    key(motor, "angle", 90.f);
-    key(motor, "offsetX", 1.f);
-    startBake(manager, 30.f);
-    manager.step();
+    pathScene s(1);
+    s.motor->setPathByName("path_1");
+    key(s.motor, "manualPathTime", 50.f);
+    key(s.motor, "timeOffset", 0.f);
+    key(s.motor, "scale", 4.f);  // joints 2 path frames apart
+    key(s.motor, "angle", 90.f);
+    key(s.motor, "offsetX", 1.f);
+    startBake(s.manager, 30.f);
+    s.manager.step();
     // joints at path frames 50 and 52 whatever the current frame; turned by 90
     // degrees about their midpoint (51, 0): a = (51, -1), b = (51, 1); then moved
     // 1 along the new direction
-    expectPoint(rig.chain[0]->getWorldStartPt(), 51.f, 0.f, "manual start");
-    expectPoint(rig.chain[0]->getWorldEndPt(), 51.f, 10.f, "manual end");
+    expectPoint(s.rig.chain[0]->getWorldStartPt(), 51.f, 0.f, "manual start");
+    expectPoint(s.rig.chain[0]->getWorldEndPt(), 51.f, 10.f, "manual end");
 }
 
 TEST(meshPathBoneMotor, MissingPathGivesTheRestPose)
 {
-    rigWithChain rig(2, 10.f);
-    meshPathMotorManager paths;
-    straightPath(paths);
-    meshBonesMotorManager manager;
-    manager.setPathMotorManager(&paths);
-    auto* motor = static_cast<meshPathBoneMotor*>(install(manager, "meshPathBoneMotor", rig.chain));
-    motor->setPathId(42);
-    motor->setPathByName("no such path");
-    EXPECT_EQ(motor->getPathId(), 42);
-    EXPECT_EQ(motor->getPath(), nullptr);
-    for (meshBone* b : rig.chain) {
+    pathScene s(2);
+    s.motor->setPathId(42);
+    s.motor->setPathByName("no such path");
+    EXPECT_EQ(s.motor->getPathId(), 42);
+    EXPECT_EQ(s.motor->getPath(), nullptr);
+    for (meshBone* b : s.rig.chain) {
         b->setWorldStartPt(pt(-5, -5));
         b->setWorldEndPt(pt(-6, -6));
     }
-    startBake(manager, 0.f);
-    manager.step();
-    expectPoint(rig.chain[0]->getWorldStartPt(), 10.f, 0.f, "rest start");
-    expectPoint(rig.chain[1]->getWorldEndPt(), 30.f, 0.f, "rest end");
+    startBake(s.manager, 0.f);
+    s.manager.step();
+    expectPoint(s.rig.chain[0]->getWorldStartPt(), 10.f, 0.f, "rest start");
+    expectPoint(s.rig.chain[1]->getWorldEndPt(), 30.f, 0.f, "rest end");
 }
 
 TEST(meshPathBoneMotor, PathLinkSurvivesDeleteSaveReload)
 {
-    rigWithChain rig(2, 10.f);
-    meshPathMotorManager paths;
-    for (int i = 0; i < 3; ++i) {
-        straightPath(paths);
-    }
-    meshBonesMotorManager manager;
-    manager.setPathMotorManager(&paths);
-    auto* motor = static_cast<meshPathBoneMotor*>(install(manager, "meshPathBoneMotor", rig.chain));
-    motor->setPathByName("path_3");
-    paths.findMotor("path_3")->translate(0.f, 5.f);
-    paths.removeMotor("path_1");
+    pathScene s(2, 3);
+    s.motor->setPathByName("path_3");
+    s.paths.findMotor("path_3")->translate(0.f, 5.f);
+    s.paths.removeMotor("path_1");
 
     dataExSerialize::baseNode doc(1, "test");
-    doc.addNode("MeshPathMotorManager", &paths);
-    doc.addNode("BonesMotorManager.default", &manager);
+    doc.addNode("MeshPathMotorManager", &s.paths);
+    doc.addNode("BonesMotorManager.default", &s.manager);
     doc.prepareWrite(false, {});
     ASSERT_TRUE(doc.writeNodes());
     const std::string text = doc.getJsonString();
@@ -422,7 +371,7 @@ TEST(meshPathBoneMotor, PathLinkSurvivesDeleteSaveReload)
     pathsBack.dataReadBack(in.getDocument(), in.getDocument()["MeshPathMotorManager"]);
     meshBonesMotorManager back;
     back.setPathMotorManager(&pathsBack);
-    back.dataReadBack(in.getDocument(), in.getDocument()["BonesMotorManager.default"], rig.all);
+    back.dataReadBack(in.getDocument(), in.getDocument()["BonesMotorManager.default"], s.rig.all);
     ASSERT_EQ(back.getMotors().size(), 1u);
     auto* read = dynamic_cast<meshPathBoneMotor*>(back.getMotors()[0].get());
     ASSERT_NE(read, nullptr);
@@ -430,5 +379,5 @@ TEST(meshPathBoneMotor, PathLinkSurvivesDeleteSaveReload)
     EXPECT_EQ(read->getPath()->getName(), "path_3");
     startBake(back, 0.f);
     back.step();
-    expectPoint(rig.chain[0]->getWorldStartPt(), 1.f, 5.f, "on path_3");
+    expectPoint(s.rig.chain[0]->getWorldStartPt(), 1.f, 5.f, "on path_3");
 }

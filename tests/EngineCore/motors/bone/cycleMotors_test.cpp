@@ -20,6 +20,10 @@
 
 namespace {
 
+using bonetest::install;
+using bonetest::key;
+using bonetest::startBake;
+
 glm::vec4 pt(float x, float y) { return glm::vec4(x, y, 0.f, 1.f); }
 
 constexpr float kPi = 3.14159265358979f;
@@ -42,33 +46,10 @@ struct chainRig {
     }
 };
 
-// Installs a motor of the type with its starting keys at frame 0.
-meshBonesMotor* install(meshBonesMotorManager& manager, const std::string& type, const std::vector<meshBone*>& bones)
-{
-    std::string error;
-    vxtest::StdoutCapture quiet;
-    EXPECT_TRUE(meshBoneUtil::createBoneMotor(&manager, type, bones, error, 0.f)) << error;
-    return manager.getMotors().empty() ? nullptr : manager.getMotors().back().get();
-}
-
-void startBake(meshBonesMotorManager& manager, float frame)
-{
-    manager.resetAllMotors(frame);
-    manager.setTime(frame);
-    manager.setTimeStep(1.f / 24.f);
-}
-
 float angleOf(const meshBone* bone)
 {
     const glm::vec4 d = bone->getWorldEndPt() - bone->getWorldStartPt();
     return std::atan2(d.y, d.x) * 180.f / kPi;
-}
-
-// Replaces the channel by one key at frame 0.
-void key(meshBonesMotor* motor, const std::string& channel, float value)
-{
-    ASSERT_NE(motor->getInterpolator(channel), nullptr) << channel;
-    motor->setInterpolator(channel, std::make_unique<bezierPathSplineInterpolator>(0.f, value));
 }
 
 } // namespace

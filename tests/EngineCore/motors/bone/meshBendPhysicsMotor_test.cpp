@@ -30,10 +30,7 @@ public:
 template <typename Motor>
 Motor* install(meshBonesMotorManager& manager, const std::string& type, const std::vector<meshBone*>& chain)
 {
-    std::string error;
-    vxtest::StdoutCapture quiet;
-    EXPECT_TRUE(meshBoneUtil::createBoneMotor(&manager, type, chain, error, 0.f)) << error;
-    return dynamic_cast<Motor*>(manager.getMotors().back().get());
+    return dynamic_cast<Motor*>(bonetest::install(manager, type, chain));
 }
 
 void setChannel(interpolatorManager* motor, const std::string& name, float value)
