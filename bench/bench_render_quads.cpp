@@ -5,42 +5,15 @@
 #include "EngineCore/render/renderManager.h"
 #include "EngineCore/render/textureUtil.h"
 #include "platform/gl/headlessGLContext.h"
+#include "tests/EngineCore/render/quadDraw.h"
+#include "tests/support/testSupport.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <fcntl.h>
-#include <iostream>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-// Sends standard output to /dev/null while alive: the engine prints its
-// set-up and tear-down lines, the benchmark prints its table.
-class quietStdout {
-public:
-    quietStdout()
-    {
-        std::cout.flush();
-        std::fflush(stdout);
-        saved = dup(STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        close(null);
-    }
-    ~quietStdout()
-    {
-        std::cout.flush();
-        std::fflush(stdout);
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
-    }
-
-private:
-    int saved = -1;
-};
 
 class texturedQuad : public renderBasicEntity {
 public:
@@ -53,27 +26,7 @@ public:
         for (int i = 0; i < 16; ++i)
             colours[i] = 0.8f;
     }
-    void draw() override
-    {
-        static const float uvs[8] = {0.f, 0.f, 1.f, 0.f, 0.f, 1.f, 1.f, 1.f};
-        const GLint pos = program->getAttribLocation("v_position");
-        const GLint uv = program->getAttribLocation("v_texCoord");
-        const GLint col = program->getAttribLocation("v_color");
-        glUseProgram(program->programId);
-        glUniformMatrix4fv(program->getUniformLocation("v_mvpMatrix"), 1, GL_FALSE, &matrix.m[0][0]);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, texture->textureId);
-        glUniform1i(program->getUniformLocation("base_texture"), 0);
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glEnableVertexAttribArray(static_cast<GLuint>(pos));
-        glEnableVertexAttribArray(static_cast<GLuint>(uv));
-        glEnableVertexAttribArray(static_cast<GLuint>(col));
-        glVertexAttribPointer(static_cast<GLuint>(pos), 3, GL_FLOAT, GL_FALSE, 0, positions);
-        glVertexAttribPointer(static_cast<GLuint>(uv), 2, GL_FLOAT, GL_FALSE, 0, uvs);
-        glVertexAttribPointer(static_cast<GLuint>(col), 4, GL_FLOAT, GL_FALSE, 0, colours);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    }
+    void draw() override { rendertest::drawTexturedQuad(program, texture->textureId, matrix, positions, colours); }
     int getBodyType() override { return 7; }
 
     shaderProgram* program;
@@ -84,7 +37,8 @@ public:
 
 void renderQuadFrames(benchmark::State& state, bool glow)
 {
-    quietStdout quiet;
+    // The engine prints its set-up and tear-down lines; keep them out of the table.
+    vxtest::StdoutCapture quiet;
     headlessGLContext gl;
     if (!gl.create(640, 480)) {
         state.SkipWithError(gl.getError().c_str());

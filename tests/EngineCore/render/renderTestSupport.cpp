@@ -1,5 +1,7 @@
 #include "tests/EngineCore/render/renderTestSupport.h"
 
+#include "tests/EngineCore/render/quadDraw.h"
+
 #include <cstdlib>
 
 namespace rendertest {
@@ -58,31 +60,11 @@ void colourQuadEntity::drawQuad(const float* rgba)
         return;
     const float positions[12] = {rect[0], rect[1], 0.f, rect[2], rect[1], 0.f,
                                  rect[0], rect[3], 0.f, rect[2], rect[3], 0.f};
-    const float uvs[8] = {0.f, 0.f, 1.f, 0.f, 0.f, 1.f, 1.f, 1.f};
     float colours[16];
     for (int v = 0; v < 4; ++v)
         for (int c = 0; c < 4; ++c)
             colours[v * 4 + c] = rgba[c];
-    const GLint pos = program->getAttribLocation("v_position");
-    const GLint uv = program->getAttribLocation("v_texCoord");
-    const GLint col = program->getAttribLocation("v_color");
-    glUseProgram(program->programId);
-    glUniformMatrix4fv(program->getUniformLocation("v_mvpMatrix"), 1, GL_FALSE, &matrix.m[0][0]);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture ? texture->textureId : 0);
-    glUniform1i(program->getUniformLocation("base_texture"), 0);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glEnableVertexAttribArray(static_cast<GLuint>(pos));
-    glEnableVertexAttribArray(static_cast<GLuint>(uv));
-    glEnableVertexAttribArray(static_cast<GLuint>(col));
-    glVertexAttribPointer(static_cast<GLuint>(pos), 3, GL_FLOAT, GL_FALSE, 0, positions);
-    glVertexAttribPointer(static_cast<GLuint>(uv), 2, GL_FLOAT, GL_FALSE, 0, uvs);
-    glVertexAttribPointer(static_cast<GLuint>(col), 4, GL_FLOAT, GL_FALSE, 0, colours);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glDisableVertexAttribArray(static_cast<GLuint>(pos));
-    glDisableVertexAttribArray(static_cast<GLuint>(uv));
-    glDisableVertexAttribArray(static_cast<GLuint>(col));
+    drawTexturedQuad(program, texture ? texture->textureId : 0, matrix, positions, colours);
 }
 
 rgba8 unpack(uint32_t pixel)
