@@ -10,9 +10,13 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # data formats
   rapidjson-dev libflatbuffers-dev flatbuffers-compiler libmsgpack-cxx-dev
-  libminizip-dev zlib1g-dev libpng-dev libstb-dev
+  libminizip-dev zlib1g-dev libpng-dev libspng-dev libturbojpeg0-dev libstb-dev libgif-dev
   # engine libraries
   libspdlog-dev libfmt-dev liblua5.2-dev libglm-dev libeigen3-dev libbox2d-dev libtbb-dev
+  # FBX scenes are checked against Assimp; bitmap fonts come from DejaVu
+  libassimp-dev fonts-dejavu-core
+  # fuzz targets and sanitizer builds
+  clang libclang-rt-14-dev
   # OpenGL, headless EGL on Mesa
   libepoxy-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
   # video, sound
