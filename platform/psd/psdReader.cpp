@@ -347,14 +347,15 @@ bool document::parse(const uint8_t* data, size_t size, std::string& error)
     if (layerMaskLen == 0)
         return true;
 
+    cursor lm{data, c.pos, layerMaskEnd};
     uint32_t layerInfoLen;
-    if (!c.u32(layerInfoLen) || layerInfoLen > layerMaskEnd - c.pos) {
+    if (!lm.u32(layerInfoLen) || !lm.has(layerInfoLen)) {
         error = "layer info runs past its section";
         return false;
     }
     if (layerInfoLen == 0)
         return true;
-    cursor li{data, c.pos, c.pos + layerInfoLen};
+    cursor li{data, lm.pos, lm.pos + layerInfoLen};
     int16_t signedCount;
     if (!li.i16(signedCount)) {
         error = "truncated layer count";
