@@ -272,7 +272,7 @@ void encodeNode(std::string& out, const node& n)
         encodeNode(out, c);
     // A nested list ends with a null record; so does a node without
     // properties, as the format's own writer does.
-    if (!n.children.empty() || n.props.empty())
+    if (!n.children.empty() || n.props.empty() || n.openBlock)
         put(out, kNullRecord, sizeof kNullRecord);
     patch32(out, start, static_cast<uint32_t>(out.size()));
 }
@@ -370,7 +370,7 @@ void encodeAsciiNode(std::string& out, const node& n, const std::string& indent)
             break;
         }
     }
-    if (!n.children.empty() || n.props.empty()) {
+    if (!n.children.empty() || n.props.empty() || n.openBlock) {
         out += " {\n";
         for (const node& c : n.children)
             encodeAsciiNode(out, c, indent + "\t");

@@ -52,6 +52,9 @@ public:
     std::string name;
     std::vector<property> props;
     std::vector<node> children;
+    // Written with a nested block even when it has no children, as objects
+    // whose readers expect a scope are (an animation layer without settings).
+    bool openBlock = false;
 
     // Appends a child and returns it (valid until the next child is added).
     node& add(const std::string& childName);
