@@ -19,6 +19,12 @@ particleEffectDesc* renderFireWorksEntity::descAt(const std::vector<particleEffe
     return index >= 0 && static_cast<size_t>(index) < list.size() ? list[static_cast<size_t>(index)] : nullptr;
 }
 
+bool renderFireWorksEntity::isRunning(const stageInstance& instance) const
+{
+    const auto it = bodies->bodyIds.find(instance.body);
+    return it != bodies->bodyIds.end() && it->second == instance.bodyId;
+}
+
 void renderFireWorksEntity::launchStage(int index)
 {
     particleEffectDesc* desc = descAt(stageDescs, index);
@@ -29,6 +35,7 @@ void renderFireWorksEntity::launchStage(int index)
         return;
     stageInstance instance;
     instance.body = made.first;
+    instance.bodyId = made.first->id;
     instance.entity = made.second;
     instance.positions.resize(made.first->getParticleSystem()->getParticles().size());
     instance.stage = index;
@@ -44,7 +51,7 @@ void renderFireWorksEntity::draw()
         // Stages launched below join the list after the ones running now.
         const size_t running = runningStages.size();
         for (size_t i = 0; i < running; ++i) {
-            if (bodies->hasBody(runningStages[i].body)) {
+            if (isRunning(runningStages[i])) {
                 basicParticlesBody* body = runningStages[i].body;
                 const std::vector<particleRecord>& particles = body->getParticleSystem()->getParticles();
                 if (!body->removalFlag) {
@@ -81,7 +88,7 @@ void renderFireWorksEntity::draw()
     }
     if (bodies) {
         runningStages.erase(std::remove_if(runningStages.begin(), runningStages.end(),
-                                           [this](const stageInstance& s) { return !bodies->hasBody(s.body); }),
+                                           [this](const stageInstance& s) { return !isRunning(s); }),
                             runningStages.end());
     }
     if (runningStages.empty())

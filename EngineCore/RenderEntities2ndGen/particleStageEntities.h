@@ -22,7 +22,11 @@ class bodyManager;
 class renderFireWorksEntity : public renderBasicEntity {
 public:
     struct stageInstance {
+        // compared, never followed, once the body manager may have deleted it
         basicParticlesBody* body = nullptr;
+        // the id the body manager gave the body: a new body at a reused
+        // address is not this stage's
+        int bodyId = -1;
         basicParticlesRenderEntity* entity = nullptr;
         // last positions of the body's particles
         std::vector<glm::vec2> positions;
@@ -48,6 +52,7 @@ public:
     int childrenPerParticle = 2;
 
 private:
+    bool isRunning(const stageInstance& instance) const;
     particleEffectDesc* descAt(const std::vector<particleEffectDesc*>& list, int index) const;
 };
 
