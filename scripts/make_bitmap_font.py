@@ -11,7 +11,7 @@ Glyph records are eight integers per code 32..126: x, y (top left of the
 glyph's box in the texture, y counted down from the top row), x offset, y
 offset (top of the box relative to the baseline, negative above it), width,
 height, advance, 0. The text entity samples 15 % beyond each box's right and
-lower edge, so boxes are packed with at least that much empty space after them.
+lower edge; see shrink() below.
 
 Needs python3-pil (run with the system interpreter: /usr/bin/python3).
 """
@@ -26,6 +26,15 @@ FONT_PIXELS = 28
 TEXTURE_WIDTH = 512
 FIRST_CODE, LAST_CODE = 32, 126
 MARGIN = 2
+
+
+def shrink(value):
+    return int(round(value / 1.15))
+
+
+def cover(size):
+    # the smallest record size whose 115 % still reads the whole ink
+    return -(-size * 100 // 115)
 
 
 def main():
@@ -50,12 +59,16 @@ def main():
             left = min(0, box[0] - FONT_PIXELS)
             top = box[1] - FONT_PIXELS
             width, height = box[2] - FONT_PIXELS - left, box[3] - box[1]
-        # room for the 15 % the sampler reads past the box, plus a margin
-        cell_w = width + (width * 15 + 99) // 100 + MARGIN
-        cell_h = height + (height * 15 + 99) // 100 + MARGIN
+        # The entity reads 115 % of a record's size from the texture and draws
+        # it over the record's size, so the records give the ink box / 1.15:
+        # the region read is the ink box itself and every metric shrinks alike
+        # (glyphs draw at FONT_PIXELS / 1.15 at scale 1).
+        cell_w = width + MARGIN + 1
+        cell_h = height + MARGIN + 1
         if x + cell_w > TEXTURE_WIDTH:
             x, y, row_height = MARGIN, y + row_height, 0
-        records.append((x, y, left, top - ascent, width, height, advance, 0))
+        # floor: the top moves up as far as the height grows, keeping the ink on the baseline
+        records.append((x, y, shrink(left), (top - ascent) * 100 // 115, cover(width), cover(height), shrink(advance), 0))
         placed.append((ch, x - left, y - top))
         x += cell_w
         row_height = max(row_height, cell_h)
