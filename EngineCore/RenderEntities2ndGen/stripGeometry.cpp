@@ -150,11 +150,11 @@ void drawColourPrimitive(GLenum mode, int count, const float* vertices, const gl
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-void drawTexturedPrimitive(GLenum mode, int count, const float* vertices, const float* colours, const float* uvs,
-                           const textureObject* texture, const glm::vec2& position, float angle, float alpha)
+// Program 0, the texture and the constant colour (or the colour array), the
+// model-view matrix at the position and angle pushed; endFixedTextured undoes it.
+void beginFixedTextured(const textureObject* texture, const float* colours, float alpha, const glm::vec2& position,
+                        float angle)
 {
-    if (count <= 0 || !vertices || !uvs)
-        return;
     glUseProgram(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glEnable(GL_TEXTURE_2D);
@@ -169,15 +169,28 @@ void drawTexturedPrimitive(GLenum mode, int count, const float* vertices, const 
     }
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     setModelView(position, angle);
-    glVertexPointer(2, GL_FLOAT, 0, vertices);
-    glTexCoordPointer(2, GL_FLOAT, 0, uvs);
-    glDrawArrays(mode, 0, count);
+}
+
+void endFixedTextured(bool colourArray)
+{
     glPopMatrix();
-    if (colours)
+    if (colourArray)
         glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisable(GL_TEXTURE_2D);
+}
+
+void drawTexturedPrimitive(GLenum mode, int count, const float* vertices, const float* colours, const float* uvs,
+                           const textureObject* texture, const glm::vec2& position, float angle, float alpha)
+{
+    if (count <= 0 || !vertices || !uvs)
+        return;
+    beginFixedTextured(texture, colours, alpha, position, angle);
+    glVertexPointer(2, GL_FLOAT, 0, vertices);
+    glTexCoordPointer(2, GL_FLOAT, 0, uvs);
+    glDrawArrays(mode, 0, count);
+    endFixedTextured(colours != nullptr);
 }
 
 } // namespace
@@ -414,15 +427,7 @@ void drawFlipQuad(const glm::vec2& position, const textureObject* texture, bool 
     const float vertices[8] = {-w, -h, w, -h, -w, h, w, h};
     const stripUVRect uv = stripUVRectOf(texture);
     const float uvs[8] = {uv.startU, uv.endV, uv.endU, uv.endV, uv.startU, uv.startV, uv.endU, uv.startV};
-    glUseProgram(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, texture ? texture->textureId : 0);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glColor4f(alpha, alpha, alpha, alpha);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    setModelView(position, angle);
+    beginFixedTextured(texture, nullptr, alpha, position, angle);
     glTranslatef(0.f, -h, 0.f);
     glScalef(1.f, (flipAngle + 180.f) / 180.f * 2.f - 1.f, 1.f);
     glTranslatef(0.f, h, 0.f);
@@ -431,10 +436,7 @@ void drawFlipQuad(const glm::vec2& position, const textureObject* texture, bool 
     glVertexPointer(2, GL_FLOAT, 0, vertices);
     glTexCoordPointer(2, GL_FLOAT, 0, uvs);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glPopMatrix();
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisable(GL_TEXTURE_2D);
+    endFixedTextured(false);
 }
 
 // ---- functors ----------------------------------------------------------------------
