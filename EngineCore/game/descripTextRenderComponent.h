@@ -18,7 +18,8 @@ class descripTextRenderComponent : public basicGameProcessInterface {
 public:
     // position: pixels from the view's lower left corner
     descripTextRenderComponent(gameRenderHost* gameIn, const glm::vec2& positionIn, float textScaleIn);
-    // Flags both entities for removal; the render manager deletes them.
+    // Flags both entities for removal; the render manager deletes them. The
+    // render manager must still exist: the game is torn down before it.
     ~descripTextRenderComponent() override;
 
     // Places both texts and re-raises the front text every tenth update.
