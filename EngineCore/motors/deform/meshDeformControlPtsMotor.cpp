@@ -156,18 +156,29 @@ void meshDeformControlPtsMotor::reset()
 
 glm::vec2 meshDeformControlPtsMotor::displacementAt(int g, const glm::vec2& p) const
 {
-    // Pose points beyond the weights (added since the last reset) add nothing.
-    const size_t count = std::min(posePoints.size(), weightStride);
+    const size_t count = poseFrames.size();
     const float* w = weights.data() + static_cast<size_t>(g) * weightStride;
     glm::vec2 d(0.f);
     for (size_t i = 0; i < count; ++i) {
-        const meshDeformPosePt& pose = posePoints[i];
-        const glm::vec2 local = (p - controlPoints[i].pt) * glm::vec2(pose.scaleX, pose.scaleY);
-        const float c = std::cos(pose.angle), s = std::sin(pose.angle);
-        const glm::vec2 moved = pose.pt + glm::vec2(local.x * c - local.y * s, local.x * s + local.y * c);
+        const poseFrame& f = poseFrames[i];
+        const glm::vec2 local = (p - f.rest) * f.scale;
+        const glm::vec2 moved = f.posed + glm::vec2(local.x * f.cosAngle - local.y * f.sinAngle,
+                                                    local.x * f.sinAngle + local.y * f.cosAngle);
         d += w[i] * (moved - p);
     }
     return d;
+}
+
+void meshDeformControlPtsMotor::preparePoseFrames()
+{
+    // Pose points beyond the weights (added since the last reset) add nothing.
+    const size_t count = std::min({posePoints.size(), controlPoints.size(), weightStride});
+    poseFrames.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const meshDeformPosePt& pose = posePoints[i];
+        poseFrames[i] = {controlPoints[i].pt, pose.pt, glm::vec2(pose.scaleX, pose.scaleY), std::cos(pose.angle),
+                         std::sin(pose.angle)};
+    }
 }
 
 void meshDeformControlPtsMotor::run()
@@ -177,6 +188,7 @@ void meshDeformControlPtsMotor::run()
     const int32_t numPts = std::max(region->getNumPts(), 0);
     // Weights from a reset of another region size are not used.
     const bool weighted = weights.size() == static_cast<size_t>(numPts) * weightStride;
+    preparePoseFrames();
     if (!use_post_bindings) {
         std::vector<glm::vec2>& local = region->getLocalDisplacements();
         const int32_t count = std::min(numPts, static_cast<int32_t>(local.size()));

@@ -91,6 +91,16 @@ public:
     glm::vec2 getSkinnedPt(int index) const;
 
 private:
+    // One pose point as the run applies it, its rotation taken once per run.
+    struct poseFrame {
+        glm::vec2 rest;
+        glm::vec2 posed;
+        glm::vec2 scale;
+        float cosAngle;
+        float sinAngle;
+    };
+
+    void preparePoseFrames();
     // The summed displacement of region point g at rest point p.
     glm::vec2 displacementAt(int g, const glm::vec2& p) const;
 
@@ -100,6 +110,7 @@ private:
     std::vector<float> weights;
     size_t weightStride = 0;
     bool use_post_bindings = false;
+    std::vector<poseFrame> poseFrames;
     std::vector<glm::vec2> postPts;
     restTriangleBinder binder;
     // 3 floats per region point

@@ -10,11 +10,16 @@
 
 namespace {
 
-constexpr int32_t kTreeLevel = 3;
-// Side of the point-sized query rectangle.
-constexpr float kQuerySize = 0.0001f;
-// Circles per grid cell on average; a few keep the rings short.
-constexpr float kCirclesPerCell = 2.f;
+// Triangles per cell on average.
+constexpr float kTrianglesPerCell = 2.f;
+// Circles per k-d tree leaf.
+constexpr int32_t kLeafCircles = 8;
+
+float boxDistance(const glm::vec2& p, const glm::vec2& lo, const glm::vec2& hi)
+{
+    const glm::vec2 d = glm::max(glm::max(lo - p, p - hi), glm::vec2(0.f));
+    return std::sqrt(d.x * d.x + d.y * d.y);
+}
 
 } // namespace
 
@@ -22,25 +27,18 @@ void restTriangleBinder::clear()
 {
     triangles.clear();
     circles.clear();
-    tree.reset();
     bindings.clear();
-    cellCircles.clear();
-    gridCols = gridRows = 0;
-    maxRadius = 0.f;
+    cellStart.clear();
+    cellTriangles.clear();
+    cellCols = cellRows = 0;
+    circleNodes.clear();
+    circleOrder.clear();
 }
 
 void restTriangleBinder::build(const meshRenderRegion& region)
 {
     clear();
     const int32_t numPts = region.getNumPts();
-    std::vector<glm::vec2> restPts;
-    restPts.reserve(std::max(numPts, 0));
-    for (int32_t i = 0; i < numPts; ++i)
-        restPts.push_back(region.getRestPt(i));
-    const auto bounds = getPointsBounds(restPts);
-    tree = std::make_unique<QuadTreeUtils::QuadTree>(
-        kTreeLevel, QuadTreeUtils::Rectangle(bounds.first, bounds.second - bounds.first));
-
     const int32_t first = region.getStartPtIndex();
     const int32_t numTriangles = region.getNumIndices() / 3;
     for (int32_t t = 0; t < numTriangles; ++t) {
@@ -51,7 +49,7 @@ void restTriangleBinder::build(const meshRenderRegion& region)
             local[k] = static_cast<int32_t>(region.getLocalIndex(3 * t + k)) - first;
             inside = inside && local[k] >= 0 && local[k] < numPts;
             if (inside)
-                pts[k] = restPts[local[k]];
+                pts[k] = region.getRestPt(local[k]);
         }
         // A triangle reaching outside the region has nothing to skin it by, and
         // one without area has no barycentric weights.
@@ -63,90 +61,153 @@ void restTriangleBinder::build(const meshRenderRegion& region)
         entity->pts = {pts[0], pts[1], pts[2]};
         entity->indices = {local[0], local[1], local[2]};
         entity->setId(static_cast<int32_t>(triangles.size()));
-        tree->insert(entity);
         triangles.push_back(entity);
         circles.push_back(MeshCoords::triangleCircle(pts[0], pts[1], pts[2]));
     }
-    buildCircleGrid();
+    if (triangles.empty())
+        return;
+    buildTriangleCells();
+    circleOrder.resize(circles.size());
+    for (size_t i = 0; i < circles.size(); ++i)
+        circleOrder[i] = static_cast<int32_t>(i);
+    circleNodes.reserve(2 * circles.size() / kLeafCircles + 1);
+    buildCircleNode(0, static_cast<int32_t>(circles.size()));
 }
 
-void restTriangleBinder::buildCircleGrid()
+void restTriangleBinder::buildTriangleCells()
 {
-    if (circles.empty())
-        return;
-    glm::vec2 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
-    for (const glm::vec3& c : circles) {
-        lo = glm::min(lo, glm::vec2(c.y, c.z));
-        hi = glm::max(hi, glm::vec2(c.y, c.z));
-        maxRadius = std::max(maxRadius, c.x);
+    cellsMin = glm::vec2(std::numeric_limits<float>::max());
+    cellsMax = glm::vec2(std::numeric_limits<float>::lowest());
+    for (const auto& t : triangles) {
+        cellsMin = glm::min(cellsMin, t->bounds.getPos());
+        cellsMax = glm::max(cellsMax, t->bounds.getPos() + glm::vec2(t->bounds.width, t->bounds.height));
     }
-    const glm::vec2 extent = hi - lo;
-    const float cells = std::max(1.f, static_cast<float>(circles.size()) / kCirclesPerCell);
-    cellSize = std::sqrt(std::max(extent.x * extent.y, 0.f) / cells);
+    const glm::vec2 extent = cellsMax - cellsMin;
+    const float cells = std::max(1.f, static_cast<float>(triangles.size()) / kTrianglesPerCell);
+    cellSize = std::sqrt(extent.x * extent.y / cells);
     if (!(cellSize > 0.f))
         cellSize = std::max(extent.x, extent.y) / cells;
     if (!(cellSize > 0.f))
         cellSize = 1.f;
-    gridMin = lo;
-    gridCols = std::min(1024, static_cast<int32_t>(extent.x / cellSize) + 1);
-    gridRows = std::min(1024, static_cast<int32_t>(extent.y / cellSize) + 1);
-    cellSize = std::max({cellSize, extent.x / static_cast<float>(gridCols), extent.y / static_cast<float>(gridRows)});
-    cellCircles.assign(static_cast<size_t>(gridCols) * gridRows, {});
-    for (size_t i = 0; i < circles.size(); ++i) {
-        const int32_t c = std::min(gridCols - 1, static_cast<int32_t>((circles[i].y - lo.x) / cellSize));
-        const int32_t r = std::min(gridRows - 1, static_cast<int32_t>((circles[i].z - lo.y) / cellSize));
-        cellCircles[static_cast<size_t>(c) * gridRows + r].push_back(static_cast<int32_t>(i));
+    // At most about 4 cells per triangle in all, whatever the region's shape.
+    cellCols = std::min(static_cast<int32_t>(extent.x / cellSize) + 1, 4096);
+    cellRows = std::min(static_cast<int32_t>(extent.y / cellSize) + 1, 4096);
+    cellSize = std::max({cellSize, extent.x / static_cast<float>(cellCols), extent.y / static_cast<float>(cellRows)});
+
+    auto cellRange = [this](const QuadTreeUtils::Rectangle& r, int32_t& c0, int32_t& c1, int32_t& r0, int32_t& r1) {
+        c0 = std::min(cellCols - 1, static_cast<int32_t>((r.x - cellsMin.x) / cellSize));
+        c1 = std::min(cellCols - 1, static_cast<int32_t>((r.x + r.width - cellsMin.x) / cellSize));
+        r0 = std::min(cellRows - 1, static_cast<int32_t>((r.y - cellsMin.y) / cellSize));
+        r1 = std::min(cellRows - 1, static_cast<int32_t>((r.y + r.height - cellsMin.y) / cellSize));
+    };
+    const size_t numCells = static_cast<size_t>(cellCols) * cellRows;
+    cellStart.assign(numCells + 1, 0);
+    int32_t c0, c1, r0, r1;
+    for (const auto& t : triangles) {
+        cellRange(t->bounds, c0, c1, r0, r1);
+        for (int32_t c = c0; c <= c1; ++c)
+            for (int32_t r = r0; r <= r1; ++r)
+                ++cellStart[static_cast<size_t>(c) * cellRows + r + 1];
     }
+    for (size_t k = 0; k < numCells; ++k)
+        cellStart[k + 1] += cellStart[k];
+    cellTriangles.resize(cellStart[numCells]);
+    std::vector<int32_t> fill(cellStart.begin(), cellStart.end() - 1);
+    for (const auto& t : triangles) {
+        cellRange(t->bounds, c0, c1, r0, r1);
+        for (int32_t c = c0; c <= c1; ++c)
+            for (int32_t r = r0; r <= r1; ++r)
+                cellTriangles[fill[static_cast<size_t>(c) * cellRows + r]++] = t->getId();
+    }
+}
+
+int32_t restTriangleBinder::buildCircleNode(int32_t begin, int32_t end)
+{
+    const int32_t index = static_cast<int32_t>(circleNodes.size());
+    circleNodes.emplace_back();
+    circleNode node;
+    node.begin = begin;
+    node.end = end;
+    node.lo = glm::vec2(std::numeric_limits<float>::max());
+    node.hi = glm::vec2(std::numeric_limits<float>::lowest());
+    for (int32_t i = begin; i < end; ++i) {
+        const glm::vec3& c = circles[circleOrder[i]];
+        node.lo = glm::min(node.lo, glm::vec2(c.y, c.z));
+        node.hi = glm::max(node.hi, glm::vec2(c.y, c.z));
+        node.maxRadius = std::max(node.maxRadius, c.x);
+    }
+    if (end - begin > kLeafCircles) {
+        // Split at the median centre along the longer side of the box.
+        const int axis = node.hi.x - node.lo.x >= node.hi.y - node.lo.y ? 1 : 2;
+        const int32_t middle = begin + (end - begin) / 2;
+        std::nth_element(circleOrder.begin() + begin, circleOrder.begin() + middle, circleOrder.begin() + end,
+                         [this, axis](int32_t a, int32_t b) { return circles[a][axis] < circles[b][axis]; });
+        node.left = buildCircleNode(begin, middle);
+        node.right = buildCircleNode(middle, end);
+    }
+    circleNodes[index] = node;
+    return index;
+}
+
+void restTriangleBinder::searchCircles(int32_t nodeIndex, const glm::vec2& point, int32_t& best,
+                                       float& bestDistance) const
+{
+    const circleNode& node = circleNodes[nodeIndex];
+    if (node.left < 0) {
+        for (int32_t i = node.begin; i < node.end; ++i) {
+            const int32_t id = circleOrder[i];
+            const float d = MeshCoords::circleDistance(point, circles[id]);
+            // The choice of a scan in id order: the smallest distance, the
+            // lowest id among equals.
+            if (best < 0 || d < bestDistance || (d == bestDistance && id < best)) {
+                best = id;
+                bestDistance = d;
+            }
+        }
+        return;
+    }
+    // No circle of a node is nearer than its centres' box less its largest
+    // radius; the bound is loosened by a few units in the last place so that
+    // rounding never prunes a circle that ties or wins.
+    auto lowerBound = [&point](const circleNode& n) {
+        const float bound = boxDistance(point, n.lo, n.hi) - n.maxRadius;
+        return bound - 1e-5f * (std::fabs(bound) + n.maxRadius);
+    };
+    const float leftBound = lowerBound(circleNodes[node.left]);
+    const float rightBound = lowerBound(circleNodes[node.right]);
+    const bool leftFirst = leftBound <= rightBound;
+    const int32_t near = leftFirst ? node.left : node.right;
+    const int32_t far = leftFirst ? node.right : node.left;
+    if (best < 0 || std::min(leftBound, rightBound) <= bestDistance)
+        searchCircles(near, point, best, bestDistance);
+    if (best < 0 || std::max(leftBound, rightBound) <= bestDistance)
+        searchCircles(far, point, best, bestDistance);
 }
 
 int32_t restTriangleBinder::nearestCircle(const glm::vec2& point) const
 {
-    if (circles.empty())
+    if (circleNodes.empty())
         return -1;
-    // The point's cell, possibly outside the grid; kept within a range where
-    // the ring arithmetic stays exact.
-    const float limit = 1e6f;
-    const int32_t pc = static_cast<int32_t>(std::floor(clampFloat((point.x - gridMin.x) / cellSize, -limit, limit)));
-    const int32_t pr = static_cast<int32_t>(std::floor(clampFloat((point.y - gridMin.y) / cellSize, -limit, limit)));
-    const int32_t firstRing =
-        std::max({0, -pc, pc - (gridCols - 1), -pr, pr - (gridRows - 1)});
-
     int32_t best = -1;
     float bestDistance = std::numeric_limits<float>::infinity();
-    auto visit = [&](int32_t c, int32_t r) {
-        for (int32_t i : cellCircles[static_cast<size_t>(c) * gridRows + r]) {
-            const float d = MeshCoords::circleDistance(point, circles[i]);
-            // Same choice as a scan in id order: the smallest distance, the
-            // lowest id among equals.
-            if (best < 0 || d < bestDistance || (d == bestDistance && i < best)) {
-                best = i;
-                bestDistance = d;
-            }
-        }
-    };
-    for (int32_t k = firstRing;; ++k) {
-        // Every cell of ring k is at least k - 1 whole cells from the point, and
-        // no circle reaches further out than maxRadius from its centre's cell.
-        if (best >= 0 && static_cast<float>(k - 1) * cellSize - maxRadius > bestDistance)
-            break;
-        const int32_t c0 = std::max(0, pc - k), c1 = std::min(gridCols - 1, pc + k);
-        const int32_t r0 = std::max(0, pr - k), r1 = std::min(gridRows - 1, pr + k);
-        if (pr - k >= 0 && pr - k < gridRows)
-            for (int32_t c = c0; c <= c1; ++c)
-                visit(c, pr - k);
-        if (k > 0 && pr + k >= 0 && pr + k < gridRows)
-            for (int32_t c = c0; c <= c1; ++c)
-                visit(c, pr + k);
-        for (int32_t r = std::max(r0, pr - k + 1); r <= std::min(r1, pr + k - 1); ++r) {
-            if (pc - k >= 0 && pc - k < gridCols)
-                visit(pc - k, r);
-            if (k > 0 && pc + k >= 0 && pc + k < gridCols)
-                visit(pc + k, r);
-        }
-        if (pc - k <= 0 && pc + k >= gridCols - 1 && pr - k <= 0 && pr + k >= gridRows - 1)
-            break;
-    }
+    searchCircles(0, point, best, bestDistance);
     return best;
+}
+
+int32_t restTriangleBinder::containingTriangle(const glm::vec2& point) const
+{
+    if (cellStart.empty() || point.x < cellsMin.x || point.y < cellsMin.y || point.x > cellsMax.x ||
+        point.y > cellsMax.y)
+        return -1;
+    const int32_t c = std::min(cellCols - 1, static_cast<int32_t>((point.x - cellsMin.x) / cellSize));
+    const int32_t r = std::min(cellRows - 1, static_cast<int32_t>((point.y - cellsMin.y) / cellSize));
+    const size_t cell = static_cast<size_t>(c) * cellRows + r;
+    for (int32_t k = cellStart[cell]; k < cellStart[cell + 1]; ++k) {
+        const int32_t id = cellTriangles[k];
+        if (pointInPolygon(point, triangles[id]->pts))
+            return id;
+    }
+    return -1;
 }
 
 restTriangleBinder::binding restTriangleBinder::bind(const glm::vec2& point) const
@@ -154,14 +215,7 @@ restTriangleBinder::binding restTriangleBinder::bind(const glm::vec2& point) con
     binding out;
     if (triangles.empty() || !std::isfinite(point.x) || !std::isfinite(point.y))
         return out;
-    const QuadTreeUtils::Entity query(QuadTreeUtils::Rectangle(point.x, point.y, kQuerySize, kQuerySize));
-    for (const auto& weak : tree->retrieve(query)) {
-        const auto candidate = weak.lock();
-        if (!candidate || candidate->getId() < 0 || !pointInPolygon(point, candidate->pts))
-            continue;
-        out.triangle = candidate->getId();
-        break;
-    }
+    out.triangle = containingTriangle(point);
     if (out.triangle < 0)
         out.triangle = nearestCircle(point);
     const std::vector<glm::vec2>& pts = triangles[out.triangle]->pts;

@@ -9,6 +9,11 @@
 // Built from the region's rest points (build); bound and carried every run.
 // Point numbers of a triangle are region point indices (global index minus the
 // region's first point), so they index the region's skinned array directly.
+//
+// Both searches are indexed so that a run costs about the same per point
+// whatever the region's size: the triangles by a uniform grid of cells over
+// their boxes (the containing triangle), their circles by a k-d tree over the
+// circle centres (the nearest rim, for points outside the region).
 
 #include "EngineCore/mesh/QuadTreeUtils.h"
 #include "EngineCore/mesh/meshMaps.h"
@@ -36,16 +41,16 @@ public:
     restTriangleBinder(const restTriangleBinder&) = delete;
     restTriangleBinder& operator=(const restTriangleBinder&) = delete;
 
-    // Rebuilds the triangles (ids = their position in the index list), their
-    // circles, the quad tree over them (level 3 over the rest bounds) and the
-    // nearest-circle grid. Triangles with a point outside the region are left
-    // out, so every point number indexes the region's points.
+    // Rebuilds the triangles (ids = their position in this list), their
+    // circles and both search indices. Triangles with a point outside the
+    // region, or without area, are left out, so every point number indexes
+    // the region's points and every triangle has barycentric weights.
     void build(const meshRenderRegion& region);
     void clear();
 
-    // The first tree candidate whose rest points hold the point, else the
-    // triangle with the nearest circle rim (the lowest id on ties); none when
-    // there is no triangle or the point is not finite.
+    // The lowest-id triangle whose rest points hold the point (pointInPolygon),
+    // else the triangle with the nearest circle rim (the lowest id on ties);
+    // none when there is no triangle or the point is not finite.
     binding bind(const glm::vec2& point) const;
     // The bound triangle's skinned points (3 floats per region point) blended
     // by the weights; false, output untouched, without a triangle.
@@ -66,20 +71,37 @@ public:
     const std::vector<binding>& getBindings() const { return bindings; }
 
 private:
+    struct circleNode {
+        glm::vec2 lo{0.f, 0.f};
+        glm::vec2 hi{0.f, 0.f};
+        float maxRadius = 0.f;
+        int32_t begin = 0;
+        int32_t end = 0;
+        int32_t left = -1;
+        int32_t right = -1;
+    };
+
+    int32_t containingTriangle(const glm::vec2& point) const;
     int32_t nearestCircle(const glm::vec2& point) const;
-    void buildCircleGrid();
+    void searchCircles(int32_t node, const glm::vec2& point, int32_t& best, float& bestDistance) const;
+    int32_t buildCircleNode(int32_t begin, int32_t end);
+    void buildTriangleCells();
 
     std::vector<std::shared_ptr<QuadTreeUtils::Entity>> triangles;
     std::vector<glm::vec3> circles;
-    std::unique_ptr<QuadTreeUtils::QuadTree> tree;
     std::vector<binding> bindings;
 
-    // Circles by the grid cell of their centre, so the nearest rim is found by
-    // looking at rings of cells around the point instead of every triangle.
-    glm::vec2 gridMin{0.f, 0.f};
+    // Triangle ids by cell (ascending within a cell), every cell its box
+    // overlaps: cell k holds cellTriangles[cellStart[k] .. cellStart[k + 1]).
+    glm::vec2 cellsMin{0.f, 0.f};
+    glm::vec2 cellsMax{0.f, 0.f};
     float cellSize = 1.f;
-    int32_t gridCols = 0;
-    int32_t gridRows = 0;
-    std::vector<std::vector<int32_t>> cellCircles;
-    float maxRadius = 0.f;
+    int32_t cellCols = 0;
+    int32_t cellRows = 0;
+    std::vector<int32_t> cellStart;
+    std::vector<int32_t> cellTriangles;
+
+    // k-d tree over the circle centres; node 0 is the root.
+    std::vector<circleNode> circleNodes;
+    std::vector<int32_t> circleOrder;
 };
