@@ -1,9 +1,9 @@
 #include "EngineCore/motors/deform/meshDeformMotorManager.h"
 
-#include "EngineCore/animation/engineUtil.h"
 #include "EngineCore/mesh/meshRenderRegion.h"
 #include "EngineCore/motors/bone/namedMotorsJson.h"
 #include "EngineCore/motors/deform/meshBoneUtil_deform.h"
+#include "EngineCore/motors/deform/regionMotorList.h"
 
 #include <tbb/parallel_for.h>
 
@@ -57,13 +57,7 @@ void meshDeformMotorManager::deleteAllMotors() { motors.clear(); }
 
 meshDeformMotor* meshDeformMotorManager::getMotorForRegion(const meshRenderRegion* region) const
 {
-    if (!region)
-        return nullptr;
-    for (const auto& motor : motors) {
-        if (motor->getRegion() == region)
-            return motor.get();
-    }
-    return nullptr;
+    return regionMotorList::findByRegion(motors, region);
 }
 
 meshDeformMotor* meshDeformMotorManager::findMotor(const meshDeformMotor* motor) const
@@ -77,23 +71,10 @@ meshDeformMotor* meshDeformMotorManager::findMotor(const meshDeformMotor* motor)
 
 meshDeformMotor* meshDeformMotorManager::getMotorByName(const std::string& motorName) const
 {
-    for (const auto& motor : motors) {
-        if (motor->getName() == motorName)
-            return motor.get();
-    }
-    return nullptr;
+    return regionMotorList::findByName(motors, motorName);
 }
 
-std::string meshDeformMotorManager::getNewMotorName() const
-{
-    int counter = 1;
-    std::string candidate = "mesh_motor_1";
-    while (getMotorByName(candidate)) {
-        ++counter;
-        candidate = "mesh_motor_" + intToString(counter);
-    }
-    return candidate;
-}
+std::string meshDeformMotorManager::getNewMotorName() const { return regionMotorList::newName(motors, "mesh_motor_"); }
 
 // ---- Dual quaternions ------------------------------------------------------------
 
