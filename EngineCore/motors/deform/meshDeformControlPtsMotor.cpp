@@ -2,6 +2,7 @@
 
 #include "EngineCore/animation/geometryUtil.h"
 #include "EngineCore/mesh/meshRenderRegion.h"
+#include "EngineCore/motors/deform/deformRegionPoints.h"
 #include "EngineCore/motors/deform/meshDeformDataWorkers.h"
 
 #include <glm/geometric.hpp>
@@ -127,9 +128,7 @@ float meshDeformControlPtsMotor::getWeight(int g, int i) const
 
 glm::vec2 meshDeformControlPtsMotor::getSkinnedPt(int index) const
 {
-    if (index < 0 || 3 * static_cast<size_t>(index) + 1 >= skinnedPts.size())
-        return glm::vec2(0.f);
-    return glm::vec2(skinnedPts[3 * index], skinnedPts[3 * index + 1]);
+    return skinnedPointAt(skinnedPts, index);
 }
 
 void meshDeformControlPtsMotor::reset()

@@ -4,25 +4,12 @@
 #include "EngineCore/animation/geometryUtil.h"
 #include "EngineCore/animation/json/dataExSerialize.h"
 #include "EngineCore/mesh/meshRenderRegion.h"
+#include "EngineCore/motors/deform/deformRegionPoints.h"
 #include "EngineCore/motors/deform/meshDeformDataWorkers.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-
-namespace {
-
-std::vector<glm::vec2> regionRestPts(const meshRenderRegion* region)
-{
-    std::vector<glm::vec2> pts;
-    const int32_t numPts = region ? region->getNumPts() : 0;
-    pts.reserve(std::max(numPts, 0));
-    for (int32_t i = 0; i < numPts; ++i)
-        pts.push_back(region->getRestPt(i));
-    return pts;
-}
-
-} // namespace
 
 meshDeformGridMotor::meshDeformGridMotor()
 {
@@ -36,7 +23,7 @@ std::string meshDeformGridMotor::makePointPropertyName(int32_t column, int32_t r
 
 void meshDeformGridMotor::buildGrid(int32_t rows, bool makeKeys, float frame)
 {
-    const rectRecord box = getPointsBoundsRect(regionRestPts(region));
+    const rectRecord box = getPointsBoundsRect(regionRestPoints(region));
     const float width = box.maxX - box.minX;
     const float height = box.maxY - box.minY;
     int32_t columns = 1;
@@ -62,7 +49,7 @@ void meshDeformGridMotor::rebuildGrid(int32_t columns, int32_t rows, bool makeKe
     }
     gridResX = cappedColumns;
     gridResY = cappedRows;
-    grid = std::make_shared<MeshCoords::controlGrid>(regionRestPts(region), gridResX, gridResY);
+    grid = std::make_shared<MeshCoords::controlGrid>(regionRestPoints(region), gridResX, gridResY);
     if (makeKeys)
         makeInterpolators(frame);
     else if (gridPointByName.empty())

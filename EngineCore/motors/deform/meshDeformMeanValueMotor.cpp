@@ -4,6 +4,7 @@
 #include "EngineCore/animation/bezierPathSplineInterpolator.h"
 #include "EngineCore/animation/geometryUtil.h"
 #include "EngineCore/mesh/meshRenderRegion.h"
+#include "EngineCore/motors/deform/deformRegionPoints.h"
 #include "EngineCore/motors/deform/meshDeformDataWorkers.h"
 
 #include <glm/geometric.hpp>
@@ -26,11 +27,7 @@ std::string meshDeformMeanValueMotor::makePointPropertyName(int index, bool isX)
 
 void meshDeformMeanValueMotor::reset()
 {
-    std::vector<glm::vec2> restPts;
-    const int32_t numPts = region ? region->getNumPts() : 0;
-    restPts.reserve(std::max(numPts, 0));
-    for (int32_t i = 0; i < numPts; ++i)
-        restPts.push_back(region->getRestPt(i));
+    const std::vector<glm::vec2> restPts = regionRestPoints(region);
     const auto box = getPointsBounds(restPts);
     const glm::vec2 lo = box.first, hi = box.second;
     const float qx = (hi.x - lo.x) * 0.25f;

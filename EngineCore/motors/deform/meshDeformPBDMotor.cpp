@@ -6,6 +6,7 @@
 #include "EngineCore/mesh/meshRenderRegion.h"
 #include "EngineCore/motors/bone/forceFieldMotorManager.h"
 #include "EngineCore/motors/bone/propertyHelpRegistry.h"
+#include "EngineCore/motors/deform/deformRegionPoints.h"
 #include "EngineCore/motors/deform/meshDeformDataWorkers.h"
 #include "EngineCore/motors/deform/meshDeformFlapMotor.h"
 #include "EngineCore/motors/deform/meshDeformMotorManager.h"
@@ -74,9 +75,7 @@ std::vector<int32_t> meshDeformPBDMotor::getConstrainedIndices() const
 
 glm::vec2 meshDeformPBDMotor::getSkinnedPt(int index) const
 {
-    if (index < 0 || 3 * static_cast<size_t>(index) + 1 >= skinnedPts.size())
-        return glm::vec2(0.f);
-    return glm::vec2(skinnedPts[3 * index], skinnedPts[3 * index + 1]);
+    return skinnedPointAt(skinnedPts, index);
 }
 
 bool meshDeformPBDMotor::triangleLocal(int32_t t, int32_t local[3]) const

@@ -4,6 +4,7 @@
 #include "EngineCore/animation/geometryUtil.h"
 #include "EngineCore/mesh/meshRenderRegion.h"
 #include "EngineCore/motors/bone/propertyHelpRegistry.h"
+#include "EngineCore/motors/deform/deformRegionPoints.h"
 #include "EngineCore/motors/deform/meshDeformDataWorkers.h"
 
 #include <memory>
@@ -32,11 +33,7 @@ meshDeformXformMotor::meshDeformXformMotor()
 
 std::pair<glm::vec2, glm::vec2> meshDeformXformMotor::getRegionBounds() const
 {
-    std::vector<glm::vec2> restPts;
-    const int32_t numPts = region ? region->getNumPts() : 0;
-    for (int32_t i = 0; i < numPts; ++i)
-        restPts.push_back(region->getRestPt(i));
-    return getPointsBounds(restPts);
+    return getPointsBounds(regionRestPoints(region));
 }
 
 glm::vec2 meshDeformXformMotor::getOriginAt(const std::pair<glm::vec2, glm::vec2>& bounds, float t) const
@@ -61,9 +58,7 @@ void meshDeformXformMotor::setOriginKey(const glm::vec2& point, const std::pair<
 
 glm::vec2 meshDeformXformMotor::getSkinnedPt(int index) const
 {
-    if (index < 0 || 3 * static_cast<size_t>(index) + 1 >= skinnedPts.size())
-        return glm::vec2(0.f);
-    return glm::vec2(skinnedPts[3 * index], skinnedPts[3 * index + 1]);
+    return skinnedPointAt(skinnedPts, index);
 }
 
 void meshDeformXformMotor::reset()

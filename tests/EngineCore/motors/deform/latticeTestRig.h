@@ -90,6 +90,23 @@ struct lattice {
             return nullptr;
         return dynamic_cast<Motor*>(manager.getMotorForRegion(region()));
     }
+    // Reads a manager that vxtest::saveNode wrote into this lattice's manager
+    // and binds its first motor to the region, as the document's owner does;
+    // that motor as Motor, or null.
+    template <typename Motor>
+    Motor* readBound(const std::string& json)
+    {
+        dataExSerialize::baseNode doc(1, "test");
+        if (!doc.readFromString(json) || !doc.getDocument().HasMember("node"))
+            return nullptr;
+        manager.dataReadBack(doc.getDocument(), doc.getDocument()["node"]);
+        if (manager.getMotors().empty())
+            return nullptr;
+        meshDeformMotor* motor = manager.getMotors()[0].get();
+        motor->setRegion(region());
+        motor->setBoneMap(&composition.getBonesMap());
+        return dynamic_cast<Motor*>(motor);
+    }
     // What a bake does before its first frame.
     void startBake()
     {

@@ -118,10 +118,7 @@ TEST(meshDeformControlPtsMotor, PointsAndModeRoundTripThroughTheDocument)
         << json;
 
     lattice read(3, 3);
-    dataExSerialize::baseNode doc(1, "test");
-    ASSERT_TRUE(doc.readFromString(json));
-    read.manager.dataReadBack(doc.getDocument(), doc.getDocument()["node"]);
-    auto* readMotor = dynamic_cast<meshDeformControlPtsMotor*>(read.manager.getMotors().at(0).get());
+    auto* readMotor = read.readBound<meshDeformControlPtsMotor>(json);
     ASSERT_NE(readMotor, nullptr);
     EXPECT_TRUE(readMotor->getUsePostBindings());
     ASSERT_EQ(readMotor->getControlPoints().size(), 2u);
@@ -130,8 +127,6 @@ TEST(meshDeformControlPtsMotor, PointsAndModeRoundTripThroughTheDocument)
     EXPECT_EQ(vxtest::saveNode(read.manager), json);
 
     // bound to the region, it moves the points as the saved motor does
-    readMotor->setRegion(read.region());
-    readMotor->setBoneMap(&read.composition.getBonesMap());
     read.startBake();
     read.step();
     l.startBake();

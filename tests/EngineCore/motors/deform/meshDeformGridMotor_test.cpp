@@ -114,15 +114,9 @@ TEST(meshDeformGridMotor, ReadCountsRebuildTheGridAtTheFirstReset)
     EXPECT_NE(json.find("\"grid_res_x\":4,\"grid_res_y\":3"), std::string::npos) << json;
 
     lattice read(9, 5, glm::vec2(0.f), glm::vec2(2.f, 2.f));
-    dataExSerialize::baseNode doc(1, "test");
-    ASSERT_TRUE(doc.readFromString(json));
-    read.manager.dataReadBack(doc.getDocument(), doc.getDocument()["node"]);
-    ASSERT_EQ(read.manager.getMotors().size(), 1u);
-    auto* readGrid = dynamic_cast<meshDeformGridMotor*>(read.manager.getMotors()[0].get());
+    auto* readGrid = read.readBound<meshDeformGridMotor>(json);
     ASSERT_NE(readGrid, nullptr);
     EXPECT_EQ(readGrid->getGrid(), nullptr);
-    readGrid->setRegion(read.region());
-    readGrid->setBoneMap(&read.composition.getBonesMap());
     read.startBake();
     read.step();
     ASSERT_NE(readGrid->getGrid(), nullptr);

@@ -116,10 +116,7 @@ TEST(meshDeformPBDMotor, PinnedIndicesAreSavedInAscendingOrderAndReadBack)
         << json;
 
     lattice read(4, 4);
-    dataExSerialize::baseNode doc(1, "test");
-    ASSERT_TRUE(doc.readFromString(json));
-    read.manager.dataReadBack(doc.getDocument(), doc.getDocument()["node"]);
-    auto* readBody = dynamic_cast<meshDeformPBDMotor*>(read.manager.getMotors().at(0).get());
+    auto* readBody = read.readBound<meshDeformPBDMotor>(json);
     ASSERT_NE(readBody, nullptr);
     EXPECT_EQ(readBody->getTypeName(), "meshDeformPhysicsMotor");
     EXPECT_EQ(readBody->getConstrainedIndices(), (std::vector<int32_t>{2, 5, 9, 11}));
