@@ -73,3 +73,82 @@ inline void placeSphere(meshSceneGraph::meshObject& object, int subdivisions, fl
 }
 
 } // namespace warptest
+
+// ---- A small character baked the way one animation frame runs ----------------
+
+#include "EngineCore/mesh/meshDisplacementCacheManager.h"
+#include "EngineCore/motors/deform/meshDeformMotorManager.h"
+#include "EngineCore/motors/deform/meshWarpMotorManager.h"
+#include "tests/EngineCore/motors/deform/deformTestRig.h"
+
+#include <cmath>
+
+namespace warptest {
+
+// deformtest's character with every point fully weighted to its root bone,
+// which turns 3 degrees per frame about the origin.
+struct posedCharacter : deformtest::character {
+    posedCharacter(int regionCount, int pointsPerRegion) : deformtest::character(regionCount, pointsPerRegion)
+    {
+        root.computeRestParentTransforms();
+        for (meshRenderRegion* r : regions()) {
+            r->getWeights()["root"] = std::vector<float>(static_cast<size_t>(r->getNumPts()), 1.f);
+        }
+    }
+
+    void poseAt(int frame)
+    {
+        const float angle = 0.05235988f * static_cast<float>(frame);
+        root.setWorldStartPt(glm::vec4(0.f, 0.f, 0.f, 1.f));
+        root.setWorldEndPt(glm::vec4(std::cos(angle), std::sin(angle), 0.f, 1.f));
+        composition.updateAllTransforms(true);
+    }
+};
+
+// The bake of one clip in the order the document's bake drives the
+// managers: displacements cleared, managers reset to the first frame; per
+// frame the bone pose, the deform step, the displacement record and the warp
+// cache; then, with warp motors, the second pass re-records every frame after
+// the warp step and the write-back.
+inline void bakeClip(posedCharacter& c, meshDeformMotorManager& deform, meshWarpMotorManager& warp, int first,
+                     int last, meshDisplacementCacheManager& cache)
+{
+    meshRegionMap& regionsMap = c.composition.getRegionsMap();
+    cache.init(first, last);
+    c.composition.resetToWorldRestPts();
+    for (meshRenderRegion* r : c.regions()) {
+        r->clearLocalDisplacements();
+        r->clearPostDisplacements();
+    }
+    deform.resetMotorsToTime(static_cast<float>(first));
+    deform.setTime(static_cast<float>(first));
+    deform.setTimeDelta(1.f / 24.f);
+    warp.resetMotorsToTime(static_cast<float>(first));
+    warp.setTime(static_cast<float>(first));
+    warp.setTimeDelta(1.f / 24.f);
+    const bool warping = !warp.getMotors().empty();
+    if (warping) {
+        warp.collectUnwarpedRegions(regionsMap);
+        for (meshRenderRegion* r : c.regions()) {
+            r->initFastWeights(c.composition.getBonesMap());
+        }
+    }
+    for (int frame = first; frame <= last; ++frame) {
+        c.poseAt(frame);
+        deform.step();
+        cache.makeCacheAtTime(frame, regionsMap);
+        if (warping) {
+            warp.cacheRegionPoints(regionsMap, frame - first);
+        }
+    }
+    if (warping) {
+        cache.init(first, last);
+        for (int frame = first; frame <= last; ++frame) {
+            warp.step();
+            warp.restoreUnwarpedRegions(first, last, frame);
+            cache.makeCacheAtTime(frame, regionsMap);
+        }
+    }
+}
+
+} // namespace warptest
