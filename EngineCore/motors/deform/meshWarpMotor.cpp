@@ -85,28 +85,16 @@ void meshWarpMotor::run()
     if (manager) {
         for (RegionMeshWarp::RegionMeshBind& bind : binds) {
             meshRenderRegion* region = bind.getRegion();
-            const meshWarpMotorManager::regionCacheEntry* entry =
-                region ? manager->findCacheEntry(region->getName()) : nullptr;
+            int32_t c = frameCounter;
             // Without a cached frame the region keeps what the first pass left.
-            if (!entry || !entry->fits(region)) {
-                continue;
-            }
-            const int32_t c = entry->clampFrame(frameCounter);
-            if (c < 0) {
+            const meshWarpMotorManager::regionCacheEntry* entry = manager->findCachedFrame(region, c);
+            if (!entry) {
                 continue;
             }
             bind.setPoints(entry->deformedFrames[c].data());
             bind.update();
-
-            manager->switchToPostDisplacements(region);
+            manager->writePostDisplacements(region, bind.getPoints(), entry->skinnedFrames[c]);
             region->clearLocalDisplacements();
-            const std::vector<float>& warped = bind.getPoints();
-            const std::vector<float>& skinned = entry->skinnedFrames[c];
-            std::vector<glm::vec2>& post = region->getPostDisplacements();
-            const size_t n = std::min(post.size(), std::min(warped.size(), skinned.size()) / 3);
-            for (size_t i = 0; i < n; ++i) {
-                post[i] = glm::vec2(warped[3 * i] - skinned[3 * i], warped[3 * i + 1] - skinned[3 * i + 1]);
-            }
         }
     }
     ++frameCounter;
@@ -123,13 +111,9 @@ void meshWarpMotor::bindRegions()
         return;
     }
     for (meshRenderRegion* region : regions) {
-        const meshWarpMotorManager::regionCacheEntry* entry =
-            region ? manager->findCacheEntry(region->getName()) : nullptr;
-        if (!entry || !entry->fits(region)) {
-            continue;
-        }
-        const int32_t c = entry->clampFrame(frameCounter);
-        if (c < 0) {
+        int32_t c = frameCounter;
+        const meshWarpMotorManager::regionCacheEntry* entry = manager->findCachedFrame(region, c);
+        if (!entry) {
             continue;
         }
         RegionMeshWarp::RegionMeshBind bind(region, &warpObject);

@@ -140,13 +140,30 @@ const meshWarpMotorManager::regionCacheEntry* meshWarpMotorManager::findCacheEnt
 
 // ---- Second pass --------------------------------------------------------------------------
 
-void meshWarpMotorManager::switchToPostDisplacements(meshRenderRegion* region)
+const meshWarpMotorManager::regionCacheEntry* meshWarpMotorManager::findCachedFrame(const meshRenderRegion* region,
+                                                                                   int32_t& frame) const
+{
+    const regionCacheEntry* entry = region ? findCacheEntry(region->getName()) : nullptr;
+    if (!entry || !entry->fits(region)) {
+        return nullptr;
+    }
+    frame = entry->clampFrame(frame);
+    return frame < 0 ? nullptr : entry;
+}
+
+void meshWarpMotorManager::writePostDisplacements(meshRenderRegion* region, const std::vector<float>& points,
+                                                  const std::vector<float>& skinned)
 {
     savedSwitches.emplace(region,
                           displacementSwitches{region->getUseLocalDisplacements(), region->getUsePostDisplacements()});
     region->setUseLocalDisplacements(false);
     region->setUsePostDisplacements(true);
-    region->getPostDisplacements().resize(static_cast<size_t>(std::max(region->getNumPts(), 0)), glm::vec2(0.f));
+    std::vector<glm::vec2>& post = region->getPostDisplacements();
+    post.resize(static_cast<size_t>(std::max(region->getNumPts(), 0)), glm::vec2(0.f));
+    const size_t n = std::min(post.size(), std::min(points.size(), skinned.size()) / 3);
+    for (size_t i = 0; i < n; ++i) {
+        post[i] = glm::vec2(points[3 * i] - skinned[3 * i], points[3 * i + 1] - skinned[3 * i + 1]);
+    }
 }
 
 void meshWarpMotorManager::restoreDisplacementSwitches()
@@ -165,21 +182,9 @@ void meshWarpMotorManager::restoreUnwarpedRegions(int32_t firstFrame, int32_t la
     }
     const int32_t distance = frame - firstFrame;
     for (meshRenderRegion* region : unwarpedRegions) {
-        const regionCacheEntry* entry = findCacheEntry(region->getName());
-        if (!entry || !entry->fits(region)) {
-            continue;
-        }
-        const int32_t c = entry->clampFrame(distance < 0 ? 0 : distance);
-        if (c < 0) {
-            continue;
-        }
-        switchToPostDisplacements(region);
-        const std::vector<float>& deformed = entry->deformedFrames[c];
-        const std::vector<float>& skinned = entry->skinnedFrames[c];
-        std::vector<glm::vec2>& post = region->getPostDisplacements();
-        const size_t n = std::min(post.size(), std::min(deformed.size(), skinned.size()) / 3);
-        for (size_t i = 0; i < n; ++i) {
-            post[i] = glm::vec2(deformed[3 * i] - skinned[3 * i], deformed[3 * i + 1] - skinned[3 * i + 1]);
+        int32_t c = distance < 0 ? 0 : distance;
+        if (const regionCacheEntry* entry = findCachedFrame(region, c)) {
+            writePostDisplacements(region, entry->deformedFrames[c], entry->skinnedFrames[c]);
         }
     }
 }

@@ -104,6 +104,10 @@ public:
     const std::map<std::string, regionCacheEntry>& getRegionPointCache() const { return regionPointCache; }
     // The entry of a region name; null when none.
     const regionCacheEntry* findCacheEntry(const std::string& regionName) const;
+    // The region's entry and, in frame, the given frame clamped into its
+    // cached frames; null when the region has no cached frame of its
+    // current point count.
+    const regionCacheEntry* findCachedFrame(const meshRenderRegion* region, int32_t& frame) const;
 
     // ---- Second pass ----
     // When enabled, each unwarped region with a cached frame gets post
@@ -122,8 +126,11 @@ public:
 
     // Switches the region to post displacements sized to its points and local
     // displacements off, remembering its switches as they were before the
-    // first change since the last reset. Used by the motors and the write-back.
-    void switchToPostDisplacements(meshRenderRegion* region);
+    // first change since the last reset; then post displacement i = (x, y) of
+    // point i minus (x, y) of skinned point i (3 floats a point). Used by the
+    // motors and the write-back.
+    void writePostDisplacements(meshRenderRegion* region, const std::vector<float>& points,
+                                const std::vector<float>& skinned);
     // Puts back the remembered switches and forgets them.
     void restoreDisplacementSwitches();
 

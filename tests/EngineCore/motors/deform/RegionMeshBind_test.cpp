@@ -78,6 +78,32 @@ void expectSameBindings(const std::vector<RegionMeshBind::binding>& got,
     EXPECT_LT(size_t(inside), got.size()) << what;
 }
 
+// A lattice region over [lo, hi] and an icosphere of 3 subdivisions placed at
+// its rest placement.
+struct latticeScene {
+    std::vector<glm::vec2> pts;
+    regionFixture region;
+    std::vector<float> points;
+    meshObject sphere;
+
+    latticeScene(glm::vec2 lo, glm::vec2 hi, int rows, int columns, float radius, glm::vec3 centre)
+        : pts(warptest::lattice(lo, hi, rows, columns)), region(pts), points(warptest::flatPoints(pts))
+    {
+        warptest::placeSphere(sphere, 3, radius, centre);
+    }
+    RegionMeshBind bind(glm::vec2 globalScale, bool project)
+    {
+        return makeBind(region, sphere, points, globalScale, project, false);
+    }
+};
+
+void expectPointsBack(const RegionMeshBind& bind, const std::vector<float>& points)
+{
+    ASSERT_EQ(bind.getPoints().size(), points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        EXPECT_NEAR(bind.getPoints()[i], points[i], 1e-3f) << i;
+}
+
 } // namespace
 
 TEST(RegionMeshBind, ConstructionSizesThePointsToTheRegion)
@@ -147,33 +173,24 @@ TEST(RegionMeshBind, ChoosesExactlyAsTheFullScanDoes)
 
 TEST(RegionMeshBind, UnmovedObjectWithoutProjectionGivesThePointsBack)
 {
-    const std::vector<glm::vec2> pts = warptest::lattice({-150, -150}, {150, 150}, 9, 9);
-    regionFixture region(pts);
-    const std::vector<float> points = warptest::flatPoints(pts);
-    meshObject sphere;
-    warptest::placeSphere(sphere, 3, 100.f, {0.f, 0.f, 0.f});
-
-    RegionMeshBind bind = makeBind(region, sphere, points, {1.f, 1.f}, false, false);
+    latticeScene scene({-150, -150}, {150, 150}, 9, 9, 100.f, {0.f, 0.f, 0.f});
+    RegionMeshBind bind = scene.bind({1.f, 1.f}, false);
     bind.update();
-    for (size_t i = 0; i < points.size(); ++i)
-        EXPECT_NEAR(bind.getPoints()[i], points[i], 1e-3f) << i;
+    expectPointsBack(bind, scene.points);
 }
 
 TEST(RegionMeshBind, AttachedRegionMovesRigidlyAndIgnoresTheWarpScale)
 {
-    const std::vector<glm::vec2> pts = warptest::lattice({-140, -120}, {160, 130}, 8, 8);
-    regionFixture region(pts);
-    const std::vector<float> points = warptest::flatPoints(pts);
     const glm::vec3 centre(20.f, 10.f, 0.f);
-    meshObject sphere;
-    warptest::placeSphere(sphere, 3, 100.f, centre);
-
-    RegionMeshBind bind = makeBind(region, sphere, points, {1.f, 1.f}, false, false);
+    latticeScene scene({-140, -120}, {160, 130}, 8, 8, 100.f, centre);
+    const std::vector<glm::vec2>& pts = scene.pts;
+    meshObject& sphere = scene.sphere;
+    RegionMeshBind bind = scene.bind({1.f, 1.f}, false);
     sphere.setTranslate({7.f, -3.f, 0.f});
     sphere.setRotate({0.f, 0.f, 30.f});
     sphere.setWarpScale({2.f, 2.f, 1.f});
     sphere.updateTransform();
-    bind.setPoints(points.data());
+    bind.setPoints(scene.points.data());
     bind.update();
 
     const glm::mat4 turn = glm::rotate(glm::mat4(1.f), glm::radians(30.f), glm::vec3(0, 0, 1));
@@ -260,14 +277,10 @@ TEST(RegionMeshBind, WindingFilterTreatsZeroAsEitherSide)
 
 TEST(RegionMeshBind, GlobalWarpScaleChangesOnlyTheChoice)
 {
-    const std::vector<glm::vec2> pts = warptest::lattice({-200, -200}, {200, 200}, 7, 7);
-    regionFixture region(pts);
-    const std::vector<float> points = warptest::flatPoints(pts);
-    meshObject sphere;
-    warptest::placeSphere(sphere, 3, 100.f, {0.f, 0.f, 0.f});
-
-    RegionMeshBind plain = makeBind(region, sphere, points, {1.f, 1.f}, false, false);
-    RegionMeshBind drawn = makeBind(region, sphere, points, {0.3f, 0.3f}, false, false);
+    latticeScene scene({-200, -200}, {200, 200}, 7, 7, 100.f, {0.f, 0.f, 0.f});
+    const std::vector<glm::vec2>& pts = scene.pts;
+    RegionMeshBind plain = scene.bind({1.f, 1.f}, false);
+    RegionMeshBind drawn = scene.bind({0.3f, 0.3f}, false);
     int changed = 0, insideBefore = 0, insideAfter = 0;
     for (size_t i = 0; i < pts.size(); ++i) {
         changed += plain.getBindings()[i].triangle != drawn.getBindings()[i].triangle;
@@ -282,8 +295,7 @@ TEST(RegionMeshBind, GlobalWarpScaleChangesOnlyTheChoice)
     // The bound coordinates come from the unscaled points: unmoved, both
     // give the points back.
     drawn.update();
-    for (size_t i = 0; i < points.size(); ++i)
-        EXPECT_NEAR(drawn.getPoints()[i], points[i], 1e-3f) << i;
+    expectPointsBack(drawn, scene.points);
 }
 
 TEST(RegionMeshBind, PointOutsideKeepsItsDistanceFromTheTurnedPlane)

@@ -102,6 +102,18 @@ void readManager(const std::string& text, meshWarpMotorManager& target)
     target.dataReadBack(doc.getDocument(), doc.getDocument()["node"]);
 }
 
+// Three regions of 12 points, with the managers and the displacement cache
+// of one clip.
+class warpBake : public ::testing::Test {
+protected:
+    void bake(int first, int last) { warptest::bakeClip(c, deform, warp, first, last, cache); }
+
+    posedCharacter c{3, 12};
+    meshDeformMotorManager deform;
+    meshWarpMotorManager warp;
+    meshDisplacementCacheManager cache;
+};
+
 } // namespace
 
 // ---- Names, regions, ids -------------------------------------------------------------------
@@ -377,15 +389,11 @@ TEST(meshWarpMotorManager, ReadingSkipsUnknownTypesAndOtherChannelKinds)
 
 // ---- Passes ---------------------------------------------------------------------------------------------
 
-TEST(meshWarpMotorManager, UnwarpedRegionGetsDeformedMinusSkinned)
+TEST_F(warpBake, UnwarpedRegionGetsDeformedMinusSkinned)
 {
-    posedCharacter c(3, 12);
-    meshDeformMotorManager deform;
     installWave(deform, c, 2);
-    meshWarpMotorManager warp;
     installTurningSphere(warp)->addRegion(c.region(1));
-    meshDisplacementCacheManager cache;
-    warptest::bakeClip(c, deform, warp, 0, 8, cache);
+    bake(0, 8);
 
     const auto* entry = warp.findCacheEntry("region2");
     ASSERT_NE(entry, nullptr);
@@ -417,29 +425,25 @@ TEST(meshWarpMotorManager, UnwarpedRegionGetsDeformedMinusSkinned)
     EXPECT_EQ(c.region(2)->getPostDisplacements(), firstFrame);
 }
 
-TEST(meshWarpMotorManager, ListedRegionIsCarriedByItsMotorNotWrittenBack)
+TEST_F(warpBake, ListedRegionIsCarriedByItsMotorNotWrittenBack)
 {
-    posedCharacter c(2, 10);
-    meshDeformMotorManager deform;
-    meshWarpMotorManager warp;
     meshWarpMotor* motor = installTurningSphere(warp);
     motor->addRegion(c.region(1));
     motor->addAttachmentId(c.region(1)->getTagId());
     keyTrack(motor, "RotateY", 10.f, 0.f);
     keyTrack(motor, "TranslateX", 10.f, 2.f);
-    meshDisplacementCacheManager cache;
-    warptest::bakeClip(c, deform, warp, 0, 10, cache);
+    bake(0, 10);
 
     // Attached and only translated, the region moves by exactly the track:
     // 2 at frame 10, where a write-back would give no displacement at all.
     const auto& record = cache.getCacheTable()[10][1];
     ASSERT_EQ(record.name, "region1");
-    ASSERT_EQ(record.post_displacements.size(), 10u);
+    ASSERT_EQ(record.post_displacements.size(), 12u);
     for (const glm::vec2& d : record.post_displacements) {
         EXPECT_NEAR(d.x, 2.f, 1e-3f);
         EXPECT_NEAR(d.y, 0.f, 1e-3f);
     }
-    EXPECT_EQ(warp.getUnwarpedRegions(), std::vector<meshRenderRegion*>{c.region(0)});
+    EXPECT_EQ(warp.getUnwarpedRegions(), (std::vector<meshRenderRegion*>{c.region(0), c.region(2)}));
     EXPECT_FALSE(c.region(1)->getUseLocalDisplacements());
 }
 
@@ -499,16 +503,12 @@ TEST(meshWarpMotor, OnlyTheSphereRebindsOncePerReset)
     EXPECT_EQ(plain->getBinds().size(), 1u);
 }
 
-TEST(meshWarpMotorManager, DisabledManagerKeepsTheFirstPassResult)
+TEST_F(warpBake, DisabledManagerKeepsTheFirstPassResult)
 {
-    posedCharacter c(2, 10);
-    meshDeformMotorManager deform;
     installWave(deform, c, 0);
-    meshWarpMotorManager warp;
     installTurningSphere(warp)->addRegion(c.region(0));
     warp.setEnabled(false);
-    meshDisplacementCacheManager cache;
-    warptest::bakeClip(c, deform, warp, 0, 6, cache);
+    bake(0, 6);
 
     // The region stays as the last first-pass frame left it: the wave's
     // local displacements, no post displacements.
@@ -522,15 +522,11 @@ TEST(meshWarpMotorManager, DisabledManagerKeepsTheFirstPassResult)
     }
 }
 
-TEST(meshWarpMotorManager, StepWithoutCachedFramesLeavesTheRegions)
+TEST_F(warpBake, StepWithoutCachedFramesLeavesTheRegions)
 {
-    posedCharacter c(2, 10);
-    meshDeformMotorManager deform;
     installWave(deform, c, 0);
-    meshWarpMotorManager warp;
     installTurningSphere(warp)->addRegion(c.region(0));
-    meshDisplacementCacheManager cache;
-    warptest::bakeClip(c, deform, warp, 0, 4, cache);
+    bake(0, 4);
 
     // The view clears the cache; stepping with the binds of the last bake,
     // and again after a reset that rebinds, touches nothing.
@@ -552,13 +548,10 @@ TEST(meshWarpMotorManager, StepWithoutCachedFramesLeavesTheRegions)
     EXPECT_TRUE(stateOf(c.region(1)) == firstPass1);
 }
 
-TEST(meshWarpMotorManager, SecondBakeEqualsTheFirstWithAFlapLikeMotorAndAWarpMotor)
+TEST_F(warpBake, SecondBakeEqualsTheFirstWithAFlapLikeMotorAndAWarpMotor)
 {
-    posedCharacter c(3, 12);
-    meshDeformMotorManager deform;
     installWave(deform, c, 0);  // warped
     installWave(deform, c, 2);  // written back
-    meshWarpMotorManager warp;
     meshWarpMotor* motor = installTurningSphere(warp);
     motor->addRegion(c.region(0));
     motor->addRegion(c.region(1));
