@@ -574,3 +574,22 @@ TEST_F(warpBake, SecondBakeEqualsTheFirstWithAFlapLikeMotorAndAWarpMotor)
     EXPECT_GT(largest(unwarped.getCacheTable()[12][0].local_displacements), 0.1f);
     EXPECT_TRUE(unwarped.getCacheTable()[12][0].post_displacements.empty());
 }
+
+TEST(meshWarpMotorManager, ResetRewindsTheTracksAndStepInterpolatorsAdvancesThem)
+{
+    meshWarpMotorManager warp;
+    meshWarpMotor* motor = install(warp);
+    keyTrack(motor, "TranslateX", 10.f, 10.f);
+    keyTrack(motor, "TranslateX", 0.f, 0.f);
+    warp.resetMotorsToTime(0.f);
+    warp.stepInterpolators(0);
+    EXPECT_EQ(motor->getTranslate().x, 0.f);
+    warp.stepInterpolators(11);  // frames 0 .. 10
+    EXPECT_NEAR(motor->getTranslate().x, 10.f, 1e-4f);
+    EXPECT_EQ(motor->getFrameCounter(), 0);  // no run
+
+    warp.resetMotorsToTime(0.f);
+    warp.stepInterpolators(1);
+    EXPECT_NEAR(motor->getTranslate().x, 0.f, 1e-4f);
+    EXPECT_TRUE(motor->isDirty());
+}
