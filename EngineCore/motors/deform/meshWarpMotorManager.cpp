@@ -169,8 +169,13 @@ void meshWarpMotorManager::writePostDisplacements(meshRenderRegion* region, cons
 void meshWarpMotorManager::restoreDisplacementSwitches()
 {
     for (const auto& saved : savedSwitches) {
-        saved.first->setUseLocalDisplacements(saved.second.local);
-        saved.first->setUsePostDisplacements(saved.second.post);
+        meshRenderRegion* region = saved.first;
+        // A region switched since (a deform motor installed on it) keeps its
+        // new switches.
+        if (!region->getUseLocalDisplacements() && region->getUsePostDisplacements()) {
+            region->setUseLocalDisplacements(saved.second.local);
+            region->setUsePostDisplacements(saved.second.post);
+        }
     }
     savedSwitches.clear();
 }

@@ -14,8 +14,9 @@
 // The second pass switches the regions it writes from local to post
 // displacements, which a later bake's first pass must not inherit: the manager
 // remembers each region's two switches the first time it changes them, and
-// resetMotorsToTime puts them back, so every bake starts from the regions as
-// their deform motors set them. Region pointers are held between bakes for
+// resetMotorsToTime puts them back (unless something switched the region
+// since), so every bake starts from the regions as their deform motors set
+// them. Region pointers are held between bakes for
 // that; clearRegionPointCache (called whenever the regions are re-attached)
 // forgets them.
 //
@@ -131,7 +132,8 @@ public:
     // motors and the write-back.
     void writePostDisplacements(meshRenderRegion* region, const std::vector<float>& points,
                                 const std::vector<float>& skinned);
-    // Puts back the remembered switches and forgets them.
+    // Puts back the remembered switches of every region still switched as the
+    // second pass left it (local off, post on), and forgets them all.
     void restoreDisplacementSwitches();
 
     // ---- JSON ----

@@ -575,6 +575,20 @@ TEST_F(warpBake, SecondBakeEqualsTheFirstWithAFlapLikeMotorAndAWarpMotor)
     EXPECT_TRUE(unwarped.getCacheTable()[12][0].post_displacements.empty());
 }
 
+TEST_F(warpBake, DeformMotorInstalledBetweenBakesKeepsItsSwitch)
+{
+    installTurningSphere(warp)->addRegion(c.region(0));
+    bake(0, 6);
+    EXPECT_TRUE(c.region(2)->getUsePostDisplacements());
+    EXPECT_TRUE(cache.getCacheTable()[6][2].local_displacements.empty());
+
+    // The wave switches region 2 to local displacements; the next bake must
+    // not put back the switches the region had before the first bake.
+    installWave(deform, c, 2);
+    bake(0, 6);
+    EXPECT_GT(largest(cache.getCacheTable()[6][2].post_displacements), 0.1f);
+}
+
 TEST(meshWarpMotorManager, ResetRewindsTheTracksAndStepInterpolatorsAdvancesThem)
 {
     meshWarpMotorManager warp;
