@@ -157,7 +157,11 @@ bool readDocument(baseNode& node, const std::string& clipName, std::string* erro
     rapidjson::Document& doc = node.getDocument();
     if (!doc.IsObject()) return refuseRead("readDocument", "the document is not a JSON object", errorText);
 
-    const std::string keys[] = {"MeshGrid",
+    const std::string keys[] = {"AnimClips",
+                                "PoseCaptureManager",
+                                "AnimCaptureManager",
+                                "AnchorHolder",
+                                "MeshGrid",
                                 "MeshBoneComposition",
                                 "BonesMotorManager." + clipName,
                                 "DeformMotorManager." + clipName,

@@ -301,6 +301,7 @@ bool fixInvalidBoneMotors(meshRenderBoneComposition* composition)
 
 bool fixInvalidBoneMotors()
 {
+    if (!state().bonesManager) return fixInvalidBoneMotors(nullptr);
     meshRenderBoneComposition* composition = nullptr;
 #ifdef VX_HAS_RENDER_POSE_MESH_ENTITY
     if (state().characterEntity) {

@@ -18,6 +18,10 @@ namespace {
 using boneMap = std::map<int32_t, std::unique_ptr<meshBone>>;
 using childMap = std::map<int32_t, std::vector<int32_t>>;
 
+// Rigs are a few hundred bones at most; the tree functions recurse once per
+// level.
+constexpr int kMaxBoneDepth = 1000;
+
 // The bones read from "all_bones" must form one tree: every child id names a
 // bone, no bone is listed as a child twice, exactly one bone is nobody's
 // child, and every bone is reached from it (which rules out cycles). Anything
@@ -47,15 +51,21 @@ bool checkBoneTree(const boneMap& bones, const childMap& children, std::string& 
         return false;
     }
     // Each bone has at most one parent, so a walk from the root visits each
-    // reachable bone once.
+    // reachable bone once. The tree is walked recursively everywhere else, so
+    // its depth is bounded here.
     size_t reached = 0;
-    std::vector<int32_t> pending{roots[0]};
+    std::vector<std::pair<int32_t, int>> pending{{roots[0], 1}};
     while (!pending.empty()) {
-        const int32_t id = pending.back();
+        const auto [id, depth] = pending.back();
         pending.pop_back();
         ++reached;
+        if (depth > kMaxBoneDepth) {
+            error = "the bone tree is deeper than " + std::to_string(kMaxBoneDepth) + " bones";
+            return false;
+        }
         auto list = children.find(id);
-        if (list != children.end()) pending.insert(pending.end(), list->second.begin(), list->second.end());
+        if (list == children.end()) continue;
+        for (int32_t child : list->second) pending.emplace_back(child, depth + 1);
     }
     if (reached != bones.size()) {
         error = "the bones form a cycle";
