@@ -207,9 +207,7 @@ void meshDeformMotorManager::dataReadBack(rapidjson::Document& doc, const rapidj
         const std::string typeName = readString(member, "type");
         std::unique_ptr<meshDeformMotor> motor = meshBoneUtil::createDeformMotorByType(typeName);
         if (!motor) {
-            std::printf("meshDeformMotorManager::dataReadBack() - WARNING! Unknown motor type \"%s\" of motor %s, "
-                        "skipped.\n",
-                        typeName.c_str(), key.c_str());
+            regionMotorList::reportUnknownType("meshDeformMotorManager", typeName, key);
             return;
         }
         motor->dataReadBack(doc, member);

@@ -1,16 +1,14 @@
 #include "EngineCore/motors/deform/meshUVSwapMotor.h"
 
-#include "EngineCore/animation/channelJSON.h"
 #include "EngineCore/animation/fixedValueInterpolator.h"
 #include "EngineCore/mesh/meshRenderRegion.h"
 #include "EngineCore/motors/deform/meshUVMotorManager.h"
+#include "EngineCore/motors/deform/regionMotorList.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
-
-using namespace dataExSerialize;
 
 glm::vec2 uvSwapScale(const glm::vec2& imageSize, const glm::vec2& regionSize)
 {
@@ -144,15 +142,12 @@ void meshUVSwapMotor::dataPrepareWrite(rapidjson::Document& doc)
 
 void meshUVSwapMotor::dataWrite(rapidjson::Document& doc)
 {
-    writeInt(doc, getJsonValue(), "region_id", regionId);
-    writeDataInterpolators(doc, getJsonValue(), *this);
+    regionMotorList::writeRegionAndChannels(doc, *this, regionId, *this);
 }
 
 void meshUVSwapMotor::dataReadBack(rapidjson::Document& doc, const rapidjson::Value& value)
 {
-    setName(readString(value, "name"));
-    regionId = readInt(value, "region_id");
-    readDataInterpolators(doc, value, *this);
+    regionId = regionMotorList::readNameRegionAndChannels(doc, value, *this, *this);
     for (auto& entry : getInterpolators()) {
         if (dynamic_cast<fixedValueInterpolator*>(entry.second.get()))
             entry.second->kindTag = basicInterpolator::kSpriteSwapImageTag;
