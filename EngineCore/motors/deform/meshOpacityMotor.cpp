@@ -1,6 +1,7 @@
 #include "EngineCore/motors/deform/meshOpacityMotor.h"
 
 #include "EngineCore/animation/bezierPathSplineInterpolator.h"
+#include "EngineCore/mesh/meshRenderBoneComposition.h"
 #include "EngineCore/mesh/meshRenderRegion.h"
 #include "EngineCore/motors/bone/namedMotorsJson.h"
 #include "EngineCore/motors/deform/regionMotorList.h"
@@ -55,6 +56,16 @@ void meshOpacityMotor::dataReadBack(rapidjson::Document& doc, const rapidjson::V
 meshOpacityMotorManager::meshOpacityMotorManager() : regionMotorManager("mesh_opacity_") {}
 
 meshOpacityMotorManager::~meshOpacityMotorManager() = default;
+
+void meshOpacityMotorManager::bindToComposition(const meshRenderBoneComposition& composition)
+{
+    for (auto& motor : motors) {
+        if (meshRenderRegion* region = composition.getRegionWithId(motor->getRegionId()))
+            motor->setRegion(region);
+    }
+    for (const auto& region : composition.getRegions())
+        addMotorForRegion(region.get());
+}
 
 void meshOpacityMotorManager::setMotorsTime(float value)
 {

@@ -18,6 +18,7 @@
 #include <string>
 
 class meshOpacityMotorManager;
+class meshRenderBoneComposition;
 class meshRenderRegion;
 
 class meshOpacityMotor : public interpolatorManager, public dataExchangeNode, public dataExSerialize::dataNode {
@@ -57,6 +58,11 @@ public:
     // Name "default", no motors; new motors are named "mesh_opacity_<n>".
     meshOpacityMotorManager();
     ~meshOpacityMotorManager() override;
+
+    // Binds every motor whose region id has a region in the composition
+    // (the others stay as they are), then gives every region without a motor
+    // one, in region order: afterwards every region has an opacity motor.
+    void bindToComposition(const meshRenderBoneComposition& composition);
 
     // Every motor's tracks reset and set to time.
     void setMotorsTime(float value);

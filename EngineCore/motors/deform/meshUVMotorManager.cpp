@@ -1,5 +1,6 @@
 #include "EngineCore/motors/deform/meshUVMotorManager.h"
 
+#include "EngineCore/mesh/meshRenderBoneComposition.h"
 #include "EngineCore/mesh/meshRenderRegion.h"
 #include "EngineCore/motors/deform/meshBoneUtil_deform.h"
 
@@ -11,6 +12,16 @@ using namespace dataExSerialize;
 meshUVMotorManager::meshUVMotorManager() : regionMotorManager("mesh_uv_") {}
 
 meshUVMotorManager::~meshUVMotorManager() = default;
+
+void meshUVMotorManager::bindToComposition(const meshRenderBoneComposition& composition)
+{
+    for (auto& motor : motors) {
+        meshRenderRegion* region = composition.getRegionWithId(motor->getRegionId());
+        motor->setRegion(region);
+        if (region)
+            region->setUseUvWarp(true);
+    }
+}
 
 // ---- Images ------------------------------------------------------------------------
 

@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <map>
 
+class meshRenderBoneComposition;
+
 class meshUVMotorManager : public regionMotorManager<meshUVSwapMotor> {
 public:
     using imageTable = std::map<int32_t, meshUVImage>;
@@ -28,6 +30,11 @@ public:
     // on; binding does.
     meshUVMotorManager();
     ~meshUVMotorManager() override;
+
+    // Binds every motor to the region of its region id in the composition
+    // and switches that region's UV warp on; a motor whose id has no region
+    // is left detached.
+    void bindToComposition(const meshRenderBoneComposition& composition);
 
     // ---- Images ----
     // Stores the image under 1 + the largest positive key (1 when there is

@@ -58,18 +58,24 @@ void meshUVSwapMotor::setRegion(meshRenderRegion* regionIn)
     computeRegionUVBounds();
 }
 
-void meshUVSwapMotor::computeRegionUVBounds()
+void meshUVSwapMotor::computeRegionUVBounds(const std::function<glm::vec2(const glm::vec2&)>& toSpace)
 {
     regionUVCenter = glm::vec2(0.f);
     regionUVSize = glm::vec2(0.f);
-    const float* uvs = region ? region->getUvs() : nullptr;
     const int32_t count = region ? region->getNumPts() : 0;
-    if (!uvs || count <= 0)
+    if (count <= 0)
+        return;
+    const std::vector<glm::vec2>& reference = region->getRefUvs();
+    const bool useReference = reference.size() == static_cast<size_t>(count);
+    const float* buffer = region->getUvs();
+    if (!useReference && !buffer)
         return;
     glm::vec2 low(std::numeric_limits<float>::max());
     glm::vec2 high(std::numeric_limits<float>::lowest());
     for (int32_t i = 0; i < count; ++i) {
-        const glm::vec2 uv(uvs[2 * i], uvs[2 * i + 1]);
+        glm::vec2 uv = useReference ? reference[static_cast<size_t>(i)] : glm::vec2(buffer[2 * i], buffer[2 * i + 1]);
+        if (toSpace)
+            uv = toSpace(uv);
         low = glm::min(low, uv);
         high = glm::max(high, uv);
     }

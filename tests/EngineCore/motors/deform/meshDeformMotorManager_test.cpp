@@ -321,3 +321,31 @@ TEST(deformMotorDataWorker, DeformKindsJoinTheRegistryUnderTheirCategory)
     EXPECT_EQ(worker->getNodeName(), "mesh_motor_9");
     EXPECT_EQ(worker->getProperty("MOTOR_EDIT"), "NO");
 }
+
+TEST(meshDeformMotorManager, BindingLeavesAMotorWithoutItsRegionDetached)
+{
+    registerWaveMotorType();
+    character c(2, 4);
+    meshDeformMotorManager manager;
+    dataExSerialize::baseNode doc(1, "test");
+    ASSERT_TRUE(doc.readFromString(R"({"m":{"motors":{
+        "mesh_motor_1":{"name":"mesh_motor_1","type":"testWaveMotor","region_id":11,
+          "interpolators":{"amount":{"times":[0],"values":[2],"type":"bezierPathSplineInterpolator"}}},
+        "mesh_motor_2":{"name":"mesh_motor_2","type":"testWaveMotor"}}}})"));
+    manager.dataReadBack(doc.getDocument(), doc.getDocument()["m"]);
+    ASSERT_EQ(manager.getMotors().size(), 2u);
+
+    manager.bindToComposition(c.composition);
+    auto* bound = static_cast<waveMotor*>(manager.getMotors()[0].get());
+    auto* missing = static_cast<waveMotor*>(manager.getMotors()[1].get());
+    EXPECT_EQ(bound->getRegion(), c.region(1));
+    EXPECT_EQ(bound->getBoneMap(), &c.composition.getBonesMap());
+    EXPECT_EQ(missing->getRegion(), nullptr);
+    EXPECT_EQ(missing->getRegionId(), 0);
+
+    manager.resetMotorsToTime(0.f);
+    manager.step();
+    EXPECT_EQ(bound->runs, 1);
+    EXPECT_EQ(missing->runs, 0);
+    EXPECT_NE(c.region(1)->getLocalDisplacements()[1], glm::vec2(0.f));
+}
