@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -80,6 +81,9 @@ void buildUVAtlasPacket(meshUVAtlasPacket& packet, int32_t startFrame, int32_t e
     const int32_t atlasHeight = static_cast<int32_t>(atlasSize.y);
     for (auto& entry : manager->getImages()) {
         if (entry.first < 0) {
+            // No atlas member has the id of the most negative key.
+            if (entry.first == std::numeric_limits<int32_t>::min())
+                continue;
             const auto member = atlas.getMember(-entry.first);
             if (member)
                 manager->setAtlasImage(-entry.first, member->getX(), member->getY(),
