@@ -1,6 +1,7 @@
 #include "EngineCore/motors/deform/meshDeformMotorManager.h"
 
 #include "EngineCore/animation/bezierPathSplineInterpolator.h"
+#include "EngineCore/mesh/meshDisplacementCacheManager.h"
 #include "EngineCore/motors/bone/dataWorkerRegistry.h"
 #include "EngineCore/motors/deform/meshBoneUtil_deform.h"
 #include "tests/EngineCore/motors/deform/deformTestRig.h"
@@ -306,6 +307,18 @@ TEST(meshDeformMotor, PreviewToFrameMatchesTheBakedFrame)
     waveMotor simulation(false, true);
     simulation.setRegion(previewed.region(0));
     EXPECT_FALSE(simulation.previewToFrame(2, 9));
+
+    // Through the single-motor cache: only the previewed frame is stored.
+    meshDisplacementCacheManager cache;
+    cache.init(2, 12);
+    meshBoneUtil::computeSingleMotorCache(2, 9, nullptr, nullptr, &cache, nullptr, nullptr,
+                                          previewManager.getMotors()[0].get(), previewed.composition.getBonesMap(),
+                                          previewed.composition.getRegionsMap());
+    for (int frame = 2; frame <= 12; ++frame)
+        EXPECT_EQ(cache.isFrameReady(frame), frame == 9) << frame;
+    std::vector<glm::vec2> local, post;
+    ASSERT_TRUE(cache.retrieveSingleDisplacementsToVectors("region0", local, post, 9.f));
+    EXPECT_EQ(local, baked.region(0)->getLocalDisplacements());
 }
 
 TEST(deformMotorDataWorker, DeformKindsJoinTheRegistryUnderTheirCategory)
