@@ -23,14 +23,13 @@ glm::vec2 uvSwapScale(const glm::vec2& imageSize, const glm::vec2& regionSize)
 
 namespace {
 
-// Toward zero, held inside the int range (a track read from a file may hold
-// any float).
-int32_t truncateToTag(float value)
+// Toward zero, held inside the int range (a track read from a file, or a
+// timing file's frames, may hold any number); NaN gives fallback.
+int32_t truncateToInt(double value, int32_t fallback)
 {
-    if (!std::isfinite(value))
-        return -1;
-    const double clamped = std::clamp(static_cast<double>(value), -2147483648.0, 2147483647.0);
-    return static_cast<int32_t>(clamped);
+    if (std::isnan(value))
+        return fallback;
+    return static_cast<int32_t>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
 }
 
 } // namespace
@@ -40,7 +39,7 @@ meshUVSwapMotor::meshUVSwapMotor()
     auto track = std::make_unique<fixedValueInterpolator>();
     track->kindTag = basicInterpolator::kSpriteSwapImageTag;
     setInterpolator("image", std::move(track));
-    addSetter("image", [this](basicInterpolator* interp) { imageTag = truncateToTag(interp->getValue()); });
+    addSetter("image", [this](basicInterpolator* interp) { imageTag = truncateToInt(interp->getValue(), -1); });
 }
 
 meshUVSwapMotor::~meshUVSwapMotor() = default;
@@ -123,13 +122,18 @@ void meshUVSwapMotor::applyTimedImageKeys(int32_t start, std::vector<std::pair<i
     const int32_t m = std::min_element(timedTags.begin(), timedTags.end(), frameLess)->first;
     if (m < 0) {
         for (auto& entry : timedTags)
-            entry.first -= m;
+            entry.first = truncateToInt(static_cast<double>(entry.first) - m, 0);
     }
-    const int32_t base = start + static_cast<int32_t>(std::trunc(static_cast<float>(m) * speed));
+    // Products in single precision, as the timing tool computes them; sums
+    // in double and held in the int range.
+    auto scaled = [speed](double frames) {
+        return std::trunc(static_cast<double>(static_cast<float>(frames) * speed));
+    };
+    const double base = static_cast<double>(start) + scaled(m);
     std::vector<int32_t> landings;
     landings.reserve(timedTags.size());
     for (const auto& entry : timedTags)
-        landings.push_back(base + static_cast<int32_t>(std::trunc(static_cast<float>(entry.first - m) * speed)));
+        landings.push_back(truncateToInt(base + scaled(static_cast<double>(entry.first) - m), start));
 
     const auto span = std::minmax_element(landings.begin(), landings.end());
     auto& keys = track->getKeyMap();

@@ -322,3 +322,16 @@ TEST(meshUVSwapMotor, EmptyTimingChangesNoKey)
     motor.applyTimedImageKeys(100, timing, {{"A", 1}}, 1.f);
     EXPECT_EQ(keysOf(motor), (std::vector<std::pair<int32_t, int32_t>>{{100, 4}}));
 }
+
+TEST(meshUVSwapMotor, ExtremeTimingsLandInsideTheIntRange)
+{
+    meshUVSwapMotor motor;
+    std::vector<std::pair<int32_t, std::string>> timing{{-2000000000, "A"}, {2000000000, "E"}};
+    motor.applyTimedImageKeys(100, timing, {{"A", 1}, {"E", 2}}, 3.f);
+    EXPECT_EQ(keysOf(motor), (std::vector<std::pair<int32_t, int32_t>>{{100, 1}, {2147483647, 2}}));
+
+    meshUVSwapMotor notANumber;
+    std::vector<std::pair<int32_t, std::string>> one{{4, "A"}};
+    notANumber.applyTimedImageKeys(100, one, {{"A", 1}}, std::nanf(""));
+    EXPECT_EQ(keysOf(notANumber), (std::vector<std::pair<int32_t, int32_t>>{{100, 1}}));
+}
