@@ -1,7 +1,8 @@
 // One bake's worth of deform stepping: 240 frames of 20 deform motors, each
 // on its own region of 2,000 points, stepped by the manager's parallel step
 // (one task per region) and by the same work done serially on one thread.
-// The ratio Serial / Parallel is the speed-up of the parallel step.
+// The ratio Serial / Parallel is the speed-up of the parallel step; the
+// Speedup benchmark measures it directly, the two clips in turn.
 //
 // The motors are cage-like: at reset every point gets inverse-distance
 // weights to 16 cage points around its region; each frame the cage points
@@ -18,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <glm/glm.hpp>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -127,28 +129,56 @@ struct benchCharacter {
     }
 };
 
+// The 240 frames of a bake, from the reset.
+void stepClip(benchCharacter& character, bool parallel)
+{
+    character.manager.resetMotorsToTime(0.f);
+    character.manager.setTime(0.f);
+    for (int frame = 0; frame < kFrames; ++frame) {
+        if (parallel) {
+            character.manager.step();
+        } else {
+            updateDeformMotorsSerial(character.manager.getMotors(), false);
+            character.manager.setTime(character.manager.getTime() + character.manager.getTimeDelta());
+        }
+    }
+    benchmark::DoNotOptimize(character.composition.getRegions()[3]->getLocalDisplacements()[17]);
+}
+
 void BM_DeformStep240Frames(benchmark::State& state, bool parallel)
 {
     benchCharacter character;
-    for (auto _ : state) {
-        character.manager.resetMotorsToTime(0.f);
-        character.manager.setTime(0.f);
-        for (int frame = 0; frame < kFrames; ++frame) {
-            if (parallel) {
-                character.manager.step();
-            } else {
-                updateDeformMotorsSerial(character.manager.getMotors(), false);
-                character.manager.setTime(character.manager.getTime() + character.manager.getTimeDelta());
-            }
-        }
-        benchmark::DoNotOptimize(character.composition.getRegions()[3]->getLocalDisplacements()[17]);
-    }
+    for (auto _ : state)
+        stepClip(character, parallel);
     state.counters["frame_time"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * kFrames,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Serial and parallel clips taken in turn within each iteration, so both see
+// the same machine load; "speedup" is the serial time over the parallel time.
+void BM_DeformStep240FramesSpeedup(benchmark::State& state)
+{
+    benchCharacter character;
+    double serialSeconds = 0.0;
+    double parallelSeconds = 0.0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        stepClip(character, false);
+        const auto t1 = std::chrono::steady_clock::now();
+        stepClip(character, true);
+        const auto t2 = std::chrono::steady_clock::now();
+        serialSeconds += std::chrono::duration<double>(t1 - t0).count();
+        parallelSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double clips = static_cast<double>(state.iterations());
+    state.counters["serial_ms"] = 1e3 * serialSeconds / clips;
+    state.counters["parallel_ms"] = 1e3 * parallelSeconds / clips;
+    state.counters["speedup"] = parallelSeconds > 0.0 ? serialSeconds / parallelSeconds : 0.0;
+}
+
 BENCHMARK_CAPTURE(BM_DeformStep240Frames, Serial, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_DeformStep240Frames, Parallel, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeformStep240FramesSpeedup)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "EngineCore/motors/deform/meshDeformMotorManager.h"
 
+#include "EngineCore/mesh/meshRenderBoneComposition.h"
 #include "EngineCore/mesh/meshRenderRegion.h"
 #include "EngineCore/motors/bone/namedMotorsJson.h"
 #include "EngineCore/motors/deform/meshBoneUtil_deform.h"
@@ -75,6 +76,14 @@ meshDeformMotor* meshDeformMotorManager::getMotorByName(const std::string& motor
 }
 
 std::string meshDeformMotorManager::getNewMotorName() const { return regionMotorList::newName(motors, "mesh_motor_"); }
+
+void meshDeformMotorManager::bindToComposition(meshRenderBoneComposition& composition)
+{
+    for (auto& motor : motors) {
+        motor->setRegion(composition.getRegionWithId(motor->getRegionId()));
+        motor->setBoneMap(&composition.getBonesMap());
+    }
+}
 
 // ---- Dual quaternions ------------------------------------------------------------
 
@@ -207,9 +216,7 @@ void meshDeformMotorManager::dataReadBack(rapidjson::Document& doc, const rapidj
         const std::string typeName = readString(member, "type");
         std::unique_ptr<meshDeformMotor> motor = meshBoneUtil::createDeformMotorByType(typeName);
         if (!motor) {
-            std::printf("meshDeformMotorManager::dataReadBack() - WARNING! Unknown motor type \"%s\" of motor %s, "
-                        "skipped.\n",
-                        typeName.c_str(), key.c_str());
+            regionMotorList::reportUnknownType("meshDeformMotorManager", typeName, key);
             return;
         }
         motor->dataReadBack(doc, member);

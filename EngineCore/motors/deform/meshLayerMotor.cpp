@@ -5,12 +5,27 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 using namespace dataExSerialize;
 
 namespace {
+
 const char* const kSwitchType = "meshLayerMotor";
+
+// The frame a block member lands on when the block's first time moves to
+// target; false when it falls outside the int range (times read from a
+// document may be anything).
+bool shiftedTime(int32_t time, int32_t first, int32_t target, int32_t& out)
+{
+    const int64_t shifted = static_cast<int64_t>(time) - first + target;
+    if (shifted < std::numeric_limits<int32_t>::min() || shifted > std::numeric_limits<int32_t>::max())
+        return false;
+    out = static_cast<int32_t>(shifted);
+    return true;
 }
+
+} // namespace
 
 // ---- Switch ---------------------------------------------------------------------------
 
@@ -157,7 +172,9 @@ bool meshLayerMotorManager::moveSwitches(const std::vector<int32_t>& times, int3
     std::vector<int32_t> sorted = times;
     std::sort(sorted.begin(), sorted.end());
     const int32_t first = sorted.front();
-    const int32_t lastTarget = target + sorted.back() - first;
+    int32_t lastTarget = 0;
+    if (!shiftedTime(sorted.back(), first, target, lastTarget))
+        return false;
 
     std::lock_guard<std::mutex> lock(switchesLock);
     for (const switchPtr& entry : switches) {
@@ -169,8 +186,10 @@ bool meshLayerMotorManager::moveSwitches(const std::vector<int32_t>& times, int3
     // another given time does not pick up a moved switch.
     std::vector<std::pair<switchPtr, int32_t>> moves;
     for (int32_t t : sorted) {
-        if (switchPtr found = findAt(t))
-            moves.emplace_back(found, target + t - first);
+        int32_t landing = 0;
+        switchPtr found = findAt(t);
+        if (found && shiftedTime(t, first, target, landing))  // in [target, lastTarget]: always shifts
+            moves.emplace_back(found, landing);
     }
     for (auto& move : moves)
         move.first->setSwitchTime(move.second);
@@ -196,17 +215,27 @@ bool meshLayerMotorManager::pasteSwitches(const std::vector<switchPtr>& pasted, 
     if (pasted.empty())
         return true;
     std::set<int32_t> givenTimes;
+    size_t given = 0;
     for (const switchPtr& entry : pasted) {
-        if (entry)
+        if (entry) {
             givenTimes.insert(entry->getSwitchTime());
+            ++given;
+        }
     }
     if (givenTimes.empty())
         return true;
+    if (givenTimes.size() != given)
+        return false;  // two of them would land on one frame
     const int32_t first = *givenTimes.begin();
-    const int32_t lastTarget = target + *givenTimes.rbegin() - first;
+    int32_t lastTarget = 0;
+    if (!shiftedTime(*givenTimes.rbegin(), first, target, lastTarget))
+        return false;
     std::set<int32_t> landings;
-    for (int32_t t : givenTimes)
-        landings.insert(t + target - first);
+    for (int32_t t : givenTimes) {
+        int32_t landing = 0;
+        shiftedTime(t, first, target, landing);  // in [target, lastTarget]: always shifts
+        landings.insert(landing);
+    }
 
     std::lock_guard<std::mutex> lock(switchesLock);
     for (const switchPtr& entry : switches) {
@@ -217,8 +246,9 @@ bool meshLayerMotorManager::pasteSwitches(const std::vector<switchPtr>& pasted, 
             return false;
     }
     for (const switchPtr& entry : pasted) {
-        if (entry)
-            switches.push_back(makeSwitch(entry->getSwitchTime() + target - first, entry->getSwitchOrder()));
+        int32_t landing = 0;
+        if (entry && shiftedTime(entry->getSwitchTime(), first, target, landing))
+            switches.push_back(makeSwitch(landing, entry->getSwitchOrder()));
     }
     return true;
 }

@@ -82,15 +82,17 @@ public:
     void copySwitchToTime(int32_t fromTime, int32_t toTime);
     // Moves the switches at the times as a block whose first switch lands on
     // target; false (nothing moved) when another switch lies inside the
-    // block's new span. An empty list moves nothing (true).
+    // block's new span or the span leaves the int range. An empty list moves
+    // nothing (true).
     bool moveSwitches(const std::vector<int32_t>& times, int32_t target);
     // New, unlisted copies of the switches at the times, in list order.
     std::vector<switchPtr> copySwitches(const std::set<int32_t>& times) const;
     // Adds copies of the switches shifted so the earliest lands on target.
     // False (nothing added) when a switch other than the given ones' own
     // lies inside the pasted span, or when a pasted switch would land on a
-    // frame that already has a switch (one frame never holds two). An empty
-    // list pastes nothing (true).
+    // frame that already has a switch or that another pasted switch takes
+    // (one frame never holds two), or the block would leave the int range.
+    // An empty list pastes nothing (true).
     bool pasteSwitches(const std::vector<switchPtr>& pasted, int32_t target);
     void removeSwitches(const std::set<int32_t>& times);
     void clearSwitches();

@@ -1,13 +1,11 @@
 #include "EngineCore/motors/deform/meshOpacityMotor.h"
 
 #include "EngineCore/animation/bezierPathSplineInterpolator.h"
-#include "EngineCore/animation/channelJSON.h"
+#include "EngineCore/mesh/meshRenderBoneComposition.h"
 #include "EngineCore/mesh/meshRenderRegion.h"
 #include "EngineCore/motors/bone/namedMotorsJson.h"
 #include "EngineCore/motors/deform/regionMotorList.h"
 
-
-using namespace dataExSerialize;
 
 // ---- Motor ----------------------------------------------------------------------------
 
@@ -45,56 +43,28 @@ void meshOpacityMotor::dataPrepareWrite(rapidjson::Document& doc)
 
 void meshOpacityMotor::dataWrite(rapidjson::Document& doc)
 {
-    writeInt(doc, getJsonValue(), "region_id", regionId);
-    writeDataInterpolators(doc, getJsonValue(), *this);
+    regionMotorList::writeRegionAndChannels(doc, *this, regionId, *this);
 }
 
 void meshOpacityMotor::dataReadBack(rapidjson::Document& doc, const rapidjson::Value& value)
 {
-    setName(readString(value, "name"));
-    regionId = readInt(value, "region_id");
-    readDataInterpolators(doc, value, *this);
+    regionId = regionMotorList::readNameRegionAndChannels(doc, value, *this, *this);
 }
 
 // ---- Manager --------------------------------------------------------------------------
 
-meshOpacityMotorManager::meshOpacityMotorManager() { setName("default"); }
+meshOpacityMotorManager::meshOpacityMotorManager() : regionMotorManager("mesh_opacity_") {}
 
 meshOpacityMotorManager::~meshOpacityMotorManager() = default;
 
-meshOpacityMotor* meshOpacityMotorManager::addMotor(std::unique_ptr<meshOpacityMotor> motor)
+void meshOpacityMotorManager::bindToComposition(const meshRenderBoneComposition& composition)
 {
-    if (!motor)
-        return nullptr;
-    motors.push_back(std::move(motor));
-    return motors.back().get();
-}
-
-meshOpacityMotor* meshOpacityMotorManager::addMotorForRegion(meshRenderRegion* region)
-{
-    return regionMotorList::addForRegion(motors, region, "mesh_opacity_");
-}
-
-std::unique_ptr<meshOpacityMotor> meshOpacityMotorManager::removeMotor(meshOpacityMotor* motor)
-{
-    return regionMotorList::take(motors, motor);
-}
-
-void meshOpacityMotorManager::deleteAllMotors() { motors.clear(); }
-
-meshOpacityMotor* meshOpacityMotorManager::getMotorByName(const std::string& motorName) const
-{
-    return regionMotorList::findByName(motors, motorName);
-}
-
-meshOpacityMotor* meshOpacityMotorManager::getMotorForRegion(const meshRenderRegion* region) const
-{
-    return regionMotorList::findByRegion(motors, region);
-}
-
-std::string meshOpacityMotorManager::getNewMotorName() const
-{
-    return regionMotorList::newName(motors, "mesh_opacity_");
+    for (auto& motor : motors) {
+        if (meshRenderRegion* region = composition.getRegionWithId(motor->getRegionId()))
+            motor->setRegion(region);
+    }
+    for (const auto& region : composition.getRegions())
+        addMotorForRegion(region.get());
 }
 
 void meshOpacityMotorManager::setMotorsTime(float value)
@@ -103,12 +73,7 @@ void meshOpacityMotorManager::setMotorsTime(float value)
         motor->resetAllToTime(value);
 }
 
-void meshOpacityMotorManager::step()
-{
-    for (auto& motor : motors)
-        motor->update(this);
-    time += timeDelta;
-}
+void meshOpacityMotorManager::step() { stepMotors(this); }
 
 void meshOpacityMotorManager::dataPrepareWrite(rapidjson::Document& doc)
 {
@@ -120,10 +85,6 @@ void meshOpacityMotorManager::dataWrite(rapidjson::Document& doc) { namedMotorsJ
 
 void meshOpacityMotorManager::dataReadBack(rapidjson::Document& doc, const rapidjson::Value& value)
 {
-    auto readMotor = [&](const std::string& key, const rapidjson::Value& member) {
-        auto motor = std::make_unique<meshOpacityMotor>();
-        motor->dataReadBack(doc, member);
-        addMotor(std::move(motor));
-    };
-    namedMotorsJson::read(value, "meshOpacityMotorManager", [this] { deleteAllMotors(); }, readMotor);
+    readMotors(doc, value, "meshOpacityMotorManager",
+               [](const std::string&) { return std::make_unique<meshOpacityMotor>(); });
 }

@@ -12,13 +12,13 @@
 #include "EngineCore/animation/interpolatorManager.h"
 #include "EngineCore/animation/json/dataExSerialize.h"
 #include "EngineCore/motors/bone/dataExchangeNode.h"
+#include "EngineCore/motors/deform/regionMotorList.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
 class meshOpacityMotorManager;
+class meshRenderBoneComposition;
 class meshRenderRegion;
 
 class meshOpacityMotor : public interpolatorManager, public dataExchangeNode, public dataExSerialize::dataNode {
@@ -53,37 +53,19 @@ private:
     int32_t regionId = -1;
 };
 
-class meshOpacityMotorManager : public dataExSerialize::dataNode {
+class meshOpacityMotorManager : public regionMotorManager<meshOpacityMotor> {
 public:
-    using motorList = std::vector<std::unique_ptr<meshOpacityMotor>>;
-
+    // Name "default", no motors; new motors are named "mesh_opacity_<n>".
     meshOpacityMotorManager();
     ~meshOpacityMotorManager() override;
-    meshOpacityMotorManager(const meshOpacityMotorManager&) = delete;
-    meshOpacityMotorManager& operator=(const meshOpacityMotorManager&) = delete;
 
-    using dataExSerialize::dataNode::getName;
-    using dataExSerialize::dataNode::setName;
-
-    meshOpacityMotor* addMotor(std::unique_ptr<meshOpacityMotor> motor);
-    // A new motor on the region named "mesh_opacity_<n>", appended; null,
-    // adding nothing, for no region or a region that already has a motor.
-    meshOpacityMotor* addMotorForRegion(meshRenderRegion* region);
-    // Takes the motor out of the list and hands it back (null when not listed).
-    std::unique_ptr<meshOpacityMotor> removeMotor(meshOpacityMotor* motor);
-    void deleteAllMotors();
-    const motorList& getMotors() const { return motors; }
-    meshOpacityMotor* getMotorByName(const std::string& motorName) const;
-    meshOpacityMotor* getMotorForRegion(const meshRenderRegion* region) const;
-    // "mesh_opacity_<n>" for the first n from 1 that no motor bears.
-    std::string getNewMotorName() const;
+    // Binds every motor whose region id has a region in the composition
+    // (the others stay as they are), then gives every region without a motor
+    // one, in region order: afterwards every region has an opacity motor.
+    void bindToComposition(const meshRenderBoneComposition& composition);
 
     // Every motor's tracks reset and set to time.
     void setMotorsTime(float value);
-    void setTime(float value) { time = value; }
-    float getTime() const { return time; }
-    void setTimeDelta(float value) { timeDelta = value; }
-    float getTimeDelta() const { return timeDelta; }
     // One frame: every motor in list order (of two on one region the later
     // one's value stays), then time += timeDelta.
     virtual void step();
@@ -93,9 +75,4 @@ public:
     // With "motors": the held motors are deleted and every member read as a
     // meshOpacityMotor, whatever its "type".
     virtual void dataReadBack(rapidjson::Document& doc, const rapidjson::Value& value);
-
-private:
-    motorList motors;
-    float time = 0.f;
-    float timeDelta = 1.f / 24.f;
 };

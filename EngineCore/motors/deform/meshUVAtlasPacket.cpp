@@ -5,6 +5,8 @@
 #include "EngineCore/motors/deform/meshUVMotorManager.h"
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 
 namespace {
 
@@ -19,10 +21,11 @@ std::vector<meshUVSwapMotor*> boundMotors(const meshUVMotorManager& manager)
     return out;
 }
 
-void measureRegions(const std::vector<meshUVSwapMotor*>& motors)
+void measureRegions(const std::vector<meshUVSwapMotor*>& motors,
+                    const std::function<glm::vec2(const glm::vec2&)>& toSpace = nullptr)
 {
     for (meshUVSwapMotor* motor : motors)
-        motor->computeRegionUVBounds();
+        motor->computeRegionUVBounds(toSpace);
 }
 
 // Resets the motors to the start frame and steps them over the range; with a
@@ -52,17 +55,23 @@ void buildUVAtlasPacket(meshUVAtlasPacket& packet, int32_t startFrame, int32_t e
     const size_t floatCount = 2 * static_cast<size_t>(pointCount);
 
     // 1-2: the character UVs, saved and moved into the atlas.
+    auto toAtlas = [&](const glm::vec2& uv) {
+        return glm::vec2((uv.x * memberSize.x + memberPos.x) / atlasSize.x,
+                         (uv.y * memberSize.y + memberPos.y) / atlasSize.y);
+    };
     packet.savedUvs.assign(uvBuffer, uvBuffer + floatCount);
     packet.atlasUvs.resize(floatCount);
     for (size_t i = 0; i < floatCount; i += 2) {
-        packet.atlasUvs[i] = (uvBuffer[i] * memberSize.x + memberPos.x) / atlasSize.x;
-        packet.atlasUvs[i + 1] = (uvBuffer[i + 1] * memberSize.y + memberPos.y) / atlasSize.y;
+        const glm::vec2 uv = toAtlas(glm::vec2(uvBuffer[i], uvBuffer[i + 1]));
+        packet.atlasUvs[i] = uv.x;
+        packet.atlasUvs[i + 1] = uv.y;
     }
     std::copy(packet.atlasUvs.begin(), packet.atlasUvs.end(), uvBuffer);
 
-    // 3: the swap regions measured in the atlas.
+    // 3: the swap regions measured in the atlas (their reference UVs taken
+    // the same way as the buffer's).
     const std::vector<meshUVSwapMotor*> motors = boundMotors(*manager);
-    measureRegions(motors);
+    measureRegions(motors, toAtlas);
 
     // 4-5: the images moved into the atlas: atlas members from their place in
     // the new atlas, character images by the character member's placement
@@ -72,6 +81,9 @@ void buildUVAtlasPacket(meshUVAtlasPacket& packet, int32_t startFrame, int32_t e
     const int32_t atlasHeight = static_cast<int32_t>(atlasSize.y);
     for (auto& entry : manager->getImages()) {
         if (entry.first < 0) {
+            // No atlas member has the id of the most negative key.
+            if (entry.first == std::numeric_limits<int32_t>::min())
+                continue;
             const auto member = atlas.getMember(-entry.first);
             if (member)
                 manager->setAtlasImage(-entry.first, member->getX(), member->getY(),

@@ -1,52 +1,27 @@
 #include "EngineCore/motors/deform/meshUVMotorManager.h"
 
+#include "EngineCore/mesh/meshRenderBoneComposition.h"
 #include "EngineCore/mesh/meshRenderRegion.h"
-#include "EngineCore/motors/bone/namedMotorsJson.h"
 #include "EngineCore/motors/deform/meshBoneUtil_deform.h"
-#include "EngineCore/motors/deform/regionMotorList.h"
 
 #include <algorithm>
 #include <cstdio>
 
 using namespace dataExSerialize;
 
-meshUVMotorManager::meshUVMotorManager() { setName("default"); }
+meshUVMotorManager::meshUVMotorManager() : regionMotorManager("mesh_uv_") {}
 
 meshUVMotorManager::~meshUVMotorManager() = default;
 
-// ---- Motors ------------------------------------------------------------------------
-
-meshUVSwapMotor* meshUVMotorManager::addMotor(std::unique_ptr<meshUVSwapMotor> motor)
+void meshUVMotorManager::bindToComposition(const meshRenderBoneComposition& composition)
 {
-    if (!motor)
-        return nullptr;
-    motors.push_back(std::move(motor));
-    return motors.back().get();
+    for (auto& motor : motors) {
+        meshRenderRegion* region = composition.getRegionWithId(motor->getRegionId());
+        motor->setRegion(region);
+        if (region)
+            region->setUseUvWarp(true);
+    }
 }
-
-meshUVSwapMotor* meshUVMotorManager::addMotorForRegion(meshRenderRegion* region)
-{
-    return regionMotorList::addForRegion(motors, region, "mesh_uv_");
-}
-
-std::unique_ptr<meshUVSwapMotor> meshUVMotorManager::removeMotor(meshUVSwapMotor* motor)
-{
-    return regionMotorList::take(motors, motor);
-}
-
-void meshUVMotorManager::deleteAllMotors() { motors.clear(); }
-
-meshUVSwapMotor* meshUVMotorManager::getMotorByName(const std::string& motorName) const
-{
-    return regionMotorList::findByName(motors, motorName);
-}
-
-meshUVSwapMotor* meshUVMotorManager::getMotorForRegion(const meshRenderRegion* region) const
-{
-    return regionMotorList::findByRegion(motors, region);
-}
-
-std::string meshUVMotorManager::getNewMotorName() const { return regionMotorList::newName(motors, "mesh_uv_"); }
 
 // ---- Images ------------------------------------------------------------------------
 
@@ -110,12 +85,7 @@ void meshUVMotorManager::setMotorsTime(float value)
     }
 }
 
-void meshUVMotorManager::step()
-{
-    for (auto& motor : motors)
-        motor->update(this);
-    time += timeDelta;
-}
+void meshUVMotorManager::step() { stepMotors(this); }
 
 // ---- JSON ---------------------------------------------------------------------------
 
@@ -153,17 +123,5 @@ void meshUVMotorManager::dataReadBack(rapidjson::Document& doc, const rapidjson:
             std::printf("meshUVMotorManager::dataReadBack() - Warning, images has the wrong type!\n");
         }
     }
-    auto readMotor = [&](const std::string& key, const rapidjson::Value& member) {
-        const std::string typeName = readString(member, "type");
-        std::unique_ptr<meshUVSwapMotor> motor = meshBoneUtil::createUVSwapMotor(typeName);
-        if (!motor) {
-            std::printf("meshUVMotorManager::dataReadBack() - WARNING! Unknown motor type \"%s\" of motor %s, "
-                        "skipped.\n",
-                        typeName.c_str(), key.c_str());
-            return;
-        }
-        motor->dataReadBack(doc, member);
-        addMotor(std::move(motor));
-    };
-    namedMotorsJson::read(value, "meshUVMotorManager", [this] { deleteAllMotors(); }, readMotor);
+    readMotors(doc, value, "meshUVMotorManager", meshBoneUtil::createUVSwapMotor);
 }

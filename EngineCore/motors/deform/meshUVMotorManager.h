@@ -12,44 +12,29 @@
 #include "EngineCore/animation/json/dataExSerialize.h"
 #include "EngineCore/motors/deform/meshUVImage.h"
 #include "EngineCore/motors/deform/meshUVSwapMotor.h"
+#include "EngineCore/motors/deform/regionMotorList.h"
 
 #include <glm/vec2.hpp>
 
 #include <cstdint>
 #include <map>
-#include <memory>
-#include <string>
-#include <vector>
 
-class meshRenderRegion;
+class meshRenderBoneComposition;
 
-class meshUVMotorManager : public dataExSerialize::dataNode {
+class meshUVMotorManager : public regionMotorManager<meshUVSwapMotor> {
 public:
-    using motorList = std::vector<std::unique_ptr<meshUVSwapMotor>>;
     using imageTable = std::map<int32_t, meshUVImage>;
 
+    // Name "default", no motors, an empty table; new motors are named
+    // "mesh_uv_<n>". addMotorForRegion does not switch the region's UV warp
+    // on; binding does.
     meshUVMotorManager();
     ~meshUVMotorManager() override;
-    meshUVMotorManager(const meshUVMotorManager&) = delete;
-    meshUVMotorManager& operator=(const meshUVMotorManager&) = delete;
 
-    using dataExSerialize::dataNode::getName;
-    using dataExSerialize::dataNode::setName;
-
-    // ---- Motors ----
-    meshUVSwapMotor* addMotor(std::unique_ptr<meshUVSwapMotor> motor);
-    // A new motor for the region (bound, measured, named "mesh_uv_<n>"),
-    // appended; null, adding nothing, for no region or a region that already
-    // has a motor. The region's UV warp is not switched on here.
-    meshUVSwapMotor* addMotorForRegion(meshRenderRegion* region);
-    // Takes the motor out of the list and hands it back (null when not listed).
-    std::unique_ptr<meshUVSwapMotor> removeMotor(meshUVSwapMotor* motor);
-    void deleteAllMotors();
-    const motorList& getMotors() const { return motors; }
-    meshUVSwapMotor* getMotorByName(const std::string& motorName) const;
-    meshUVSwapMotor* getMotorForRegion(const meshRenderRegion* region) const;
-    // "mesh_uv_<n>" for the first n from 1 that no motor bears.
-    std::string getNewMotorName() const;
+    // Binds every motor to the region of its region id in the composition
+    // and switches that region's UV warp on; a motor whose id has no region
+    // is left detached.
+    void bindToComposition(const meshRenderBoneComposition& composition);
 
     // ---- Images ----
     // Stores the image under 1 + the largest positive key (1 when there is
@@ -76,10 +61,6 @@ public:
     // texture: frames before a motor's first key do not depend on what the
     // previous bake left.
     void setMotorsTime(float value);
-    void setTime(float value) { time = value; }
-    float getTime() const { return time; }
-    void setTimeDelta(float value) { timeDelta = value; }
-    float getTimeDelta() const { return timeDelta; }
     // One frame: every motor in list order updates its tracks and shows its
     // image; then time += timeDelta.
     virtual void step();
@@ -93,8 +74,5 @@ public:
     virtual void dataReadBack(rapidjson::Document& doc, const rapidjson::Value& value);
 
 private:
-    motorList motors;
     imageTable images;
-    float time = 0.f;
-    float timeDelta = 1.f / 24.f;
 };

@@ -1,16 +1,14 @@
 #include "EngineCore/motors/deform/meshUVSwapMotor.h"
 
-#include "EngineCore/animation/channelJSON.h"
 #include "EngineCore/animation/fixedValueInterpolator.h"
 #include "EngineCore/mesh/meshRenderRegion.h"
 #include "EngineCore/motors/deform/meshUVMotorManager.h"
+#include "EngineCore/motors/deform/regionMotorList.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
-
-using namespace dataExSerialize;
 
 glm::vec2 uvSwapScale(const glm::vec2& imageSize, const glm::vec2& regionSize)
 {
@@ -25,14 +23,13 @@ glm::vec2 uvSwapScale(const glm::vec2& imageSize, const glm::vec2& regionSize)
 
 namespace {
 
-// Toward zero, held inside the int range (a track read from a file may hold
-// any float).
-int32_t truncateToTag(float value)
+// Toward zero, held inside the int range (a track read from a file, or a
+// timing file's frames, may hold any number); NaN gives fallback.
+int32_t truncateToInt(double value, int32_t fallback)
 {
-    if (!std::isfinite(value))
-        return -1;
-    const double clamped = std::clamp(static_cast<double>(value), -2147483648.0, 2147483647.0);
-    return static_cast<int32_t>(clamped);
+    if (std::isnan(value))
+        return fallback;
+    return static_cast<int32_t>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
 }
 
 } // namespace
@@ -42,7 +39,7 @@ meshUVSwapMotor::meshUVSwapMotor()
     auto track = std::make_unique<fixedValueInterpolator>();
     track->kindTag = basicInterpolator::kSpriteSwapImageTag;
     setInterpolator("image", std::move(track));
-    addSetter("image", [this](basicInterpolator* interp) { imageTag = truncateToTag(interp->getValue()); });
+    addSetter("image", [this](basicInterpolator* interp) { imageTag = truncateToInt(interp->getValue(), -1); });
 }
 
 meshUVSwapMotor::~meshUVSwapMotor() = default;
@@ -60,18 +57,24 @@ void meshUVSwapMotor::setRegion(meshRenderRegion* regionIn)
     computeRegionUVBounds();
 }
 
-void meshUVSwapMotor::computeRegionUVBounds()
+void meshUVSwapMotor::computeRegionUVBounds(const std::function<glm::vec2(const glm::vec2&)>& toSpace)
 {
     regionUVCenter = glm::vec2(0.f);
     regionUVSize = glm::vec2(0.f);
-    const float* uvs = region ? region->getUvs() : nullptr;
     const int32_t count = region ? region->getNumPts() : 0;
-    if (!uvs || count <= 0)
+    if (count <= 0)
+        return;
+    const std::vector<glm::vec2>& reference = region->getRefUvs();
+    const bool useReference = reference.size() == static_cast<size_t>(count);
+    const float* buffer = region->getUvs();
+    if (!useReference && !buffer)
         return;
     glm::vec2 low(std::numeric_limits<float>::max());
     glm::vec2 high(std::numeric_limits<float>::lowest());
     for (int32_t i = 0; i < count; ++i) {
-        const glm::vec2 uv(uvs[2 * i], uvs[2 * i + 1]);
+        glm::vec2 uv = useReference ? reference[static_cast<size_t>(i)] : glm::vec2(buffer[2 * i], buffer[2 * i + 1]);
+        if (toSpace)
+            uv = toSpace(uv);
         low = glm::min(low, uv);
         high = glm::max(high, uv);
     }
@@ -119,13 +122,18 @@ void meshUVSwapMotor::applyTimedImageKeys(int32_t start, std::vector<std::pair<i
     const int32_t m = std::min_element(timedTags.begin(), timedTags.end(), frameLess)->first;
     if (m < 0) {
         for (auto& entry : timedTags)
-            entry.first -= m;
+            entry.first = truncateToInt(static_cast<double>(entry.first) - m, 0);
     }
-    const int32_t base = start + static_cast<int32_t>(std::trunc(static_cast<float>(m) * speed));
+    // Products in single precision, as the timing tool computes them; sums
+    // in double and held in the int range.
+    auto scaled = [speed](double frames) {
+        return std::trunc(static_cast<double>(static_cast<float>(frames) * speed));
+    };
+    const double base = static_cast<double>(start) + scaled(m);
     std::vector<int32_t> landings;
     landings.reserve(timedTags.size());
     for (const auto& entry : timedTags)
-        landings.push_back(base + static_cast<int32_t>(std::trunc(static_cast<float>(entry.first - m) * speed)));
+        landings.push_back(truncateToInt(base + scaled(static_cast<double>(entry.first) - m), start));
 
     const auto span = std::minmax_element(landings.begin(), landings.end());
     auto& keys = track->getKeyMap();
@@ -144,15 +152,12 @@ void meshUVSwapMotor::dataPrepareWrite(rapidjson::Document& doc)
 
 void meshUVSwapMotor::dataWrite(rapidjson::Document& doc)
 {
-    writeInt(doc, getJsonValue(), "region_id", regionId);
-    writeDataInterpolators(doc, getJsonValue(), *this);
+    regionMotorList::writeRegionAndChannels(doc, *this, regionId, *this);
 }
 
 void meshUVSwapMotor::dataReadBack(rapidjson::Document& doc, const rapidjson::Value& value)
 {
-    setName(readString(value, "name"));
-    regionId = readInt(value, "region_id");
-    readDataInterpolators(doc, value, *this);
+    regionId = regionMotorList::readNameRegionAndChannels(doc, value, *this, *this);
     for (auto& entry : getInterpolators()) {
         if (dynamic_cast<fixedValueInterpolator*>(entry.second.get()))
             entry.second->kindTag = basicInterpolator::kSpriteSwapImageTag;

@@ -16,6 +16,7 @@
 #include <glm/vec2.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -44,9 +45,14 @@ public:
     void setRegion(meshRenderRegion* regionIn);
     meshRenderRegion* getRegion() const { return region; }
     int32_t getRegionId() const { return regionId; }
-    // The bounding box of the region's current UVs (texture coordinates);
-    // centre and size (0, 0) for no region or a region without points.
-    void computeRegionUVBounds();
+    // The bounding box of the region's UVs (texture coordinates), each first
+    // taken through toSpace when given; centre and size (0, 0) for no region
+    // or a region without points. The UVs are the region's reference UVs,
+    // the ones its warp maps from: once an image has been shown the UV
+    // buffer holds the warped UVs (the image's rectangle), and measuring
+    // those would misplace every later image. A region without reference
+    // UVs is measured in the buffer.
+    void computeRegionUVBounds(const std::function<glm::vec2(const glm::vec2&)>& toSpace = nullptr);
     const glm::vec2& getRegionUVCenter() const { return regionUVCenter; }
     const glm::vec2& getRegionUVSize() const { return regionUVSize; }
 

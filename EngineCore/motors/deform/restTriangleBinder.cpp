@@ -15,10 +15,11 @@ constexpr float kTrianglesPerCell = 2.f;
 // Circles per k-d tree leaf.
 constexpr int32_t kLeafCircles = 8;
 
-float boxDistance(const glm::vec2& p, const glm::vec2& lo, const glm::vec2& hi)
+inline float boxDistanceSquared(const glm::vec2& p, const glm::vec2& lo, const glm::vec2& hi)
 {
-    const glm::vec2 d = glm::max(glm::max(lo - p, p - hi), glm::vec2(0.f));
-    return std::sqrt(d.x * d.x + d.y * d.y);
+    const float dx = std::max(std::max(lo.x - p.x, p.x - hi.x), 0.f);
+    const float dy = std::max(std::max(lo.y - p.y, p.y - hi.y), 0.f);
+    return dx * dx + dy * dy;
 }
 
 } // namespace
@@ -167,29 +168,40 @@ void restTriangleBinder::searchCircles(int32_t nodeIndex, const glm::vec2& point
         return;
     }
     // No circle of a node is nearer than its centres' box less its largest
-    // radius; the bound is loosened by a few units in the last place so that
-    // rounding never prunes a circle that ties or wins.
-    auto lowerBound = [&point](const circleNode& n) {
-        const float bound = boxDistance(point, n.lo, n.hi) - n.maxRadius;
-        return bound - 1e-5f * (std::fabs(bound) + n.maxRadius);
+    // radius, so a node whose box lies beyond the best distance plus that
+    // radius holds no better circle. The reach is widened by a few units in
+    // the last place so that rounding never prunes a circle that ties or
+    // wins; squared distances spare the square roots.
+    const circleNode& left = circleNodes[node.left];
+    const circleNode& right = circleNodes[node.right];
+    const float leftSquared = boxDistanceSquared(point, left.lo, left.hi);
+    const float rightSquared = boxDistanceSquared(point, right.lo, right.hi);
+    auto beyondReach = [&](const circleNode& n, float squared) {
+        if (best < 0)
+            return false;
+        const float reach = bestDistance + n.maxRadius;
+        const float limit = reach + 1e-5f * (std::fabs(reach) + n.maxRadius);
+        return limit < 0.f || squared > limit * limit;
     };
-    const float leftBound = lowerBound(circleNodes[node.left]);
-    const float rightBound = lowerBound(circleNodes[node.right]);
-    const bool leftFirst = leftBound <= rightBound;
-    const int32_t near = leftFirst ? node.left : node.right;
-    const int32_t far = leftFirst ? node.right : node.left;
-    if (best < 0 || std::min(leftBound, rightBound) <= bestDistance)
-        searchCircles(near, point, best, bestDistance);
-    if (best < 0 || std::max(leftBound, rightBound) <= bestDistance)
-        searchCircles(far, point, best, bestDistance);
+    const bool leftFirst = leftSquared <= rightSquared;
+    if (!beyondReach(leftFirst ? left : right, leftFirst ? leftSquared : rightSquared))
+        searchCircles(leftFirst ? node.left : node.right, point, best, bestDistance);
+    if (!beyondReach(leftFirst ? right : left, leftFirst ? rightSquared : leftSquared))
+        searchCircles(leftFirst ? node.right : node.left, point, best, bestDistance);
 }
 
-int32_t restTriangleBinder::nearestCircle(const glm::vec2& point) const
+int32_t restTriangleBinder::nearestCircle(const glm::vec2& point, int32_t hint) const
 {
     if (circleNodes.empty())
         return -1;
+    // Starting from a near circle prunes most of the tree at once; the hint is
+    // an ordinary candidate, so the result does not depend on it.
     int32_t best = -1;
     float bestDistance = std::numeric_limits<float>::infinity();
+    if (hint >= 0 && hint < static_cast<int32_t>(circles.size())) {
+        best = hint;
+        bestDistance = MeshCoords::circleDistance(point, circles[hint]);
+    }
     searchCircles(0, point, best, bestDistance);
     return best;
 }
@@ -204,20 +216,25 @@ int32_t restTriangleBinder::containingTriangle(const glm::vec2& point) const
     const size_t cell = static_cast<size_t>(c) * cellRows + r;
     for (int32_t k = cellStart[cell]; k < cellStart[cell + 1]; ++k) {
         const int32_t id = cellTriangles[k];
+        const QuadTreeUtils::Rectangle& box = triangles[id]->bounds;
+        // pointInPolygon rejects outside the box first; testing the kept box
+        // here saves it the work for most candidates.
+        if (point.x < box.x || point.y < box.y || point.x > box.x + box.width || point.y > box.y + box.height)
+            continue;
         if (pointInPolygon(point, triangles[id]->pts))
             return id;
     }
     return -1;
 }
 
-restTriangleBinder::binding restTriangleBinder::bind(const glm::vec2& point) const
+restTriangleBinder::binding restTriangleBinder::bind(const glm::vec2& point, int32_t hint) const
 {
     binding out;
     if (triangles.empty() || !std::isfinite(point.x) || !std::isfinite(point.y))
         return out;
     out.triangle = containingTriangle(point);
     if (out.triangle < 0)
-        out.triangle = nearestCircle(point);
+        out.triangle = nearestCircle(point, hint);
     const std::vector<glm::vec2>& pts = triangles[out.triangle]->pts;
     MeshCoords::computeBarycentric(pts[0], pts[1], pts[2], point, out.w0, out.w1, out.w2);
     return out;
@@ -244,8 +261,12 @@ void restTriangleBinder::writePostDisplacements(meshRenderRegion& region, const 
     region.setUsePostDisplacements(true);
     region.setUsePostDisplacements(false);
     bindings.resize(numPts);
-    for (int32_t i = 0; i < numPts; ++i)
-        bindings[i] = i < static_cast<int32_t>(movedPts.size()) ? bind(movedPts[i]) : binding();
+    int32_t hint = -1;
+    for (int32_t i = 0; i < numPts; ++i) {
+        bindings[i] = i < static_cast<int32_t>(movedPts.size()) ? bind(movedPts[i], hint) : binding();
+        if (bindings[i].triangle >= 0)
+            hint = bindings[i].triangle;
+    }
 
     region.setUseLocalDisplacements(false);
     region.setUsePostDisplacements(false);

@@ -51,7 +51,9 @@ public:
     // The lowest-id triangle whose rest points hold the point (pointInPolygon),
     // else the triangle with the nearest circle rim (the lowest id on ties);
     // none when there is no triangle or the point is not finite.
-    binding bind(const glm::vec2& point) const;
+    // hint: a triangle likely to be near (the last point's, for points in
+    // mesh order); it only speeds the search up.
+    binding bind(const glm::vec2& point, int32_t hint = -1) const;
     // The bound triangle's skinned points (3 floats per region point) blended
     // by the weights; false, output untouched, without a triangle.
     bool carry(const binding& b, const float* skinnedPts, glm::vec2& output) const;
@@ -82,7 +84,7 @@ private:
     };
 
     int32_t containingTriangle(const glm::vec2& point) const;
-    int32_t nearestCircle(const glm::vec2& point) const;
+    int32_t nearestCircle(const glm::vec2& point, int32_t hint) const;
     void searchCircles(int32_t node, const glm::vec2& point, int32_t& best, float& bestDistance) const;
     int32_t buildCircleNode(int32_t begin, int32_t end);
     void buildTriangleCells();

@@ -125,13 +125,15 @@ TEST(psdReader, DamagedFilesAreRefusedWithoutReadingPastTheBuffer)
         }
         std::vector<uint8_t> rgba;
         for (size_t i = 0; i < doc.layers().size(); ++i) {
-            if (doc.decodeLayer(i, rgba, why))
+            if (doc.decodeLayer(i, rgba, why)) {
                 EXPECT_EQ(rgba.size(), size_t(doc.layers()[i].width()) * doc.layers()[i].height() * 4);
+            }
         }
-        if (doc.decodeComposite(rgba, why))
+        if (doc.decodeComposite(rgba, why)) {
             EXPECT_EQ(rgba.size(), 60u * 50u * 4u);
-        else
+        } else {
             ++refused;
+        }
     }
     EXPECT_GT(refused, 0u);
 }

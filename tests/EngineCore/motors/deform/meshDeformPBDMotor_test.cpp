@@ -1,4 +1,7 @@
 #include "EngineCore/motors/deform/meshDeformPBDMotor.h"
+
+#include "EngineCore/motors/bone/forceFieldMotor.h"
+#include "EngineCore/motors/bone/forceFieldMotorManager.h"
 #include "tests/EngineCore/motors/deform/latticeTestRig.h"
 #include "tests/support/jsonTestSupport.h"
 
@@ -10,13 +13,23 @@ using namespace latticetest;
 
 namespace {
 
-float meanPostY(const lattice& l)
+glm::vec2 meanPost(const lattice& l)
 {
-    float sum = 0.f;
+    glm::vec2 sum(0.f);
     for (int i = 0; i < l.numPts(); ++i)
-        sum += l.post(i).y;
+        sum += l.post(i);
     return sum / static_cast<float>(l.numPts());
 }
+
+float meanPostY(const lattice& l) { return meanPost(l).y; }
+
+// The same push everywhere.
+class constantField : public forceFieldMotor {
+public:
+    explicit constantField(glm::vec2 forceIn) : force(forceIn) {}
+    glm::vec2 getForceAt(const glm::vec2&) const override { return force; }
+    glm::vec2 force;
+};
 
 } // namespace
 
@@ -49,6 +62,30 @@ TEST(meshDeformPBDMotor, GravitySagsTheRegionButAPinnedPointFollowsItsSkin)
     l.step(3);
     EXPECT_EQ(l.post(22), glm::vec2(0.f));
     EXPECT_GT(lattice::largest(l.region()->getPostDisplacements()), 1e-3f);
+}
+
+TEST(meshDeformPBDMotor, ListedForceFieldsPushTheParticles)
+{
+    forceFieldMotorManager fields;
+    auto* field = new constantField(glm::vec2(40.f, 0.f));
+    field->setName("push");
+    ASSERT_TRUE(fields.addMotor(field));
+    for (bool listed : {false, true}) {
+        lattice l(4, 4);
+        l.manager.setForceFieldMotorManager(&fields);
+        auto* body = l.install<meshDeformPBDMotor>("meshDeformPhysicsMotor");
+        keyConstant(*body, "gravity", 0.f);
+        if (listed)
+            body->addForceFieldId(field->getUniqueId());
+        l.startBake();
+        l.step(10);
+        if (listed) {
+            EXPECT_GT(meanPost(l).x, 1.f);
+        } else {
+            EXPECT_LT(lattice::largest(l.region()->getPostDisplacements()), 1e-3f);
+        }
+        EXPECT_NEAR(meanPost(l).y, 0.f, 1e-3f);
+    }
 }
 
 TEST(meshDeformPBDMotor, PinningAPointTwiceKeepsItFollowing)

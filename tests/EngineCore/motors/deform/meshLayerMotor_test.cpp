@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace deformtest;
 
 namespace {
@@ -97,6 +99,13 @@ TEST(meshLayerMotorManager, PastedCopiesMayNotLandOnOrAmongOtherSwitches)
     EXPECT_TRUE(manager.pasteSwitches(copies, 40));
     EXPECT_EQ(manager.getSortedSwitchTimes(), (std::vector<int32_t>{10, 15, 20, 25, 40, 50}));
     EXPECT_EQ(manager.getSwitchAtTime(50)->getSwitchOrder(), (std::vector<int32_t>{20}));
+
+    // Two pasted switches of one time would share their landing frame.
+    EXPECT_FALSE(manager.pasteSwitches({copies[0], copies[0]}, 60));
+    // A block reaching past the int range is refused, not wrapped.
+    EXPECT_FALSE(manager.pasteSwitches(copies, std::numeric_limits<int32_t>::max() - 5));
+    EXPECT_FALSE(manager.moveSwitches({10, 20}, std::numeric_limits<int32_t>::max() - 5));
+    EXPECT_EQ(manager.getSwitches().size(), 6u);
 
     meshLayerMotorManager withEighteen;
     addSwitches(withEighteen, c, {10, 18, 20});

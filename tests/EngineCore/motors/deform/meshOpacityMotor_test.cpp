@@ -84,3 +84,23 @@ TEST(meshOpacityMotorManager, ReadMakesOpacityMotorsWhateverTheTypeAndRoundTrips
     again.dataReadBack(doc2.getDocument(), doc2.getDocument()["node"]);
     EXPECT_EQ(vxtest::saveNode(again), json);
 }
+
+TEST(meshOpacityMotorManager, BindingKeepsReadMotorsAndAddsTheMissingOnes)
+{
+    character c(5, 1);
+    meshOpacityMotorManager manager;
+    dataExSerialize::baseNode doc(1, "test");
+    ASSERT_TRUE(doc.readFromString(R"({"motors":{
+        "mesh_opacity_1":{"name":"mesh_opacity_1","type":"meshOpacityMotor","region_id":12},
+        "mesh_opacity_9":{"name":"mesh_opacity_9","type":"meshOpacityMotor","region_id":77}}})"));
+    manager.dataReadBack(doc.getDocument(), doc.getDocument());
+    manager.bindToComposition(c.composition);
+    ASSERT_EQ(manager.getMotors().size(), 6u);
+    EXPECT_EQ(manager.getMotors()[0]->getRegion(), c.region(2));
+    EXPECT_EQ(manager.getMotors()[1]->getRegion(), nullptr);
+    std::vector<std::string> added;
+    for (size_t i = 2; i < 6; ++i)
+        added.push_back(manager.getMotors()[i]->getName() + "@" + std::to_string(manager.getMotors()[i]->getRegionId()));
+    EXPECT_EQ(added, (std::vector<std::string>{"mesh_opacity_2@10", "mesh_opacity_3@11", "mesh_opacity_4@13",
+                                               "mesh_opacity_5@14"}));
+}

@@ -285,3 +285,53 @@ TEST(buildUVAtlasPacket, BakesAgainstTheAtlasAndRestoresTheCharacter)
     EXPECT_NEAR(items["region1"][1].globalOffset.x, movedCentre.x, 1e-6f);
     EXPECT_EQ(items.count("region0"), 0u);
 }
+
+TEST(meshUVMotorManager, RebindingMeasuresTheReferenceUVsNotTheShownImage)
+{
+    character c(2, 5);
+    meshUVMotorManager manager;
+    manager.setImage(1, {0.f, 0.f}, {0.1f, 0.1f});
+    auto motor = std::make_unique<meshUVSwapMotor>();
+    motor->setName("mesh_uv_1");
+    manager.addMotor(std::move(motor));
+    dataExSerialize::baseNode doc(1, "test");
+    ASSERT_TRUE(doc.readFromString(R"({"region_id":11})"));
+    manager.getMotors()[0]->dataReadBack(doc.getDocument(), doc.getDocument());
+    manager.getMotors()[0]->setImageKey(0, 1);
+
+    manager.bindToComposition(c.composition);
+    meshUVSwapMotor* bound = manager.getMotors()[0].get();
+    ASSERT_EQ(bound->getRegion(), c.region(1));
+    EXPECT_TRUE(c.region(1)->getUseUvWarp());
+    const glm::vec2 centre = bound->getRegionUVCenter();
+    const glm::vec2 size = bound->getRegionUVSize();
+    stepTo(manager, 0, 0);
+    c.region(1)->runUvWarp();  // posing wrote the image's UVs into the buffer
+    EXPECT_NEAR(c.region(1)->getUvs()[0], 0.f, 1e-6f);
+
+    manager.bindToComposition(c.composition);  // the managers attached again
+    EXPECT_EQ(bound->getRegionUVCenter(), centre);
+    EXPECT_EQ(bound->getRegionUVSize(), size);
+}
+
+TEST(meshUVSwapMotor, EmptyTimingChangesNoKey)
+{
+    meshUVSwapMotor motor;
+    motor.setImageKey(100, 4);
+    std::vector<std::pair<int32_t, std::string>> timing;
+    motor.applyTimedImageKeys(100, timing, {{"A", 1}}, 1.f);
+    EXPECT_EQ(keysOf(motor), (std::vector<std::pair<int32_t, int32_t>>{{100, 4}}));
+}
+
+TEST(meshUVSwapMotor, ExtremeTimingsLandInsideTheIntRange)
+{
+    meshUVSwapMotor motor;
+    std::vector<std::pair<int32_t, std::string>> timing{{-2000000000, "A"}, {2000000000, "E"}};
+    motor.applyTimedImageKeys(100, timing, {{"A", 1}, {"E", 2}}, 3.f);
+    EXPECT_EQ(keysOf(motor), (std::vector<std::pair<int32_t, int32_t>>{{100, 1}, {2147483647, 2}}));
+
+    meshUVSwapMotor notANumber;
+    std::vector<std::pair<int32_t, std::string>> one{{4, "A"}};
+    notANumber.applyTimedImageKeys(100, one, {{"A", 1}}, std::nanf(""));
+    EXPECT_EQ(keysOf(notANumber), (std::vector<std::pair<int32_t, int32_t>>{{100, 1}}));
+}
