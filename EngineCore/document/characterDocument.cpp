@@ -29,6 +29,7 @@
 #include "EngineCore/motors/deform/meshWarpMotorManager.h"
 
 #include <functional>
+#include <new>
 #include <iostream>
 
 using namespace dataExSerialize;
@@ -51,6 +52,9 @@ bool runRead(const std::string& key, const std::function<void()>& read, std::str
         read();
     } catch (const jsonError& e) {
         error = "member " + key + " could not be read (" + e.what() + ")";
+        return false;
+    } catch (const std::bad_alloc&) {
+        error = "member " + key + " asks for more memory than there is";
         return false;
     }
     return true;
@@ -156,6 +160,8 @@ bool readDocument(baseNode& node, const std::string& clipName, std::string* erro
 {
     rapidjson::Document& doc = node.getDocument();
     if (!doc.IsObject()) return refuseRead("readDocument", "the document is not a JSON object", errorText);
+    // One budget for everything the file's sizes make the readers build.
+    readBudget budget;
 
     const std::string keys[] = {"AnimClips",
                                 "PoseCaptureManager",

@@ -1,23 +1,16 @@
-// libFuzzer target for the character document reader (not part of the CMake
-// build). The document sources are built instrumented; the engine libraries
-// come from a configured build tree (cmake --build build --target
-// engine_document first):
-//   clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -I. $(pkg-config --cflags lua5.2) \
-//       -include EngineCore/animation/json/rapidjsonAssert.h tests/fuzz/characterDocument_fuzz.cpp \
-//       EngineCore/document/*.cpp EngineCore/game/soundAssetManager.cpp \
-//       -Wl,--start-group build/EngineCore/motors/deform/libengine_motors_deform.a \
-//       build/EngineCore/motors/bone/libengine_motors_bone.a build/EngineCore/Utilities/libengine_utilities.a \
-//       build/EngineCore/physics/libengine_physics.a build/EngineCore/mesh/libengine_mesh.a \
-//       build/EngineCore/animation/libengine_animation.a build/platform/*/lib*.a -Wl,--end-group \
-//       $(pkg-config --libs lua5.2 libpng spng libturbojpeg sndfile openal) -lbox2d -ltbb -o /tmp/character_document_fuzz
-//   /tmp/character_document_fuzz -max_total_time=300 -max_len=8192 -dict=tests/fuzz/characterDocument.dict
-// Every input is parsed as a document and read into the document state for
-// the clip "default" (a refused input must leave the state as it was, which
-// is checked against its written text); an accepted one is written again and
-// the written text must read back.
+// libFuzzer target for the character document reader: each input is parsed
+// as a document and read into the document state for the clip "default". A
+// refused input must leave the state as it was (compared through its written
+// text); an accepted one must write again and read back.
+//   cmake -S . -B build-fuzz -G Ninja -DVX_BUILD_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+//   cmake --build build-fuzz --target fuzz_characterDocument
+//   build-fuzz/tests/fuzz/fuzz_characterDocument -max_total_time=300 -max_len=8192 \
+//       -dict=tests/fuzz/characterDocument.dict
+// The document's member names are in characterDocument.dict.
 
 #include "EngineCore/animation/json/dataExSerialize.h"
 #include "EngineCore/document/EngineAppUtilities.h"
+#include "tests/fuzz/fuzzFile.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -36,6 +29,7 @@ std::string writeState()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vxfuzz::silenceStdout();
     EngineAppUtilities::resetDocumentState();
     const std::string before = writeState();
 
