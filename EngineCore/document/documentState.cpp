@@ -164,6 +164,9 @@ soundAssetManager* getSoundAssetManager()
 void loadSoundAssets(const std::string& path)
 {
     soundAssetManager* assets = getSoundAssetManager();
+    // A project without a sound list has no sounds: the previous project's
+    // must not carry over.
+    assets->clearSounds();
     assets->readSounds(path);
     assets->setProjectFolder(state().projectFolder);
 }
