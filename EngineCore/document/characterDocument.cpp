@@ -264,29 +264,19 @@ bool readDocument(baseNode& node, const std::string& clipName, std::string* erro
     s.selectedGuideMotor = nullptr;
     s.selectedForceField = nullptr;
 
-    delete s.grid;
-    s.grid = parts.grid.release();
+    replaceOwned(s.grid, parts.grid);
     deleteBoneComposition(s.rig);
     s.rig = parts.rig.release();
-    delete s.bonesManager;
-    s.bonesManager = parts.bones.release();
-    delete s.deformManager;
-    s.deformManager = parts.deform.release();
-    delete s.uvManager;
-    s.uvManager = parts.uv.release();
-    delete s.opacityManager;
-    s.opacityManager = parts.opacity.release();
-    delete s.pathManager;
-    s.pathManager = parts.paths.release();
-    delete s.guideManager;
-    s.guideManager = parts.guides.release();
-    delete s.warpManager;
-    s.warpManager = parts.warps.release();
-    delete s.forceFieldManager;
-    s.forceFieldManager = parts.forceFields.release();
+    replaceOwned(s.bonesManager, parts.bones);
+    replaceOwned(s.deformManager, parts.deform);
+    replaceOwned(s.uvManager, parts.uv);
+    replaceOwned(s.opacityManager, parts.opacity);
+    replaceOwned(s.pathManager, parts.paths);
+    replaceOwned(s.guideManager, parts.guides);
+    replaceOwned(s.warpManager, parts.warps);
+    replaceOwned(s.forceFieldManager, parts.forceFields);
     s.layerManager = parts.layers;
-    delete s.soundManager;
-    s.soundManager = parts.sounds.release();
+    replaceOwned(s.soundManager, parts.sounds);
     return true;
 }
 
