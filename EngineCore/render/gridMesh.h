@@ -25,7 +25,8 @@ struct gridMesh {
 // refused with a message on standard error, the mesh is left empty and 0 is
 // answered.
 uint16_t generateGridPlane(int columns, int rows, gridMesh& mesh, float halfSize);
-// The grid whose strip index count comes nearest the target from below.
+// A grid sized from a target index count: B = round(sqrt(target / 2)), then
+// the column and row counts are traded off until (c + 2) d reaches the target.
 uint16_t generateGridPlaneForIndexCount(int targetIndexCount, gridMesh& mesh, float halfSize);
 // Needs at least 4 columns (an even number) and at least 3 rows (an odd
 // number); otherwise it prints why and leaves the mesh unchanged.
