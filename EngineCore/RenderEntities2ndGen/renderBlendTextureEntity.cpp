@@ -8,11 +8,7 @@
 renderBlendTextureEntity::renderBlendTextureEntity(baseBody* bodyIn, shaderProgram* programIn)
     : renderBasicEntity(bodyIn), program(programIn)
 {
-    dynamicBody = effectQuad::asDynamicBody(bodyIn);
-    if (dynamicBody) {
-        width = dynamicBody->getWidth();
-        height = dynamicBody->getHeight();
-    }
+    dynamicBody = effectQuad::followDynamicBody(bodyIn, width, height);
 }
 
 renderBlendTextureEntity::~renderBlendTextureEntity() = default;
@@ -56,12 +52,7 @@ float renderBlendTextureEntity::localBlendFactor(float t) const
 
 void renderBlendTextureEntity::getCentreAndAngle(glm::vec2& centre, float& angleOut)
 {
-    if (dynamicBody) {
-        effectQuad::bodyPose(dynamicBody, centre, angleOut);
-        return;
-    }
-    centre = position;
-    angleOut = angle;
+    effectQuad::centreAndAngle(dynamicBody, position, angle, centre, angleOut);
 }
 
 void renderBlendTextureEntity::draw()

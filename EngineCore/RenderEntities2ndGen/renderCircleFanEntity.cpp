@@ -16,11 +16,7 @@ constexpr int kRimPoints = 30;
 renderCircleFanEntity::renderCircleFanEntity(baseBody* bodyIn, shaderProgram* shaderIn, textureObject* textureIn)
     : renderBasicEntity(bodyIn), shader(shaderIn), texture(textureIn)
 {
-    dynamicBody = effectQuad::asDynamicBody(bodyIn);
-    if (dynamicBody) {
-        width = dynamicBody->getWidth();
-        height = dynamicBody->getHeight();
-    }
+    dynamicBody = effectQuad::followDynamicBody(bodyIn, width, height);
     vertices[0] = vertices[1] = vertices[2] = 0.f;
     uvs[0] = uvs[1] = 0.5f;
     for (int k = 0; k < kRimPoints; ++k) {
@@ -49,12 +45,7 @@ int renderCircleFanEntity::fanVertexCount() const
 
 void renderCircleFanEntity::getCentreAndAngle(glm::vec2& centre, float& angleOut)
 {
-    if (dynamicBody) {
-        effectQuad::bodyPose(dynamicBody, centre, angleOut);
-        return;
-    }
-    centre = position;
-    angleOut = angle;
+    effectQuad::centreAndAngle(dynamicBody, position, angle, centre, angleOut);
 }
 
 void renderCircleFanEntity::draw()

@@ -9,11 +9,7 @@ renderFadeTransitEntity::renderFadeTransitEntity(baseBody* bodyIn, shaderProgram
     : renderBasicEntity(bodyIn), program(programIn), texture(textureIn),
       bounce(bounceIn ? bounceIn : new singleBounceValue(0.f, 1.f, 0.05f)), boxMin(boxMinIn), boxMax(boxMaxIn)
 {
-    dynamicBody = effectQuad::asDynamicBody(bodyIn);
-    if (dynamicBody) {
-        width = dynamicBody->getWidth();
-        height = dynamicBody->getHeight();
-    }
+    dynamicBody = effectQuad::followDynamicBody(bodyIn, width, height);
     position = randomPointInBox(boxMax, boxMin, 10);
 }
 

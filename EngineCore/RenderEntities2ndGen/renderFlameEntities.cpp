@@ -97,11 +97,7 @@ renderNoiseFlameEntity::renderNoiseFlameEntity(baseBody* bodyIn, shaderProgram* 
     : renderBasicEntity(bodyIn), program(programIn), colourTexture(colourTextureIn), baseTexture(baseTextureIn),
       maskTexture(maskTextureIn), width(widthIn), height(heightIn)
 {
-    dynamicBody = effectQuad::asDynamicBody(bodyIn);
-    if (dynamicBody) {
-        width = dynamicBody->getWidth();
-        height = dynamicBody->getHeight();
-    }
+    dynamicBody = effectQuad::followDynamicBody(bodyIn, width, height);
 }
 
 void renderNoiseFlameEntity::update(renderManager* managerIn)

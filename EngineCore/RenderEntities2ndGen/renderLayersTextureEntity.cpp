@@ -26,11 +26,7 @@ renderLayersTextureEntity::renderLayersTextureEntity(baseBody* bodyIn, shaderPro
     : renderBasicEntity(bodyIn), program(programIn)
 {
     typeName = "RenderLayers";
-    dynamicBody = effectQuad::asDynamicBody(bodyIn);
-    if (dynamicBody) {
-        width = dynamicBody->getWidth();
-        height = dynamicBody->getHeight();
-    }
+    dynamicBody = effectQuad::followDynamicBody(bodyIn, width, height);
 }
 
 renderLayersTextureEntity::~renderLayersTextureEntity() = default;
@@ -49,12 +45,7 @@ void renderLayersTextureEntity::update(renderManager* managerIn)
 
 void renderLayersTextureEntity::getCentreAndAngle(glm::vec2& centre, float& angle)
 {
-    if (dynamicBody) {
-        effectQuad::bodyPose(dynamicBody, centre, angle);
-        return;
-    }
-    centre = position;
-    angle = 0.f;
+    effectQuad::centreAndAngle(dynamicBody, position, 0.f, centre, angle);
 }
 
 void renderLayersTextureEntity::draw()

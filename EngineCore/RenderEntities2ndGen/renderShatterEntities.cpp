@@ -25,20 +25,6 @@ void drawPieceQuad(const effectQuad::streams& s, const glm::vec2& centre, float 
     effectQuad::drawStrip(s, positions, uvs, colours);
 }
 
-// A quad centred on the origin, width x height, over the whole texture.
-std::unique_ptr<flatTriangleMesh> makeFlatMesh(float width, float height, int32_t gridResolution)
-{
-    return std::make_unique<flatTriangleMesh>(glm::vec2(-width / 2.f, height / 2.f), glm::vec2(width / 2.f, -height / 2.f),
-                                              glm::vec2(0.f), glm::vec2(1.f), gridResolution, gridResolution);
-}
-
-std::unique_ptr<forceManager> makeGravity(float gravity)
-{
-    auto forces = std::make_unique<forceManager>();
-    forces->addForce(new constantForce(glm::vec2(0.f, -gravity)));
-    return forces;
-}
-
 // Upward burst: a point of the 30 x 30 lattice over [-s, s], at least 15 long.
 void burstVelocity(float s, glm::vec2& velocity, float& spin)
 {
@@ -94,6 +80,43 @@ void renderTriangleShatterEntity::draw()
     effectQuad::end(s);
 }
 
+// ---- Fading shatters ----------------------------------------------------------------------
+
+renderFadingShatterEntity::renderFadingShatterEntity(baseBody* bodyIn, shaderProgram* shaderIn,
+                                                     textureObject* textureIn, float width, float height,
+                                                     float gravityIn, int32_t gridResolution)
+    : renderBasicEntity(bodyIn), shader(shaderIn), texture(textureIn), forces(std::make_unique<forceManager>()),
+      flatMesh(std::make_unique<flatTriangleMesh>(glm::vec2(-width / 2.f, height / 2.f),
+                                                  glm::vec2(width / 2.f, -height / 2.f), glm::vec2(0.f),
+                                                  glm::vec2(1.f), gridResolution, gridResolution)),
+      inner(std::make_unique<renderTriangleShatterEntity>(nullptr, shaderIn, textureIn)), gravity(gravityIn)
+{
+    forces->addForce(new constantForce(glm::vec2(0.f, -gravity)));
+}
+
+renderFadingShatterEntity::~renderFadingShatterEntity() = default;
+
+int renderFadingShatterEntity::getBodyType()
+{
+    return effectQuad::bodyTypeOf(body);
+}
+
+void renderFadingShatterEntity::update(renderManager* managerIn)
+{
+    inner->updateMeshes(timeStep);
+    alpha += alphaStep;
+    if (alpha < 0.f)
+        removeFlag = true;
+    renderBasicEntity::update(managerIn);
+}
+
+void renderFadingShatterEntity::draw()
+{
+    matrixCopy(matrix, inner->matrix);
+    inner->alpha = std::max(0.f, alpha);
+    inner->draw();
+}
+
 // ---- Easy shatter -----------------------------------------------------------------------
 
 renderTriangleEasyShatterEntity::renderTriangleEasyShatterEntity(baseBody* bodyIn, shaderProgram* shaderIn,
@@ -101,12 +124,11 @@ renderTriangleEasyShatterEntity::renderTriangleEasyShatterEntity(baseBody* bodyI
                                                                  int32_t pieceSize, float width, float height,
                                                                  float burstSpeedIn, float gravityIn,
                                                                  int32_t gridResolution)
-    : renderBasicEntity(bodyIn), shader(shaderIn), texture(textureIn), burstSpeed(burstSpeedIn), gravity(gravityIn)
+    : renderFadingShatterEntity(bodyIn, shaderIn, textureIn, width, height, gravityIn, gridResolution),
+      burstSpeed(burstSpeedIn)
 {
     renderLayer = 2;
-    flatMesh = makeFlatMesh(width, height, gridResolution);
     pieceCutter = std::make_unique<trianglesMeshPiece>(flatMesh.get());
-    inner = std::make_unique<renderTriangleShatterEntity>(nullptr, shader, texture);
     const glm::vec2 c = flatMesh->getCentroid();
     std::cout << "Position_in: " << vectorToString(position) << " and Centroid: " << vectorToString(c) << std::endl;
 
@@ -132,34 +154,16 @@ renderTriangleEasyShatterEntity::renderTriangleEasyShatterEntity(baseBody* bodyI
         for (meshTriangle& t : mesh->triangles)
             burstVelocity(burstSpeed, t.velocity, t.spin);
     }
-    forces = makeGravity(gravity);
     for (auto& mesh : meshes) {
         mesh->forces = forces.get();
         inner->addMesh(mesh.get());
     }
 }
 
-renderTriangleEasyShatterEntity::~renderTriangleEasyShatterEntity() = default;
-
-int renderTriangleEasyShatterEntity::getBodyType()
+renderTriangleEasyShatterEntity::~renderTriangleEasyShatterEntity()
 {
-    return effectQuad::bodyTypeOf(body);
-}
-
-void renderTriangleEasyShatterEntity::update(renderManager* managerIn)
-{
-    inner->updateMeshes(timeStep);
-    alpha += alphaStep;
-    if (alpha < 0.f)
-        removeFlag = true;
-    renderBasicEntity::update(managerIn);
-}
-
-void renderTriangleEasyShatterEntity::draw()
-{
-    matrixCopy(matrix, inner->matrix);
-    inner->alpha = std::max(0.f, alpha);
-    inner->draw();
+    // The inner entity points at the meshes: it goes first.
+    inner.reset();
 }
 
 // ---- Drop shatter -----------------------------------------------------------------------
@@ -169,9 +173,8 @@ renderDropShatterEntity::renderDropShatterEntity(baseBody* bodyIn, shaderProgram
                                                  float height, float spin, float launchSpeedMax, float launchSpeedMin,
                                                  float spinMax, float spinMin, float groundY, float gravityIn,
                                                  float bounceFactor, int32_t gridResolution, float groundOffset)
-    : renderBasicEntity(bodyIn), shader(shaderIn), texture(textureIn), gravity(gravityIn)
+    : renderFadingShatterEntity(bodyIn, shaderIn, textureIn, width, height, gravityIn, gridResolution)
 {
-    flatMesh = makeFlatMesh(width, height, gridResolution);
     groundMesh = std::make_unique<meshGroundShatterTriangles>(*flatMesh, groundY, bounceFactor);
     groundMesh->position = position;
     groundMesh->velocity = velocity;
@@ -181,33 +184,13 @@ renderDropShatterEntity::renderDropShatterEntity(baseBody* bodyIn, shaderProgram
     groundMesh->spinMin = spinMin;
     groundMesh->spinMax = spinMax;
     groundMesh->groundOffset = groundOffset;
-    inner = std::make_unique<renderTriangleShatterEntity>(nullptr, shader, texture);
-    forces = makeGravity(gravity);
     groundMesh->forces = forces.get();
     inner->addMesh(groundMesh.get());
 }
 
-renderDropShatterEntity::~renderDropShatterEntity() = default;
-
-int renderDropShatterEntity::getBodyType()
+renderDropShatterEntity::~renderDropShatterEntity()
 {
-    return effectQuad::bodyTypeOf(body);
-}
-
-void renderDropShatterEntity::update(renderManager* managerIn)
-{
-    inner->updateMeshes(timeStep);
-    alpha += alphaStep;
-    if (alpha < 0.f)
-        removeFlag = true;
-    renderBasicEntity::update(managerIn);
-}
-
-void renderDropShatterEntity::draw()
-{
-    matrixCopy(matrix, inner->matrix);
-    inner->alpha = std::max(0.f, alpha);
-    inner->draw();
+    inner.reset();
 }
 
 // ---- Plain shatter ------------------------------------------------------------------------

@@ -37,16 +37,17 @@ public:
     float alpha = 1.f;
 };
 
-// Cuts a quad into random pieces that burst upward and fall while the whole
-// effect fades; removes itself once faded.
-class renderTriangleEasyShatterEntity : public renderBasicEntity {
+// What the easy and drop shatters share: a flat mesh over the quad, gravity,
+// a private triangle shatter entity that draws their meshes, and the fade that
+// ends them (removal on the update that takes alpha below 0).
+class renderFadingShatterEntity : public renderBasicEntity {
 public:
-    renderTriangleEasyShatterEntity(baseBody* bodyIn, shaderProgram* shaderIn, textureObject* textureIn,
-                                    const glm::vec2& position, int32_t pieceSize, float width, float height,
-                                    float burstSpeedIn, float gravityIn, int32_t gridResolution);
-    ~renderTriangleEasyShatterEntity() override;
+    renderFadingShatterEntity(baseBody* bodyIn, shaderProgram* shaderIn, textureObject* textureIn, float width,
+                              float height, float gravityIn, int32_t gridResolution);
+    ~renderFadingShatterEntity() override;
 
     void update(renderManager* managerIn) override;
+    // The inner entity with this entity's matrix and an alpha never below 0.
     void draw() override;
     int getBodyType() override;
 
@@ -54,19 +55,31 @@ public:
     textureObject* texture;
     float alpha = 1.f;
     float alphaStep = -0.0125f;
+    // A constant (0, -gravity).
     std::unique_ptr<forceManager> forces;
     std::unique_ptr<flatTriangleMesh> flatMesh;
-    std::unique_ptr<trianglesMeshPiece> pieceCutter;
-    std::vector<std::unique_ptr<meshTriangles>> meshes;
     std::unique_ptr<renderTriangleShatterEntity> inner;
-    float burstSpeed;
     float timeStep = 0.3f;
     float gravity;
 };
 
+// Cuts a quad into random pieces that burst upward and fall while the whole
+// effect fades; removes itself once faded.
+class renderTriangleEasyShatterEntity : public renderFadingShatterEntity {
+public:
+    renderTriangleEasyShatterEntity(baseBody* bodyIn, shaderProgram* shaderIn, textureObject* textureIn,
+                                    const glm::vec2& position, int32_t pieceSize, float width, float height,
+                                    float burstSpeedIn, float gravityIn, int32_t gridResolution);
+    ~renderTriangleEasyShatterEntity() override;
+
+    std::unique_ptr<trianglesMeshPiece> pieceCutter;
+    std::vector<std::unique_ptr<meshTriangles>> meshes;
+    float burstSpeed;
+};
+
 // Drops a quad as one rigid mesh that breaks off triangle by triangle where it
 // hits the ground line.
-class renderDropShatterEntity : public renderBasicEntity {
+class renderDropShatterEntity : public renderFadingShatterEntity {
 public:
     renderDropShatterEntity(baseBody* bodyIn, shaderProgram* shaderIn, textureObject* textureIn,
                             const glm::vec2& position, const glm::vec2& velocity, float width, float height,
@@ -75,23 +88,10 @@ public:
                             float groundOffset);
     ~renderDropShatterEntity() override;
 
-    void update(renderManager* managerIn) override;
-    void draw() override;
-    int getBodyType() override;
-
     bool isFinished() const { return groundMesh->attachedCount <= 0; }
     glm::vec2 getMeshPosition() const { return groundMesh->position; }
 
-    shaderProgram* shader;
-    textureObject* texture;
-    float alpha = 1.f;
-    float alphaStep = -0.0125f;
-    std::unique_ptr<forceManager> forces;
-    std::unique_ptr<flatTriangleMesh> flatMesh;
     std::unique_ptr<meshGroundShatterTriangles> groundMesh;
-    std::unique_ptr<renderTriangleShatterEntity> inner;
-    float timeStep = 0.3f;
-    float gravity;
 };
 
 // The pieces of a shatterBody, each a quad with its band of the texture.

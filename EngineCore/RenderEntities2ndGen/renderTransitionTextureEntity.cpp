@@ -154,12 +154,9 @@ void renderMergeTransitionTextureEntity::raiseDust(const glm::vec2& point)
     particleEffectRequest request;
     request.position = point;
     request.forces = forces.get();
-    request.swirlMin = 100.f;
-    request.swirlMax = 200.f;
     request.angularVelocityMin = 1500.f;
     request.angularVelocityMax = 2000.f;
     request.startBoxHalfSize = 5.f;
-    request.life = 1.f;
     request.lifeChange = -0.005f;
     request.sizeMin = particleSize;
     request.sizeMax = particleSize * 2.f;
@@ -167,8 +164,6 @@ void renderMergeTransitionTextureEntity::raiseDust(const glm::vec2& point)
     request.directionMin = 40.f;
     request.directionMax = 150.f;
     request.maxSpeed = 100.f;
-    request.minSpeed = 0.f;
-    request.colour = glm::vec3(1.f);
     request.program = particleProgram;
     request.replacementProgram = particleOverlayProgram;
     request.texture = particleTexture;
@@ -181,8 +176,6 @@ void renderMergeTransitionTextureEntity::raiseDust(const glm::vec2& point)
     request.ownMatrix = !useCamera;
     if (!useCamera)
         matrixCopy(matrix, request.matrix);
-    request.orientToVelocity = false;
-    request.addAfterPass = true;
     requestParticleEffect(request);
 }
 

@@ -9,7 +9,6 @@
 #include "EngineCore/physics/baseBody.h"
 #include "EngineCore/physics/basicParticlesBody.h"
 #include "EngineCore/physics/bodyManager.h"
-#include "EngineCore/render/particleEffectRequest.h"
 #include "EngineCore/render/renderBasicTextureEntity.h"
 #include "EngineCore/render/renderManager.h"
 
@@ -141,21 +140,28 @@ renderMergeTransitionTextureEntity* basicGameEffects::makeBanner(const std::stri
 
 // ---- Particle effects ---------------------------------------------------------------
 
+particleEffectRequest basicGameEffects::makeEffectRequest(const glm::vec2& position)
+{
+    particleEffectRequest request;
+    request.position = position;
+    request.bodies = getBodyManager();
+    request.renders = getRenderManager();
+    return request;
+}
+
 void basicGameEffects::spawnParticleEffect(const glm::vec2& position, textureObject* texture, int particleCount,
                                            bool screen, int renderLayer, float sizeMin, float sizeMax,
                                            float startBoxHalfSize, float lifeChange, float maxSpeed, float minSpeed,
                                            float angularVelocityMin, float angularVelocityMax, float sizeGrowth,
                                            float directionMin, float directionMax, bool useForces)
 {
-    particleEffectRequest request;
-    request.position = position;
+    particleEffectRequest request = makeEffectRequest(position);
     request.texture = texture;
     request.particleCount = particleCount;
     request.renderLayer = renderLayer;
     request.sizeMin = sizeMin;
     request.sizeMax = sizeMax;
     request.startBoxHalfSize = startBoxHalfSize;
-    request.life = 1.f;
     request.lifeChange = lifeChange;
     request.maxSpeed = maxSpeed;
     request.minSpeed = minSpeed;
@@ -167,15 +173,6 @@ void basicGameEffects::spawnParticleEffect(const glm::vec2& position, textureObj
     request.program = getPlainProgram();
     request.replacementProgram = getParticleDistortProgram();
     request.forces = useForces ? getForceManager() : nullptr;
-    request.swirlMin = 100.f;
-    request.swirlMax = 200.f;
-    request.cameraFlag = true;
-    request.colour = glm::vec3(1.f);
-    request.orientToVelocity = false;
-    request.particleBodyKind = 0;
-    request.bodies = getBodyManager();
-    request.renders = getRenderManager();
-    request.addAfterPass = true;
     if (screen) {
         request.ownMatrix = true;
         request.matrix = makeScreenOrtho();
@@ -193,18 +190,13 @@ void basicGameEffects::spawnSmokeAndSparks(const glm::vec2& position, textureObj
                                            float sizeMin, float sizeMax, int renderLayer, int firstCount,
                                            int secondCount)
 {
-    particleEffectRequest smoke;
-    smoke.position = position;
+    particleEffectRequest smoke = makeEffectRequest(position);
     smoke.texture = firstTexture;
     smoke.program = getParticleProgram();
     smoke.replacementProgram = getParticleDistortProgram();
-    smoke.forces = nullptr;
-    smoke.swirlMin = 100.f;
-    smoke.swirlMax = 200.f;
     smoke.angularVelocityMin = 10.f;
     smoke.angularVelocityMax = 20.f;
     smoke.startBoxHalfSize = 20.f;
-    smoke.life = 1.f;
     smoke.lifeChange = -0.005f;
     smoke.sizeGrowth = 0.006f;
     smoke.sizeMin = sizeMin;
@@ -212,16 +204,9 @@ void basicGameEffects::spawnSmokeAndSparks(const glm::vec2& position, textureObj
     smoke.directionMin = 10.f;
     smoke.directionMax = 170.f;
     smoke.maxSpeed = 20.f;
-    smoke.minSpeed = 0.f;
-    smoke.colour = glm::vec3(1.f);
-    smoke.orientToVelocity = false;
-    smoke.particleBodyKind = 0;
     smoke.particleCount = firstCount;
     smoke.renderLayer = renderLayer;
     smoke.cameraFlag = camera;
-    smoke.bodies = getBodyManager();
-    smoke.renders = getRenderManager();
-    smoke.addAfterPass = true;
     requestParticleEffect(smoke);
     if (secondCount <= 0)
         return;

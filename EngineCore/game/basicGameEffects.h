@@ -9,6 +9,7 @@
 // those services only. Entities made here are added to the game's render
 // manager, which owns them; particle bodies go to its body manager.
 
+#include "EngineCore/render/particleEffectRequest.h"
 #include "EngineCore/render/renderMatrix.h"
 
 #include <glm/vec2.hpp>
@@ -116,6 +117,10 @@ public:
     std::pair<basicParticlesBody*, renderBasicEntity*> spawnCentripetalParticlesAround(
         textureObject* texture, int count, bool screen, int renderLayer, const glm::vec2& centre, float size,
         float strength, float maxSpeed, float minSpeed, float halfSize, float directionMin, float directionMax);
+
+    // A request at the position for the game's body and render managers, with
+    // the engine's default effect values.
+    particleEffectRequest makeEffectRequest(const glm::vec2& position);
 
     // ---- Physics contacts ---------------------------------------------------------
     // False when whether the two bodies share a kind differs from sameKind;

@@ -100,15 +100,11 @@ void basicGameTitleDisplay::update()
 
 void basicGameTitleDisplay::raiseBurst(const glm::vec2& position)
 {
-    particleEffectRequest burst;
-    burst.position = position;
+    particleEffectRequest burst = game->makeEffectRequest(position);
     burst.forces = hitForces;
-    burst.swirlMin = 100.f;
-    burst.swirlMax = 200.f;
     burst.angularVelocityMin = 10.f;
     burst.angularVelocityMax = 20.f;
     burst.startBoxHalfSize = 5.f;
-    burst.life = 1.f;
     burst.lifeChange = -0.005f;
     burst.sizeMin = 1.f;
     burst.sizeMax = 2.f;
@@ -116,19 +112,10 @@ void basicGameTitleDisplay::raiseBurst(const glm::vec2& position)
     burst.directionMin = 40.f;
     burst.directionMax = 150.f;
     burst.maxSpeed = 50.f;
-    burst.minSpeed = 0.f;
-    burst.colour = glm::vec3(1.f);
-    burst.particleBodyKind = 0;
     burst.particleCount = hitParticleCount;
-    burst.bodies = game->getBodyManager();
-    burst.renders = game->getRenderManager();
-    burst.addAfterPass = true;
     burst.texture = hitTexture;
     burst.program = game->getPlainProgram();
     burst.replacementProgram = game->getParticleDistortProgram();
     burst.renderLayer = 0;
-    burst.cameraFlag = true;
-    burst.ownMatrix = false;
-    burst.orientToVelocity = false;
     requestParticleEffect(burst);
 }

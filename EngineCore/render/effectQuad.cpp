@@ -108,6 +108,27 @@ basicDynamicBody* asDynamicBody(baseBody* body)
     return dynamic_cast<basicDynamicBody*>(body);
 }
 
+basicDynamicBody* followDynamicBody(baseBody* body, float& width, float& height)
+{
+    basicDynamicBody* dynamicBody = asDynamicBody(body);
+    if (dynamicBody) {
+        width = dynamicBody->getWidth();
+        height = dynamicBody->getHeight();
+    }
+    return dynamicBody;
+}
+
+void centreAndAngle(basicDynamicBody* dynamicBody, const glm::vec2& position, float angle, glm::vec2& centre,
+                    float& angleOut)
+{
+    if (dynamicBody) {
+        bodyPose(dynamicBody, centre, angleOut);
+        return;
+    }
+    centre = position;
+    angleOut = angle;
+}
+
 int bodyTypeOf(baseBody* body)
 {
     return body ? body->getBodyKind() : 7;

@@ -54,6 +54,11 @@ void fillColour(float a, float* out, int count = 4);
 void bodyPose(baseBody* body, glm::vec2& centre, float& angle);
 // The body when it is a basicDynamicBody, else null.
 basicDynamicBody* asDynamicBody(baseBody* body);
+// The same, and a dynamic body's size replaces width and height.
+basicDynamicBody* followDynamicBody(baseBody* body, float& width, float& height);
+// The dynamic body's pose, else the given position and angle.
+void centreAndAngle(basicDynamicBody* dynamicBody, const glm::vec2& position, float angle, glm::vec2& centre,
+                    float& angleOut);
 // The body's type code; 7 without a body.
 int bodyTypeOf(baseBody* body);
 

@@ -18,12 +18,15 @@ class renderManager;
 class shaderProgram;
 class textureObject;
 
+// The defaults are the values every effect of the engine uses unless it says
+// otherwise (swirl 100 to 200, life 1, white, body kind 0, no turning to the
+// velocity, drawn with the camera, added after the pass).
 struct particleEffectRequest {
     glm::vec2 position = glm::vec2(0.f);
     // Not owned; null: no forces.
     forceManager* forces = nullptr;
-    float swirlMin = 0.f;
-    float swirlMax = 0.f;
+    float swirlMin = 100.f;
+    float swirlMax = 200.f;
     float angularVelocityMin = 0.f;
     float angularVelocityMax = 0.f;
     float startBoxHalfSize = 0.f;

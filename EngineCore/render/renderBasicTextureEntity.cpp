@@ -11,11 +11,7 @@ renderBasicTextureEntity::renderBasicTextureEntity(baseBody* bodyIn, shaderProgr
     : renderBasicEntity(bodyIn), program(programIn), texture(textureIn)
 {
     typeName = "BasicTexture";
-    dynamicBody = effectQuad::asDynamicBody(bodyIn);
-    if (dynamicBody) {
-        width = dynamicBody->getWidth();
-        height = dynamicBody->getHeight();
-    }
+    dynamicBody = effectQuad::followDynamicBody(bodyIn, width, height);
 }
 
 renderBasicTextureEntity::~renderBasicTextureEntity() = default;
@@ -38,12 +34,7 @@ void renderBasicTextureEntity::setFromTwoPoints(const glm::vec2& first, const gl
 
 void renderBasicTextureEntity::getCentreAndAngle(glm::vec2& centre, float& angleOut)
 {
-    if (dynamicBody) {
-        effectQuad::bodyPose(dynamicBody, centre, angleOut);
-        return;
-    }
-    centre = position;
-    angleOut = angle;
+    effectQuad::centreAndAngle(dynamicBody, position, angle, centre, angleOut);
 }
 
 void renderBasicTextureEntity::computeCorners()
