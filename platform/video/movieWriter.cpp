@@ -105,6 +105,9 @@ struct movieWriter::session {
                 std::cout << "ERROR! movieWriter - Cannot encode frame: " << errorText(ret) << std::endl;
                 return false;
             }
+            // Every frame lasts one tick; without it the last sample (the
+            // only one of a one-frame movie) gets no length in the edit list.
+            packet->duration = 1;
             av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
             ret = av_interleaved_write_frame(format, packet);
