@@ -201,17 +201,19 @@ bool recordGif(const recordFrameList& frames, int width, int height, bool dither
     if (!openGifAnimation(&writer, outputPath, width, height, kGifDelay)) {
         return false;
     }
-    const size_t n = frames.size();
-    for (size_t i = 0; i < n; ++i) {
-        // The writer reads width x height pixels; a smaller frame would be
-        // read past its end.
-        if (!frameHasSize(frames[i], width, height, "recordGif") ||
-            !addGifAnimationFrame(&writer, frames[i]->getData(), width, height, kGifDelay, kGifDepth, dither)) {
+    // The writer reads width x height pixels of every frame; a smaller frame
+    // would be read past its end.
+    std::vector<const uint8_t*> pixels;
+    for (const auto& frame : frames) {
+        if (!frameHasSize(frame, width, height, "recordGif")) {
             return false; // the writer's temporary file goes with it
         }
-        if (!frameWritten(progress, i, n)) {
-            break;
-        }
+        pixels.push_back(frame->getData());
+    }
+    const size_t n = frames.size();
+    if (!addGifAnimationFrames(&writer, pixels, width, height, kGifDelay, kGifDepth, dither,
+                               [&](size_t i) { return frameWritten(progress, i, n); })) {
+        return false;
     }
     return closeGifAnimation(&writer);
 }

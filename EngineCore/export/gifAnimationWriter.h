@@ -14,6 +14,7 @@
 #include "EngineCore/export/ColorQuant.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,22 @@ struct gifBitStream {
     uint8_t chunk[256] = {};
 };
 
+// Scratch of one thread that encodes frames, kept between frames instead of
+// being made afresh for each one.
+struct gifFrameEncoder {
+    int width = 0;
+    int height = 0;
+    // width x height x 4: after mapping, a pixel holds its table colour in the
+    // first three bytes and its table entry in the fourth.
+    std::vector<uint8_t> frame;
+    std::unique_ptr<ColorQuant::WuColorQuant> quantizer; // made on the first undithered frame
+    std::vector<uint32_t> codeTable;    // LZW string table (a hash of (code, entry) -> code)
+    std::vector<int32_t> ditherWork;    // every channel x 256 (8.8 fixed point)
+    std::vector<uint32_t> treePixels;   // the colour tree's reordered copy, packed
+    std::vector<uint64_t> closestCache; // nearest-entry answers of the dithered path
+    std::vector<uint8_t> out;           // the encoded frame
+};
+
 struct gifAnimationWriter {
     gifAnimationWriter();
     ~gifAnimationWriter();
@@ -52,16 +69,8 @@ struct gifAnimationWriter {
     std::unique_ptr<atomicFileWriter> file; // null while nothing is open
     int width = 0;
     int height = 0;
-    // width x height x 4: after mapping, a pixel holds its table colour in the
-    // first three bytes and its table entry in the fourth.
-    std::vector<uint8_t> frame;
-
-    // Reused between frames instead of being made afresh for each one.
-    std::unique_ptr<ColorQuant::WuColorQuant> quantizer;
-    std::vector<uint16_t> codeTable; // 4096 codes x 256 child links; 0 = none
-    std::vector<int32_t> ditherWork; // every channel x 256 (8.8 fixed point)
-    std::vector<uint8_t> treePixels; // the colour tree's reordered copy
-    std::vector<uint8_t> out;        // bytes of the frame being written
+    gifFrameEncoder encoder;                               // holds the frame buffer
+    std::vector<std::unique_ptr<gifFrameEncoder>> helpers; // extra threads of addGifAnimationFrames
 };
 
 // Opens the file (false, writer unchanged, when it cannot be opened, when the
@@ -76,6 +85,15 @@ bool openGifAnimation(gifAnimationWriter* writer, const std::string& path, int w
 // opened one, for a bad depth, or when the file cannot be written.
 bool addGifAnimationFrame(gifAnimationWriter* writer, const uint8_t* pixels, int width, int height, uint32_t delay,
                           int depth, bool dither);
+
+// Adds the frames in order, encoding several at once on worker threads when
+// dithering (the quantised path runs on the calling thread). afterEach(i) is
+// called once frame i is in the file; returning false stops there (true is
+// returned: the frames so far are complete). False on the same conditions as
+// addGifAnimationFrame.
+bool addGifAnimationFrames(gifAnimationWriter* writer, const std::vector<const uint8_t*>& frames, int width,
+                           int height, uint32_t delay, int depth, bool dither,
+                           const std::function<bool(size_t)>& afterEach);
 
 // Writes the trailer and puts the file in place. False when no file is open
 // or when any write (or the final rename) failed; the writer is closed either

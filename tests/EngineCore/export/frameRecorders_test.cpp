@@ -290,7 +290,7 @@ TEST(frameRecorders, StopAfterTheFirstFrameLeavesOneFrameInEveryOutput)
         return recordSpriteSheet(frames, 32, 32, 4, false, dir.file("sheet.png"), 0.0f, p);
     });
     run(sequence, [&](recordProgressReceiver* p) { return recordPNGSequence(frames, 32, 32, dir.file("seq"), p); });
-    run(gif, [&](recordProgressReceiver* p) { return recordGif(frames, 32, 32, false, dir.file("a.gif"), p); });
+    run(gif, [&](recordProgressReceiver* p) { return recordGif(frames, 32, 32, true, dir.file("a.gif"), p); });
     run(movie, [&](recordProgressReceiver* p) { return recordQuickTimeMovie(frames, 32, 32, dir.file("m.mov"), p); });
 
     for (const outcome* o : {&sheet, &sequence, &gif, &movie}) {

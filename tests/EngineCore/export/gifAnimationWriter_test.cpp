@@ -232,3 +232,39 @@ TEST(gifAnimationWriter, DitheredTableHoldsTheDarkestAndLightestColoursAtEntries
     EXPECT_EQ((std::array<int, 3>{map->Colors[255].Red, map->Colors[255].Green, map->Colors[255].Blue}),
               (std::array<int, 3>{20 + 63 * 3, 30 + 63 * 2, 40 + 126}));
 }
+
+TEST(gifAnimationWriter, FramesEncodedOnWorkerThreadsMatchFramesAddedOneByOne)
+{
+    std::vector<std::shared_ptr<bitmap_image>> frames;
+    std::vector<const uint8_t*> pixels;
+    for (int i = 0; i < 7; ++i) {
+        frames.push_back(makeFrame(48, 40, [i](int x, int y) -> rgba {
+            return {static_cast<unsigned char>(x * 5 + i * 20), static_cast<unsigned char>(y * 6),
+                    static_cast<unsigned char>((x * y + i) % 256), static_cast<unsigned char>(x == i ? 0 : 255)};
+        }));
+        pixels.push_back(frames.back()->getData());
+    }
+    vxtest::TempDir dir;
+    for (bool dither : {false, true}) {
+        ASSERT_TRUE(writeGif(dir.file("single.gif"), frames, dither));
+        gifAnimationWriter writer;
+        ASSERT_TRUE(openGifAnimation(&writer, dir.file("batch.gif"), 48, 40, 2));
+        std::vector<size_t> written;
+        ASSERT_TRUE(addGifAnimationFrames(&writer, pixels, 48, 40, 2, 8, dither, [&](size_t i) {
+            written.push_back(i);
+            return true;
+        }));
+        ASSERT_TRUE(closeGifAnimation(&writer));
+        EXPECT_EQ(written, (std::vector<size_t>{0, 1, 2, 3, 4, 5, 6}));
+        EXPECT_EQ(vxtest::readBytes(dir.file("batch.gif")), vxtest::readBytes(dir.file("single.gif")))
+            << (dither ? "dithered" : "quantised");
+
+        // A stop after the third frame leaves exactly three.
+        ASSERT_TRUE(openGifAnimation(&writer, dir.file("stopped.gif"), 48, 40, 2));
+        ASSERT_TRUE(addGifAnimationFrames(&writer, pixels, 48, 40, 2, 8, dither, [](size_t i) { return i < 2; }));
+        ASSERT_TRUE(closeGifAnimation(&writer));
+        gifFile gif = slurpGif(dir.file("stopped.gif"));
+        ASSERT_TRUE(gif);
+        EXPECT_EQ(gif->ImageCount, 3);
+    }
+}
