@@ -169,6 +169,24 @@ TEST(recordSpriteSheet, PowerOfTwoSheetWrapsAtItsWiderRows)
     EXPECT_EQ(pixels[static_cast<size_t>(10 * 256 + 10)][3], 0); // above the second row
 }
 
+TEST(recordSpriteSheet, FramesAreScaledIntoTheirCells)
+{
+    // A 2 x 1 frame, red then blue, into a 16 x 8 cell with padding 1.
+    const recordFrameList frames = {makeFrame(2, 1, [](int x, int) -> rgba {
+        return x == 0 ? rgba{255, 0, 0, 255} : rgba{0, 0, 255, 255};
+    })};
+    vxtest::TempDir dir;
+    ASSERT_TRUE(recordSpriteSheet(frames, 16, 8, 1, false, dir.file("s.png"), 1.0f, nullptr));
+    int w = 0, h = 0;
+    const std::vector<rgba> pixels = readPNG(dir.file("s.png"), w, h);
+    ASSERT_EQ(std::make_pair(w, h), std::make_pair(18, 10));
+    EXPECT_EQ(pixels[5 * 18 + 2], (rgba{255, 0, 0, 255}));
+    EXPECT_EQ(pixels[5 * 18 + 15], (rgba{0, 0, 255, 255}));
+    EXPECT_EQ(pixels[5 * 18 + 0][3], 0);  // padding
+    EXPECT_EQ(pixels[0 * 18 + 8][3], 0);  // padding above the cell
+    EXPECT_EQ(pixels[8 * 18 + 8][3], 255); // last row of the cell
+}
+
 TEST(recordPNGSequence, NamesFilesWithFiveDigitIndicesAndReportsProgress)
 {
     vxtest::TempDir dir;
