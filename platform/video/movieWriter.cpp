@@ -1,5 +1,7 @@
 #include "platform/video/movieWriter.h"
 
+#include "platform/fileio/atomicFile.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -8,7 +10,6 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -32,25 +33,6 @@ void quietLibraries()
 {
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
-}
-
-// A fresh, empty file in the target's folder, so the final rename stays on
-// one file system.
-std::string makeTemporaryName(const std::string& target)
-{
-    const size_t slash = target.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string pattern = folder + "/." + base + ".tmpXXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    const int fd = ::mkstemp(buf.data());
-    if (fd < 0) {
-        return {};
-    }
-    ::fchmod(fd, 0644);
-    ::close(fd);
-    return buf.data();
 }
 
 } // namespace
@@ -205,11 +187,12 @@ bool movieWriter::open(const std::string& path, int width, int height, int frame
     sws_setColorspaceDetails(m->scaler, sws_getCoefficients(SWS_CS_ITU709), 1, sws_getCoefficients(SWS_CS_ITU709),
                              0, 0, 1 << 16, 1 << 16);
 
-    m->tmpName = makeTemporaryName(path);
-    if (m->tmpName.empty()) {
+    const int fd = createTemporaryBeside(path, m->tmpName);
+    if (fd < 0) {
         std::cout << "ERROR! movieWriter - Cannot create file beside: " << path << std::endl;
         return false;
     }
+    ::close(fd); // FFmpeg opens it again by name
     ret = avio_open(&m->format->pb, ("file:" + m->tmpName).c_str(), AVIO_FLAG_WRITE);
     if (ret < 0) {
         std::cout << "ERROR! movieWriter - Cannot open file: " << path << " (" << errorText(ret) << ")" << std::endl;

@@ -1,10 +1,10 @@
 #include "EngineCore/export/frameRecorders.h"
 
 #include "tests/EngineCore/export/exportTestSupport.h"
+#include "tests/support/pngTestSupport.h"
 #include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -57,20 +57,10 @@ recordFrameList numberedFrames(int count, int w, int h)
 // Straight-alpha RGBA through libpng, top row first.
 std::vector<rgba> readPNG(const std::string& path, int& w, int& h)
 {
-    png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    w = h = 0;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        return {};
+    std::vector<rgba> pixels;
+    for (const vxtest::straightPixel& p : vxtest::readStraightPNG(path, w, h)) {
+        pixels.push_back({p.r, p.g, p.b, p.a});
     }
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<rgba> pixels(PNG_IMAGE_SIZE(image) / 4);
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-        return {};
-    }
-    w = static_cast<int>(image.width);
-    h = static_cast<int>(image.height);
     return pixels;
 }
 

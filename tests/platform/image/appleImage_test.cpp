@@ -1,5 +1,6 @@
 #include "platform/image/appleImage.h"
 #include "platform/image/platformFiles.h"
+#include "tests/support/pngTestSupport.h"
 #include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,42 +13,9 @@
 
 namespace {
 
-struct rgba {
-    unsigned char r, g, b, a;
-};
-
-// Writes a straight-alpha RGBA PNG with libpng's own simplified API, so the
-// decoder is checked against a file it did not write.
-bool writeStraightPNG(const std::string& path, int w, int h, const std::vector<rgba>& pixels)
-{
-    png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(w);
-    image.height = static_cast<png_uint_32>(h);
-    image.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
-}
-
-// Reads a PNG as straight-alpha RGBA with libpng, top row first.
-std::vector<rgba> readStraightPNG(const std::string& path, int& w, int& h)
-{
-    png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    w = h = 0;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        return {};
-    }
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<rgba> pixels(PNG_IMAGE_SIZE(image) / 4);
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-        return {};
-    }
-    w = static_cast<int>(image.width);
-    h = static_cast<int>(image.height);
-    return pixels;
-}
+using rgba = vxtest::straightPixel;
+using vxtest::readStraightPNG;
+using vxtest::writeStraightPNG;
 
 struct freeBuffer {
     void operator()(unsigned char* p) const { std::free(p); }
