@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -608,10 +609,19 @@ bool addGifAnimationFrames(gifAnimationWriter* writer, const std::vector<const u
     for (size_t first = 0; first < frames.size(); first += workers) {
         const size_t batch = std::min(workers, frames.size() - first);
         std::vector<std::thread> threads;
-        for (size_t k = 1; k < batch; ++k) {
-            threads.emplace_back([&, k] { encodeFrame(*encoders[k], frames[first + k], delay, depth, dither); });
+        size_t started = 1;
+        try {
+            for (; started < batch; ++started) {
+                const size_t k = started;
+                threads.emplace_back([&, k] { encodeFrame(*encoders[k], frames[first + k], delay, depth, dither); });
+            }
+        } catch (const std::system_error&) {
+            // No thread to be had: the frames left are encoded here.
         }
         encodeFrame(*encoders[0], frames[first], delay, depth, dither);
+        for (size_t k = started; k < batch; ++k) {
+            encodeFrame(*encoders[k], frames[first + k], delay, depth, dither);
+        }
         for (std::thread& t : threads) {
             t.join();
         }
