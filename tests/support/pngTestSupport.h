@@ -16,7 +16,7 @@ struct straightPixel {
     unsigned char r, g, b, a;
 };
 
-inline bool writeStraightPNG(const std::string& path, int w, int h, const std::vector<straightPixel>& pixels)
+inline bool libpngWriteRGBA(const std::string& path, int w, int h, const std::vector<straightPixel>& pixels)
 {
     png_image image;
     std::memset(&image, 0, sizeof(image));
@@ -28,7 +28,7 @@ inline bool writeStraightPNG(const std::string& path, int w, int h, const std::v
 }
 
 // Top row first; empty (sizes 0) when libpng cannot read the file.
-inline std::vector<straightPixel> readStraightPNG(const std::string& path, int& w, int& h)
+inline std::vector<straightPixel> libpngReadRGBA(const std::string& path, int& w, int& h)
 {
     png_image image;
     std::memset(&image, 0, sizeof(image));

@@ -58,7 +58,7 @@ recordFrameList numberedFrames(int count, int w, int h)
 std::vector<rgba> readPNG(const std::string& path, int& w, int& h)
 {
     std::vector<rgba> pixels;
-    for (const vxtest::straightPixel& p : vxtest::readStraightPNG(path, w, h)) {
+    for (const vxtest::straightPixel& p : vxtest::libpngReadRGBA(path, w, h)) {
         pixels.push_back({p.r, p.g, p.b, p.a});
     }
     return pixels;

@@ -20,7 +20,7 @@ inline bool writePNG(const std::string& path, int w, int h, const std::function<
             px[static_cast<size_t>(y * w + x)] = pixel(x, y);
         }
     }
-    return vxtest::writeStraightPNG(path, w, h, px);
+    return vxtest::libpngWriteRGBA(path, w, h, px);
 }
 
 inline bool writeFlatPNG(const std::string& path, int w, int h, rgba colour)

@@ -14,8 +14,8 @@
 namespace {
 
 using rgba = vxtest::straightPixel;
-using vxtest::readStraightPNG;
-using vxtest::writeStraightPNG;
+using vxtest::libpngReadRGBA;
+using vxtest::libpngWriteRGBA;
 
 struct freeBuffer {
     void operator()(unsigned char* p) const { std::free(p); }
@@ -37,7 +37,7 @@ TEST(loadAppleImage, DecodesTopRowFirstWithPremultipliedAlpha)
     // bottom row green, blue, white.
     std::vector<rgba> straight = {{255, 0, 0, 255},   {200, 100, 50, 128}, {255, 0, 0, 0},
                                   {0, 255, 0, 255},   {0, 0, 255, 255},    {255, 255, 255, 255}};
-    ASSERT_TRUE(writeStraightPNG(dir.file("a.png"), 3, 2, straight));
+    ASSERT_TRUE(libpngWriteRGBA(dir.file("a.png"), 3, 2, straight));
 
     int w = -1, h = -1;
     pixelBuffer buf(loadAppleImage(dir.file("a.png"), w, h));
@@ -86,7 +86,7 @@ TEST(loadAppleImage, UndecodableFilesGiveNoPixelsAndZeroSize)
     vxtest::TempDir dir;
     ASSERT_TRUE(vxtest::writeFile(dir.file("garbage.png"), std::string("\x89PNG\r\n\x1a\nnot really", 18)));
     std::vector<rgba> px(16, {1, 2, 3, 255});
-    ASSERT_TRUE(writeStraightPNG(dir.file("whole.png"), 4, 4, px));
+    ASSERT_TRUE(libpngWriteRGBA(dir.file("whole.png"), 4, 4, px));
     std::string whole = vxtest::readFile(dir.file("whole.png"));
     ASSERT_TRUE(vxtest::writeFile(dir.file("truncated.png"), whole.substr(0, whole.size() / 2)));
     ASSERT_TRUE(vxtest::writeFile(dir.file("empty.png"), ""));
@@ -106,7 +106,7 @@ TEST(loadAppleImage, UndecodableFilesGiveNoPixelsAndZeroSize)
 TEST(loadAppleImage, ImageNarrowerThanTwoPixelsReportsItsSizeButGivesNoPixels)
 {
     vxtest::TempDir dir;
-    ASSERT_TRUE(writeStraightPNG(dir.file("thin.png"), 1, 10, std::vector<rgba>(10, {9, 9, 9, 255})));
+    ASSERT_TRUE(libpngWriteRGBA(dir.file("thin.png"), 1, 10, std::vector<rgba>(10, {9, 9, 9, 255})));
     vxtest::StdoutCapture out;
     int w = 0, h = 0;
     unsigned char* buf = loadAppleImage(dir.file("thin.png"), w, h);
@@ -125,7 +125,7 @@ TEST(writeApplePNG, WritesStraightAlphaTopRowFirstAndRoundTrips)
     ASSERT_TRUE(writeApplePNG(dir.file("out.png"), premul, 2, 2));
 
     int w = 0, h = 0;
-    std::vector<rgba> straight = readStraightPNG(dir.file("out.png"), w, h);
+    std::vector<rgba> straight = libpngReadRGBA(dir.file("out.png"), w, h);
     ASSERT_EQ(w, 2);
     ASSERT_EQ(h, 2);
     EXPECT_EQ(straight[0].r, 255);
