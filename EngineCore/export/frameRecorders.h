@@ -9,8 +9,9 @@
 // top to bottom, premultiplied by alpha; the recorders only read them.
 //
 // Every recorder returns false, after printing the reason, when its output
-// could not be written completely; sheet, GIF and movie files are written to a
-// temporary name and renamed, so a failure leaves no partial file.
+// could not be written completely. Each file is written to a temporary name
+// and renamed, so a failure leaves no partial file (a PNG sequence keeps the
+// frames written before the failing one).
 
 #include <memory>
 #include <string>
