@@ -650,8 +650,7 @@ bool closeGifAnimation(gifAnimationWriter* writer)
         std::cout << "ERROR! closeGifAnimation() - Cannot write the GIF file" << std::endl;
     }
     writer->file.reset();
-    writer->encoder.frame.clear();
-    writer->encoder.frame.shrink_to_fit();
+    writer->encoder = gifFrameEncoder(); // frees the frame buffer and the 88 MB quantiser
     writer->helpers.clear();
     return ok;
 }
