@@ -218,7 +218,7 @@ public:
     }
 
 private:
-    static constexpr int kSlotBits = 18;
+    static constexpr int kSlotBits = 16;
     static constexpr size_t kSlots = size_t(1) << kSlotBits;
 
     int search(int r, int g, int b) const
@@ -592,7 +592,7 @@ bool addGifAnimationFrames(gifAnimationWriter* writer, const std::vector<const u
     // are encoded in parallel and written in order.
     size_t workers = 1;
     if (dither) {
-        workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+        workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8); // about 21 MB each at 1024 x 768
     }
     while (writer->helpers.size() + 1 < workers) {
         writer->helpers.push_back(std::make_unique<gifFrameEncoder>());
