@@ -1,0 +1,187 @@
+#pragma once
+// The main window: the three main modes in one tab view (0 meshing, 1 rig, 2
+// animate), each a split view of its editing view, lists and panels; the
+// first activation (open the project handed over at start, or the start
+// screen); the refocusing of a mode; and the project actions (create, open,
+// load, save, undo, redo).
+//
+// Everything here runs on the main thread.
+
+#include "app/shell/ProjectDocumentServices.h"
+
+#include <QMainWindow>
+
+#include <memory>
+#include <string>
+#include <utility>
+
+class QAction;
+class QFrame;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class MainSplitView;
+class ShellAppDelegate;
+class TextureGridRenderView;
+class BoneRenderView;
+class RigRenderView;
+class TextureRegionsView;
+class TextureRegionEditHolderView;
+class TextureRegionEditView;
+class BoneTabHolderView;
+class BoneBoneView;
+class BoneRegionView;
+class TimelineView;
+class PartsView;
+class MotorEditHolderView;
+class MotorEditView;
+class DeformMotorEditView;
+class PathEditView;
+class GuideEditView;
+class WarpEditView;
+class ForceEditView;
+class PlaybackView;
+
+class MainWindowController : public QMainWindow {
+public:
+    // How long stopAllRenders waits for a view to finish the frame it is drawing.
+    static constexpr int kDrawStopWaitMs = 2000;
+
+    MainWindowController(ShellAppDelegate* delegate, std::unique_ptr<ProjectDocumentServices> services);
+    ~MainWindowController() override;
+
+    ProjectDocumentServices& documentServices() { return *services_; }
+
+    // ---- Layout ---------------------------------------------------------------
+    void awakeFromNib();
+    void windowDidLoad();
+    void initAllViews();
+    void createMainTabView();
+    void addMainTabViewItem(QWidget* splitView);
+    void createTextureSplitView();
+    void createBoneSplitView();
+    void createRigSplitView();
+    // 11 manual weighting, 12 automatic; any other value only removes the weighting tab.
+    void swapBoneSplitView(int value);
+    // Stops the three views and the layer-order window, then waits (bounded)
+    // until no view is inside a frame. False when a view kept its draw lock
+    // past the wait.
+    bool stopAllRenders();
+    void focusSplitView();
+    void focusSplitViewWorker();
+    // The first time the window becomes main: the start-up project or the start screen.
+    void windowDidBecomeMain();
+    void didBecomeMainHelper();
+    void loadFileOnStart();
+    void showStartScreen();
+    void setAllowMenus(bool allow) { allowMenus_ = allow; }
+    bool getAllowMenus() const { return allowMenus_; }
+    void showMainModePopover(bool show);
+    void showVideoPostProcess(bool show);
+    void reloadRegionsDisplayTables();
+    // Mode switch of the main-mode popover (0 meshing, 1 rig, 2 animate).
+    void switchMainMode(int mode);
+    void updateMainModeButtons();
+    void resetMainModeButton();
+    void setPlaybackToStartTime();
+    void refreshRigRenderView();
+
+    // ---- Project actions ----------------------------------------------------
+    static std::string getCharacterFilePath(const std::string& folder);
+    static std::string getCharacterTmpWorkPath(const std::string& folder);
+    static std::string getCharacterArchivePath(const std::string& folder);
+    static std::string getCharacterRestoreFilePath(const std::string& folder);
+    static std::pair<std::string, std::string> getCharacterSpriteAtlasFilePath(const std::string& folder);
+
+    bool saveProjectFromPath(const std::string& folder);
+    // Saves the open project when it has changed since it was last saved;
+    // true when nothing is left unsaved.
+    bool tryToSaveProject();
+    void saveDocument();
+    void saveDocumentAs();
+    // False, with the reason shown, when the folder cannot be created or the
+    // project cannot be written; the open project is then left as it was.
+    bool createProjectFromPath(const std::string& folder, const std::string& imagePath);
+    void newDocument();
+    void openDocument();
+    bool loadProjectFromPath(const std::string& folder, bool useRestore);
+    void myUndo();
+    void myRedo();
+    void undoOrRedoOperation(bool undo);
+    void sendGlobalRefreshMsgs();
+
+    // ---- Accessors ----------------------------------------------------------
+    QTabWidget* getMainTabView() { return main_tab_view; }
+    MainSplitView* getTextureSplitView() { return textureSplitView; }
+    MainSplitView* getTextureSplitOperView() { return textureSplitOperView; }
+    MainSplitView* getBoneSplitView() { return boneSplitView; }
+    MainSplitView* getRigSplitView() { return rigSplitView; }
+    MainSplitView* getRigColumnSplitView() { return rigColumnSplitView; }
+    MainSplitView* getRigPropSplitView() { return rigPropSplitView; }
+    TextureGridRenderView* getTextureRenderView() { return texture_render_view; }
+    TextureRegionsView* getTextureRegionsView() { return texture_regions_view; }
+    BoneRenderView* getBoneRenderView() { return bone_render_view; }
+    BoneTabHolderView* getBoneTabHolderView() { return bone_tab_holder_view; }
+    RigRenderView* getRigRenderView() { return rig_render_view; }
+    TimelineView* getTimelineView() { return timeline_view; }
+    PartsView* getPartsView() { return parts_view; }
+    MotorEditHolderView* getMotorEditHolderView() { return motor_edit_holder_view; }
+    MotorEditView* getMotorEditView() { return motor_edit_view; }
+    DeformMotorEditView* getDeformMotorEditView() { return deform_motor_edit_view; }
+    ForceEditView* getForceEditView() { return force_edit_view; }
+    PlaybackView* getPlaybackView() { return playback_view; }
+    QToolBar* getMainToolBar() { return mainToolBar; }
+    // The File, Edit and Mode actions by their action names ("saveDocument:").
+    QAction* menuAction(const QString& actionName) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void buildMainMenu();
+    void clearEditors();
+    void showProjectError(const QString& message, const QString& detail);
+
+    ShellAppDelegate* delegate_;
+    std::unique_ptr<ProjectDocumentServices> services_;
+
+    QTabWidget* main_tab_view = nullptr;
+    MainSplitView* textureSplitView = nullptr;
+    MainSplitView* textureSplitOperView = nullptr;
+    MainSplitView* boneSplitView = nullptr;
+    MainSplitView* rigSplitView = nullptr;
+    MainSplitView* rigColumnSplitView = nullptr;
+    MainSplitView* rigPropSplitView = nullptr;
+
+    TextureGridRenderView* texture_render_view = nullptr;
+    TextureRegionsView* texture_regions_view = nullptr;
+    TextureRegionEditHolderView* texture_region_edit_holder_view = nullptr;
+    TextureRegionEditView* texture_region_edit_view = nullptr;
+    BoneRenderView* bone_render_view = nullptr;
+    BoneTabHolderView* bone_tab_holder_view = nullptr;
+    BoneBoneView* bone_bone_view = nullptr;
+    BoneRegionView* bone_region_view = nullptr;
+    RigRenderView* rig_render_view = nullptr;
+    TimelineView* timeline_view = nullptr;
+    PartsView* parts_view = nullptr;
+    MotorEditHolderView* motor_edit_holder_view = nullptr;
+    MotorEditView* motor_edit_view = nullptr;
+    DeformMotorEditView* deform_motor_edit_view = nullptr;
+    PathEditView* path_edit_view = nullptr;
+    GuideEditView* guide_edit_view = nullptr;
+    WarpEditView* warp_edit_view = nullptr;
+    ForceEditView* force_edit_view = nullptr;
+    PlaybackView* playback_view = nullptr;
+
+    QToolBar* mainToolBar = nullptr;
+    QToolButton* mainModeButton = nullptr;
+    QFrame* mainModePopover = nullptr;
+    QToolButton* fullBodyBtn = nullptr;
+
+    bool allowMenus_ = false;
+    bool firstTimeRun = false;
+    bool viewsBuilt_ = false;
+    // Set when the user agreed to close with unsaved changes (or nothing was unsaved).
+    bool closeApproved_ = false;
+};

@@ -1,0 +1,308 @@
+// Project actions of the main window: project file paths, create, open, load,
+// save, undo and redo.
+#include "app/shell/MainWindowController.h"
+
+#include "EngineCore/document/EngineAppUtilities.h"
+#include "EngineCore/document/meshBoneComposition.h"
+#include "EngineCore/mesh/meshGrid.h"
+#include "app/shell/ShellAppDelegate.h"
+#include "app/shell/ShellPanels.h"
+#include "app/shell/ShellRenderViews.h"
+#include "app/shell/UtilityWindows.h"
+#include "platform/ui/alertService.h"
+#include "platform/ui/mainQueue.h"
+#include "platform/ui/notificationCenter.h"
+#include "platform/ui/notificationNames.h"
+#include "platform/ui/userDefaults.h"
+
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+namespace {
+
+const char* const kDefaultClipName = "default";
+
+bool rigHasRootAndPackages() {
+    meshBoneComposition* rig = EngineAppUtilities::getBoneComposition();
+    return rig != nullptr && rig->getRootBone() != nullptr && !rig->getTriPackages().empty();
+}
+
+void handTextureToMeshView(TextureGridRenderView* view) {
+    if (meshGrid* grid = EngineAppUtilities::getTextureMeshGrid()) {
+        view->delaySwapNewTexture(grid->getTextureFilename(false));
+    }
+}
+
+} // namespace
+
+std::string MainWindowController::getCharacterFilePath(const std::string& folder) {
+    return folder + "/character.qdf";
+}
+
+std::string MainWindowController::getCharacterTmpWorkPath(const std::string& folder) {
+    return folder + "/tmp.qdf";
+}
+
+std::string MainWindowController::getCharacterArchivePath(const std::string& folder) {
+    return folder + "/archive.data";
+}
+
+std::string MainWindowController::getCharacterRestoreFilePath(const std::string& folder) {
+    return folder + "/restore.qdf";
+}
+
+std::pair<std::string, std::string> MainWindowController::getCharacterSpriteAtlasFilePath(const std::string& folder) {
+    return {folder + "/atlas.json", folder + "/atlas.png"};
+}
+
+void MainWindowController::showProjectError(const QString& message, const QString& detail) {
+    AlertRequest request;
+    request.messageText = message;
+    request.informativeText = detail;
+    request.sheetParent = isVisible() ? this : nullptr;
+    alertService().runAlert(request);
+}
+
+bool MainWindowController::saveProjectFromPath(const std::string& folder) {
+    std::string errorText;
+    if (!services_->saveProjectData(folder, errorText)) {
+        showProjectError("Could not save the project", QString::fromStdString(errorText));
+        return false;
+    }
+    EngineAppUtilities::setDocumentModified(false);
+    return true;
+}
+
+bool MainWindowController::tryToSaveProject() {
+    if (!EngineAppUtilities::isDocumentModified()) {
+        return true;
+    }
+    const std::string& folder = EngineAppUtilities::getProjectFolder();
+    if (folder.empty()) {
+        return false;
+    }
+    return saveProjectFromPath(folder);
+}
+
+void MainWindowController::saveDocument() {
+    const std::string& folder = EngineAppUtilities::getProjectFolder();
+    if (!folder.empty()) {
+        saveProjectFromPath(folder);
+    }
+}
+
+void MainWindowController::saveDocumentAs() {
+    FilePanelRequest request;
+    request.title = "Save Project As";
+    request.prompt = "Save";
+    request.allowedTypes = QStringList{"vlxProj"};
+    request.proposedName = "Character.vlxProj";
+    request.sheetParent = this;
+    QString folder = alertService().runSavePanel(request);
+    if (folder.isEmpty()) {
+        return;
+    }
+    if (!pathHasAllowedType(folder, request.allowedTypes)) {
+        folder += ".vlxProj";
+    }
+    saveProjectFromPath(folder.toStdString());
+}
+
+void MainWindowController::clearEditors() {
+    stopAllRenders();
+    services_->clearUndoStacks();
+    services_->clearRedoStacks();
+    EngineAppUtilities::clearVisibility();
+    timeline_view->getKnotHolderView()->clearInterpolateManagers();
+    timeline_view->getSplineHolderView()->clearInterpolateManagers();
+    deform_motor_edit_view->clearEditedMotor();
+    motor_edit_view->clearEditedMotor();
+}
+
+bool MainWindowController::createProjectFromPath(const std::string& folder, const std::string& imagePath) {
+    // The folder comes first: when it cannot be made, the open project stays
+    // exactly as it was.
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error || !std::filesystem::is_directory(folder)) {
+        const std::string reason = error ? error.message() : std::string("not a folder");
+        std::cout << "Failed to create directory \"" << folder << "\". Error: " << reason << std::endl;
+        showProjectError("Could not create the project folder",
+                         QString::fromStdString("\"" + folder + "\": " + reason));
+        return false;
+    }
+    clearEditors();
+    std::string errorText;
+    if (!services_->createProjectData(folder, imagePath, errorText)) {
+        showProjectError("Could not create the project", QString::fromStdString(errorText));
+        return false;
+    }
+    EngineAppUtilities::setProjectFolder(folder);
+    EngineAppUtilities::setLastSavedCharacterFile(getCharacterFilePath(folder));
+    if (EngineAppUtilities::getMainMode() == 2) {
+        setPlaybackToStartTime();
+    }
+    EngineAppUtilities::setMainMode(0);
+    rig_render_view->removePoseAnimRender();
+    EngineAppUtilities::setCharacterRenderEntity(nullptr);
+    delete EngineAppUtilities::getBoneComposition();
+    EngineAppUtilities::setBoneComposition(new meshBoneComposition());
+    handTextureToMeshView(texture_render_view);
+    bone_render_view->setShouldUpdateWithNewData();
+    refreshRigRenderView();
+    parts_view->selectFirstTab();
+    texture_render_view->setDrawActive(true);
+    setRecentOpenFile(folder);
+    EngineAppUtilities::setDocumentModified(false);
+    MainQueue::async([this] { focusSplitView(); });
+    return true;
+}
+
+void MainWindowController::newDocument() {
+    if (delegate_ == nullptr || delegate_->getSplashScreenWindow() == nullptr) {
+        return;
+    }
+    delegate_->getSplashScreenWindow()->setDismissCnt(1);
+    showStartScreen();
+}
+
+void MainWindowController::openDocument() {
+    FilePanelRequest request;
+    request.title = "Pick Project where character resides";
+    request.prompt = "Pick Project";
+    request.allowedTypes = QStringList{"vlxProj"};
+    request.sheetParent = this;
+    const QStringList chosen = alertService().runOpenPanel(request);
+    if (!chosen.isEmpty()) {
+        loadProjectFromPath(chosen.first().toStdString(), false);
+    }
+}
+
+bool MainWindowController::loadProjectFromPath(const std::string& folder, bool useRestore) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(getCharacterFilePath(folder), error)) {
+        AlertRequest request;
+        request.messageText = "Invalid Folder";
+        request.informativeText = "Could not find valid character.qdf in folder.";
+        request.buttons = QStringList{"OK"};
+        alertService().runAlert(request);
+        return false;
+    }
+    clearEditors();
+    std::string errorText;
+    if (!services_->loadProjectData(folder, useRestore, kDefaultClipName, errorText)) {
+        showProjectError("Could not open the project", QString::fromStdString(errorText));
+        // The views were stopped for the load; the project left open draws again.
+        focusSplitViewWorker();
+        return false;
+    }
+    EngineAppUtilities::setProjectFolder(folder);
+    if (!EngineAppUtilities::setCurrentClip(kDefaultClipName) && !EngineAppUtilities::getAnimClips().empty()) {
+        EngineAppUtilities::setCurrentClip(EngineAppUtilities::getAnimClips().front().name);
+    }
+    NotificationCenter::post(MAIN_NOTIFY_ANIM_CLIP_CHANGE, this);
+    EngineAppUtilities::setLastSavedCharacterFile(getCharacterFilePath(folder));
+    handTextureToMeshView(texture_render_view);
+    bone_render_view->setShouldUpdateWithNewData();
+
+    bool refocus = false;
+    if (rigHasRootAndPackages()) {
+        refreshRigRenderView();
+        parts_view->selectFirstTab();
+    } else {
+        if (EngineAppUtilities::getMainMode() == 2) {
+            setPlaybackToStartTime();
+        }
+        EngineAppUtilities::setMainMode(0);
+        rig_render_view->removePoseAnimRender();
+        refocus = true;
+    }
+    if (EngineAppUtilities::getMainMode() == 2) {
+        services_->cacheUndoBaseDocument();
+    }
+    if (delegate_ != nullptr && delegate_->getFrameRangeWindow() != nullptr) {
+        delegate_->getFrameRangeWindow()->clearRangeMap();
+    }
+    switch (EngineAppUtilities::getMainMode()) {
+    case 0:
+        texture_render_view->setDrawActive(true);
+        break;
+    case 1:
+        bone_render_view->setDrawActive(true);
+        break;
+    case 2:
+        setPlaybackToStartTime();
+        rig_render_view->setDrawActive(true);
+        break;
+    default:
+        break;
+    }
+    setRecentOpenFile(folder);
+    EngineAppUtilities::setDocumentModified(false);
+    if (refocus) {
+        MainQueue::async([this] { focusSplitView(); });
+    }
+    return true;
+}
+
+void MainWindowController::myUndo() {
+    stopAllRenders();
+    MainQueue::async([this] { undoOrRedoOperation(true); });
+}
+
+void MainWindowController::myRedo() {
+    stopAllRenders();
+    MainQueue::async([this] { undoOrRedoOperation(false); });
+}
+
+void MainWindowController::undoOrRedoOperation(bool undo) {
+    std::string clipName = EngineAppUtilities::getCurrentClipName();
+    if (clipName.empty()) {
+        clipName = kDefaultClipName;
+    }
+    const int mode = EngineAppUtilities::getMainMode();
+    if (undo) {
+        services_->undo(mode, clipName);
+    } else {
+        services_->redo(mode, clipName);
+    }
+    if (meshGrid* grid = EngineAppUtilities::getTextureMeshGrid()) {
+        grid->setTextureFilename(EngineAppUtilities::getCharacterImageFilename());
+    }
+    handTextureToMeshView(texture_render_view);
+    bone_render_view->setShouldUpdateWithNewData();
+    refreshRigRenderView();
+    if (delegate_ != nullptr) {
+        if (AnimLayerOrderWindowController* layerOrder = delegate_->getAnimLayerOrderWindow()) {
+            layerOrder->reloadData();
+            if (layerOrder->isWindowVisible()) {
+                layerOrder->setActive(true);
+            }
+        }
+    }
+    MainQueue::async([this] { sendGlobalRefreshMsgs(); });
+    switch (mode) {
+    case 0:
+        reloadRegionsDisplayTables();
+        texture_render_view->setDrawActive(true);
+        break;
+    case 1:
+        NotificationCenter::post(rigHasRootAndPackages() ? MAIN_NOTIFY_TEST_AVAILABLE : MAIN_NOTIFY_TEST_EMPTY, this);
+        bone_render_view->setDrawActive(true);
+        break;
+    case 2:
+        rig_render_view->setDrawActive(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindowController::sendGlobalRefreshMsgs() {
+    NotificationCenter::post(MAIN_NOTIFY_REGION_USER_SELECTION_CHANGE, this);
+    NotificationCenter::post(MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE, this);
+    NotificationCenter::post(MAIN_NOTIFY_USER_RIG_REGION_CHANGE, this);
+    NotificationCenter::post(MAIN_NOTIFY_USER_RIG_BONE_CHANGE, this);
+    NotificationCenter::post(MAIN_NOTIFY_WARP_CHANGE, this);
+}

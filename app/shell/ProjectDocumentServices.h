@@ -1,0 +1,58 @@
+#pragma once
+// What the project actions of the main window ask of the document beyond the
+// document state: the per-mode undo history and the project files (create,
+// load, save). The main window holds one implementation; tests hand it a
+// recording one.
+
+#include <string>
+
+class ProjectDocumentServices {
+public:
+    virtual ~ProjectDocumentServices() = default;
+
+    // Undo and redo history of every main mode.
+    virtual void clearUndoStacks() = 0;
+    virtual void clearRedoStacks() = 0;
+    // Keeps the whole document as the base the light undo snapshots apply to.
+    virtual void cacheUndoBaseDocument() = 0;
+    virtual bool undo(int mainMode, const std::string& clipName) = 0;
+    virtual bool redo(int mainMode, const std::string& clipName) = 0;
+
+    // Each returns false with a user-facing reason in errorText.
+    // Fills the document state for a new project in the (existing) folder,
+    // writes its "character.qdf" and starts its change archive.
+    virtual bool createProjectData(const std::string& folder, const std::string& imagePath,
+                                   std::string& errorText) = 0;
+    // Reads the folder's "character.qdf" ("restore.qdf" with useRestore) into
+    // the document state, building the managers of the named clip.
+    virtual bool loadProjectData(const std::string& folder, bool useRestore, const std::string& clipName,
+                                 std::string& errorText) = 0;
+    // Writes the open document into the folder as a project save.
+    virtual bool saveProjectData(const std::string& folder, std::string& errorText) = 0;
+};
+
+// Used until the document can write and read project folders: it keeps no
+// undo history and refuses every project-file operation with a message.
+class UnavailableProjectServices : public ProjectDocumentServices {
+public:
+    void clearUndoStacks() override {}
+    void clearRedoStacks() override {}
+    void cacheUndoBaseDocument() override {}
+    bool undo(int, const std::string&) override { return false; }
+    bool redo(int, const std::string&) override { return false; }
+    bool createProjectData(const std::string&, const std::string&, std::string& errorText) override {
+        errorText = unavailableText();
+        return false;
+    }
+    bool loadProjectData(const std::string&, bool, const std::string&, std::string& errorText) override {
+        errorText = unavailableText();
+        return false;
+    }
+    bool saveProjectData(const std::string&, std::string& errorText) override {
+        errorText = unavailableText();
+        return false;
+    }
+
+private:
+    static std::string unavailableText() { return "This version cannot read or write project folders."; }
+};

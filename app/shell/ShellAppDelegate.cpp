@@ -1,0 +1,162 @@
+#include "app/shell/ShellAppDelegate.h"
+
+#include "app/shell/MainWindowController.h"
+#include "app/shell/ProjectDocumentServices.h"
+#include "app/shell/ShellRenderViews.h"
+#include "app/shell/UtilityWindows.h"
+#include "platform/ui/alertService.h"
+#include "platform/ui/mainQueue.h"
+#include "platform/ui/userDefaults.h"
+
+#include <QCoreApplication>
+
+#include <iostream>
+
+ShellAppDelegate::ShellAppDelegate(ServicesFactory servicesFactory) : servicesFactory_(std::move(servicesFactory)) {
+    if (!servicesFactory_) {
+        servicesFactory_ = [] { return std::make_unique<UnavailableProjectServices>(); };
+    }
+}
+
+ShellAppDelegate::~ShellAppDelegate() {
+    if (getAppDelegate() == this) {
+        setAppDelegate(nullptr);
+    }
+    // The main window goes first: its teardown may still reach the utility windows.
+    mainWindow_.reset();
+}
+
+void ShellAppDelegate::applicationDidFinishLaunching() {
+    setAppDelegate(this);
+    loadPreferences();
+    loadUtilWindows();
+    showMainWindow();
+}
+
+bool ShellAppDelegate::applicationOpenFile(const std::string& path) {
+    if (getAppDelegate() != this || !mainWindow_) {
+        setStartupOpenFile(path);
+        return false;
+    }
+    if (EngineAppUtilities::getMainMode() == 2 && mainWindow_->getRigRenderView() != nullptr &&
+        mainWindow_->getRigRenderView()->getShouldPlayback()) {
+        return false;
+    }
+    std::cout << "Appdelegate::openFile() - Trying to save out current changes if required" << std::endl;
+    if (!mainWindow_->tryToSaveProject()) {
+        // The open project could not be saved: keep it rather than lose its changes.
+        return false;
+    }
+    const bool loaded = mainWindow_->loadProjectFromPath(path, false);
+    if (loaded && !mainWindow_->getAllowMenus()) {
+        MainQueue::async([this] {
+            if (SplashScreenGLController* splash = getSplashScreenWindow()) {
+                splash->dismissAfterProjectOpened();
+            }
+        });
+    }
+    return loaded;
+}
+
+bool ShellAppDelegate::applicationShouldTerminate() {
+    if (!EngineAppUtilities::isDocumentModified() || !mainWindow_) {
+        return true;
+    }
+    AlertRequest request;
+    request.messageText = "Do you want to save the changes made to this project?";
+    request.informativeText = "Your changes will be lost if you don't save them.";
+    request.buttons = QStringList{"Save", "Don't Save", "Cancel"};
+    request.sheetParent = mainWindow_.get();
+    switch (alertService().runAlert(request)) {
+    case 0:
+        return mainWindow_->tryToSaveProject();
+    case 1:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ShellAppDelegate::loadUtilWindows() {
+    if (!utilWindows_.empty()) {
+        return;
+    }
+    for (const UtilityWindowEntry& entry : utilityWindowTable()) {
+        std::unique_ptr<WindowController> controller;
+        const std::string className = entry.className;
+        if (className == "SplashScreenGLController") {
+            controller = std::make_unique<SplashScreenGLController>();
+        } else if (className == "AnimLayerOrderWindowController") {
+            controller = std::make_unique<AnimLayerOrderWindowController>();
+        } else if (className == "AnimFrameRangeWindowController") {
+            controller = std::make_unique<AnimFrameRangeWindowController>();
+        } else {
+            controller = std::make_unique<WindowController>(entry.className);
+        }
+        utilByAccessor_[entry.accessor] = controller.get();
+        utilWindows_.push_back(std::move(controller));
+    }
+    loadPreferencesUI();
+}
+
+void ShellAppDelegate::loadPreferencesUI() {
+    if (!preferencesWindow_) {
+        preferencesWindow_ = std::make_unique<WindowController>("PreferencesWindowController");
+    }
+}
+
+void ShellAppDelegate::showMainWindow() {
+    if (!mainWindow_) {
+        mainWindow_ = std::make_unique<MainWindowController>(this, servicesFactory_());
+        mainWindow_->awakeFromNib();
+        mainWindow_->windowDidLoad();
+    }
+    mainWindow_->show();
+    mainWindow_->raise();
+    mainWindow_->activateWindow();
+    mainWindow_->windowDidBecomeMain();
+}
+
+void ShellAppDelegate::showWindowTextureGrid() {
+    if (!windowTextureGrid_) {
+        windowTextureGrid_ = std::make_unique<TextureGridController>();
+    }
+    windowTextureGrid_->showWindow();
+}
+
+void ShellAppDelegate::showWindowRegionsList() {
+    if (!windowRegionsList_) {
+        windowRegionsList_ = std::make_unique<TextureRegionsController>();
+    }
+    windowRegionsList_->showWindow();
+}
+
+void ShellAppDelegate::aboutAction() {
+    AlertRequest request;
+    request.messageText = QCoreApplication::applicationName();
+    request.informativeText =
+        QString("Version %1\n2D character animation authoring.").arg(QCoreApplication::applicationVersion());
+    alertService().runAlert(request);
+}
+
+WindowController* ShellAppDelegate::utilityWindow(const std::string& accessor) const {
+    const auto found = utilByAccessor_.find(accessor);
+    return found == utilByAccessor_.end() ? nullptr : found->second;
+}
+
+SplashScreenGLController* ShellAppDelegate::getSplashScreenWindow() const {
+    return static_cast<SplashScreenGLController*>(utilityWindow("getSplashScreenWindow"));
+}
+
+AnimLayerOrderWindowController* ShellAppDelegate::getAnimLayerOrderWindow() const {
+    return static_cast<AnimLayerOrderWindowController*>(utilityWindow("getAnimLayerOrderWindow"));
+}
+
+AnimFrameRangeWindowController* ShellAppDelegate::getFrameRangeWindow() const {
+    return static_cast<AnimFrameRangeWindowController*>(utilityWindow("getFrameRangeWindow"));
+}
+
+QAction* ShellAppDelegate::menuItem(const std::string& outlet) const {
+    const auto found = menuItems_.find(outlet);
+    return found == menuItems_.end() ? nullptr : found->second;
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The application delegate: runs the start-up sequence, owns the main window
+// and every utility window controller for the life of the process, opens
+// project folders handed to the program, and decides whether the program may
+// quit. It is the application object the document state hands to engine code.
+
+#include "EngineCore/document/EngineAppUtilities.h"
+
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class WindowController;
+class SplashScreenGLController;
+class AnimLayerOrderWindowController;
+class AnimFrameRangeWindowController;
+class ProjectDocumentServices;
+
+// The two optional stand-alone windows of the mesh mode.
+class TextureGridController;
+class TextureRegionsController;
+
+class ShellAppDelegate : public AppDelegate {
+public:
+    using ServicesFactory = std::function<std::unique_ptr<ProjectDocumentServices>()>;
+
+    // The factory makes the document services the main window is built with.
+    explicit ShellAppDelegate(ServicesFactory servicesFactory = nullptr);
+    ~ShellAppDelegate() override;
+
+    // ---- Delegate callbacks ---------------------------------------------------
+    void applicationDidFinishLaunching();
+    // Opens a project folder handed over by the system; true when it loaded.
+    bool applicationOpenFile(const std::string& path);
+    // True when the program may quit: nothing is unsaved, or the user chose to
+    // save (and the save worked) or to discard; false when they cancelled.
+    bool applicationShouldTerminate();
+    bool applicationShouldTerminateAfterLastWindowClosed() const { return true; }
+
+    // ---- Set-up and actions ---------------------------------------------------
+    void loadUtilWindows();
+    void loadPreferencesUI();
+    void showMainWindow();
+    void showWindowTextureGrid();
+    void showWindowRegionsList();
+    void aboutAction();
+
+    // ---- Accessors (create nothing) ---------------------------------------------
+    MainWindowController* getMainWindowController() override { return mainWindow_.get(); }
+    TextureRegionsController* getTextureRegionsController() override { return windowRegionsList_.get(); }
+    TextureGridController* getTextureGridController() override { return windowTextureGrid_.get(); }
+    WindowController* getPreferencesWindowController() { return preferencesWindow_.get(); }
+    // A utility window by its accessor name ("getGhostingWindowController");
+    // null before loadUtilWindows or for an unknown name.
+    WindowController* utilityWindow(const std::string& accessor) const;
+    const std::vector<std::unique_ptr<WindowController>>& utilityWindows() const { return utilWindows_; }
+    SplashScreenGLController* getSplashScreenWindow() const;
+    AnimLayerOrderWindowController* getAnimLayerOrderWindow() const;
+    AnimFrameRangeWindowController* getFrameRangeWindow() const;
+    WindowController* getGuideCanvasWindow() const { return utilityWindow("getGuideCanvasWindow"); }
+    WindowController* getLightingWindow() const { return utilityWindow("getLightingWindow"); }
+    WindowController* getAnimLayoutWindow() const { return utilityWindow("getAnimLayoutWindow"); }
+    WindowController* getVideoPostProcessWindow() const { return utilityWindow("getVideoPostProcessWindow"); }
+
+    // Menu items the main window builds and validates, by outlet name ("undoMenuItem").
+    QAction* menuItem(const std::string& outlet) const;
+    void setMenuItem(const std::string& outlet, QAction* item) { menuItems_[outlet] = item; }
+
+private:
+    ServicesFactory servicesFactory_;
+    std::unique_ptr<MainWindowController> mainWindow_;
+    std::unique_ptr<WindowController> preferencesWindow_;
+    std::vector<std::unique_ptr<WindowController>> utilWindows_;
+    std::map<std::string, WindowController*> utilByAccessor_;
+    std::unique_ptr<TextureGridController> windowTextureGrid_;
+    std::unique_ptr<TextureRegionsController> windowRegionsList_;
+    std::map<std::string, QAction*> menuItems_;
+};

@@ -1,0 +1,136 @@
+#include "app/shell/ShellPanels.h"
+
+#include <QLabel>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+PanelView::PanelView(const QString& className, const QString& title, QWidget* parent) : QWidget(parent) {
+    setObjectName(className);
+    auto* layout = new QVBoxLayout(this);
+    auto* label = new QLabel(title);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    layout->addWidget(label);
+    layout->addStretch(1);
+    setMinimumSize(40, 40);
+}
+
+void PanelView::placeUI() {
+    if (layout() != nullptr) {
+        layout()->activate();
+    }
+}
+
+HolderView::HolderView(const QString& className, QWidget* parent) : QWidget(parent), tabs_(new QTabWidget) {
+    setObjectName(className);
+    // The shell switches the panels itself; no tab row.
+    tabs_->tabBar()->hide();
+    tabs_->setDocumentMode(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(tabs_);
+    setMinimumSize(40, 40);
+}
+
+void HolderView::addHolderView(QWidget* view, const QString& type) {
+    tabs_->addTab(view, type);
+    tabs_->widget(tabs_->count() - 1)->setProperty("holderType", type);
+}
+
+void HolderView::setTab(int index) {
+    if (index >= 0 && index < tabs_->count()) {
+        tabs_->setCurrentIndex(index);
+    }
+}
+
+int HolderView::currentTab() const {
+    return tabs_->currentIndex();
+}
+
+QString HolderView::currentType() const {
+    return tabs_->currentIndex() < 0 ? QString() : tabs_->tabText(tabs_->currentIndex());
+}
+
+TextureRegionsHolderView::TextureRegionsHolderView() : regions_(new TextureRegionsView) {
+    setObjectName("TextureRegionsHolderView");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(regions_);
+}
+
+void MotorEditHolderView::enableView(bool enable) {
+    getTabView()->setVisible(enable);
+}
+
+PartsView::PartsView() {
+    setObjectName("PartsView");
+    setMinimumSize(40, 40);
+}
+
+void PartsView::initUI() {
+    if (tabs_ != nullptr) {
+        return;
+    }
+    tabs_ = new QTabWidget;
+    rigParts_ = new PanelView("BonesPartsHolderView", "Bones");
+    regionParts_ = new PanelView("RegionPartsHolderView", "Regions");
+    forceParts_ = new PanelView("ForcePartsHolderView", "Force Fields");
+    guideParts_ = new PanelView("GuidePartsHolderView", "Guides");
+    tabs_->addTab(rigParts_, "Bones");
+    tabs_->addTab(regionParts_, "Regions");
+    tabs_->addTab(forceParts_, "Fields");
+    tabs_->addTab(guideParts_, "Guides");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(tabs_);
+}
+
+void PartsView::selectFirstTab() {
+    if (tabs_ != nullptr) {
+        tabs_->setCurrentIndex(0);
+    }
+}
+
+void PartsView::enableView(bool enable) {
+    if (tabs_ != nullptr) {
+        tabs_->setVisible(enable);
+    }
+}
+
+TimelineView::TimelineView() {
+    setObjectName("TimelineView");
+    setMinimumSize(40, 40);
+}
+
+void TimelineView::initUI() {
+    if (tabs_ != nullptr) {
+        return;
+    }
+    tabs_ = new QTabWidget;
+    knots_ = new KnotEditorHolderView;
+    splines_ = new SplineEditorHolderView;
+    tabs_->addTab(knots_, "Keys");
+    tabs_->addTab(splines_, "Curves");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(tabs_);
+}
+
+void TimelineView::refreshUI() {
+    if (tabs_ != nullptr) {
+        tabs_->setGeometry(rect());
+    }
+}
+
+PlaybackView::PlaybackView() : label_(new QLabel) {
+    setObjectName("PlaybackView");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 0, 4, 0);
+    layout->addWidget(label_);
+    setTime(0);
+}
+
+void PlaybackView::setTime(int frame) {
+    frame_ = frame;
+    label_->setText(QString("Frame %1").arg(frame));
+}

@@ -1,0 +1,218 @@
+#pragma once
+// The panels and holders of the main window's split views, as much of them
+// as the shell itself calls: tab holders, list reloads, the editors' dropping
+// of the motors they show. Each is named after the panel class it stands for
+// (its object name), so the layout can be checked and the panels replaced
+// one by one.
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QTabWidget;
+
+// A panel showing its title until its own controls exist.
+class PanelView : public QWidget {
+public:
+    PanelView(const QString& className, const QString& title, QWidget* parent = nullptr);
+    int reloadCount() const { return reloadCount_; }
+    void reloadData() { ++reloadCount_; }
+    // Lays the controls out for the current size.
+    void placeUI();
+
+private:
+    int reloadCount_ = 0;
+};
+
+// A tabbed holder: each added view is one tab whose label is its type string.
+class HolderView : public QWidget {
+public:
+    explicit HolderView(const QString& className, QWidget* parent = nullptr);
+    void addHolderView(QWidget* view, const QString& type);
+    void setTab(int index);
+    int currentTab() const;
+    QString currentType() const;
+    QTabWidget* getTabView() { return tabs_; }
+
+private:
+    QTabWidget* tabs_;
+};
+
+class TextureRegionsView : public PanelView {
+public:
+    TextureRegionsView() : PanelView("TextureRegionsView", "Texture Regions") {}
+};
+
+class TextureRegionsHolderView : public QWidget {
+public:
+    TextureRegionsHolderView();
+    TextureRegionsView* getRegionsView() { return regions_; }
+
+private:
+    TextureRegionsView* regions_;
+};
+
+class TextureRegionEditView : public PanelView {
+public:
+    TextureRegionEditView() : PanelView("TextureRegionEditView", "Region Editing") {}
+};
+
+class TextureBoundaryRemeshView : public PanelView {
+public:
+    TextureBoundaryRemeshView() : PanelView("TextureBoundaryRemeshView", "Boundary Remesh") {}
+};
+
+class TextureRegionSculptView : public PanelView {
+public:
+    TextureRegionSculptView() : PanelView("TextureRegionSculptView", "Sculpt") {}
+};
+
+class TextureRegionEditHolderView : public HolderView {
+public:
+    TextureRegionEditHolderView() : HolderView("TextureRegionEditHolderView") {}
+};
+
+class BoneBoneView : public PanelView {
+public:
+    BoneBoneView() : PanelView("BoneBoneView", "Bones") {}
+};
+
+class BoneRegionView : public PanelView {
+public:
+    BoneRegionView() : PanelView("BoneRegionView", "Regions") {}
+};
+
+// The weighting panel of the rig mode: manual or automatic controls.
+class BoneWeightView : public PanelView {
+public:
+    BoneWeightView() : PanelView("BoneWeightView", "Bone Weighting") {}
+    void createManualWeightControls() { automatic_ = false; }
+    void createAutoWeightControls() { automatic_ = true; }
+    void refreshUI() { reloadData(); }
+    bool isAutomatic() const { return automatic_; }
+
+private:
+    bool automatic_ = false;
+};
+
+class BoneTabHolderView : public HolderView {
+public:
+    BoneTabHolderView() : HolderView("BoneTabHolderView") {}
+};
+
+// The motor editors: each drops the motor it shows before a document is replaced.
+class MotorPropertyPanel : public PanelView {
+public:
+    using PanelView::PanelView;
+    // Drops the edited motor (the property view's manager) and its controls.
+    void clearEditedMotor() { hasEditedMotor_ = false; }
+    bool hasEditedMotor() const { return hasEditedMotor_; }
+
+private:
+    bool hasEditedMotor_ = false;
+};
+
+class MotorEditView : public MotorPropertyPanel {
+public:
+    MotorEditView() : MotorPropertyPanel("MotorEditView", "Bone Motors") {}
+};
+
+class DeformMotorEditView : public MotorPropertyPanel {
+public:
+    DeformMotorEditView() : MotorPropertyPanel("DeformMotorEditView", "Region Motors") {}
+};
+
+class PathEditView : public PanelView {
+public:
+    PathEditView() : PanelView("PathEditView", "Paths") {}
+};
+
+class GuideEditView : public PanelView {
+public:
+    GuideEditView() : PanelView("GuideEditView", "Guides") {}
+};
+
+class WarpEditView : public PanelView {
+public:
+    WarpEditView() : PanelView("WarpEditView", "Warps") {}
+};
+
+class ForceEditView : public PanelView {
+public:
+    ForceEditView() : PanelView("ForceEditView", "Force Fields") {}
+};
+
+class MotorEditHolderView : public HolderView {
+public:
+    MotorEditHolderView() : HolderView("MotorEditHolderView") {}
+    // NO hides the holder's tab view.
+    void enableView(bool enable);
+};
+
+// The part lists of the animate mode, one holder a kind.
+class PartsView : public QWidget {
+public:
+    PartsView();
+    void initUI();
+    PanelView* getRigPartsHolderView() { return rigParts_; }
+    PanelView* getRegionPartsHolderView() { return regionParts_; }
+    PanelView* getForcePartsHolderView() { return forceParts_; }
+    PanelView* getGuidePartsHolderView() { return guideParts_; }
+    void selectFirstTab();
+    void enableView(bool enable);
+
+private:
+    QTabWidget* tabs_ = nullptr;
+    PanelView* rigParts_ = nullptr;
+    PanelView* regionParts_ = nullptr;
+    PanelView* forceParts_ = nullptr;
+    PanelView* guideParts_ = nullptr;
+};
+
+// A key or curve pane; it drops every interpolator manager it shows.
+class CurvePaneView : public PanelView {
+public:
+    using PanelView::PanelView;
+    void clearInterpolateManagers() { ++clearCount_; }
+    int clearCount() const { return clearCount_; }
+
+private:
+    int clearCount_ = 0;
+};
+
+class KnotEditorHolderView : public CurvePaneView {
+public:
+    KnotEditorHolderView() : CurvePaneView("KnotEditorHolderView", "Keys") {}
+};
+
+class SplineEditorHolderView : public CurvePaneView {
+public:
+    SplineEditorHolderView() : CurvePaneView("SplineEditorHolderView", "Curves") {}
+};
+
+class TimelineView : public QWidget {
+public:
+    TimelineView();
+    void initUI();
+    void refreshUI();
+    KnotEditorHolderView* getKnotHolderView() { return knots_; }
+    SplineEditorHolderView* getSplineHolderView() { return splines_; }
+
+private:
+    QTabWidget* tabs_ = nullptr;
+    KnotEditorHolderView* knots_ = nullptr;
+    SplineEditorHolderView* splines_ = nullptr;
+};
+
+// The transport bar.
+class PlaybackView : public QWidget {
+public:
+    PlaybackView();
+    // Moves the transport to the frame.
+    void setTime(int frame);
+    int time() const { return frame_; }
+
+private:
+    QLabel* label_;
+    int frame_ = 0;
+};

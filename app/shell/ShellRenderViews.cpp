@@ -1,0 +1,41 @@
+#include "app/shell/ShellRenderViews.h"
+
+#include "platform/ui/userDefaults.h"
+
+#include <QColor>
+#include <QPainter>
+
+ShellRenderView::ShellRenderView(const QString& className, const QString& caption, QWidget* parent)
+    : QWidget(parent), caption_(caption) {
+    setObjectName(className);
+    setMinimumSize(64, 64);
+    resize(512, 512);
+}
+
+void ShellRenderView::setDrawActive(bool active) {
+    drawActive_ = active;
+    if (active) {
+        update();
+    }
+}
+
+void ShellRenderView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    std::unique_lock<std::timed_mutex> frame(drawLock_, std::try_to_lock);
+    if (!frame.owns_lock() || !drawActive_) {
+        painter.fillRect(rect(), QColor(40, 40, 40));
+        return;
+    }
+    const UserPreferences& prefs = getUserPreferences();
+    QColor clear = QColor::fromRgbF(prefs.clearColor[0], prefs.clearColor[1], prefs.clearColor[2]);
+    painter.fillRect(rect(), clear);
+    painter.setPen(QColor(230, 230, 230));
+    painter.drawText(rect(), Qt::AlignCenter, caption_);
+    ++drawnFrames_;
+}
+
+TextureGridRenderView::TextureGridRenderView() : ShellRenderView("TextureGridRenderView", "Meshing") {}
+
+BoneRenderView::BoneRenderView() : ShellRenderView("BoneRenderView", "Rig") {}
+
+RigRenderView::RigRenderView() : ShellRenderView("RigRenderView", "Animate") {}
