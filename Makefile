@@ -20,13 +20,17 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# With a display the application starts on it. Without one it starts under
+# xvfb-run, saves a screenshot of its main window, prints the file's path and quits.
+SCREENSHOT ?= $(BUILD_DIR)/screenshots/vellix-main-window.png
 run: build
-	@if [ -x $(BUILD_DIR)/app/vellix ]; then \
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 		$(BUILD_DIR)/app/vellix; \
 	else \
-		echo "Built (no application window yet):"; \
-		find $(BUILD_DIR) -maxdepth 4 -name '*.a' -printf '  library  %P\n' | sort; \
-		find $(BUILD_DIR) -maxdepth 4 -type f -perm -u+x \( -name 'test_*' -o -name 'bench_*' \) -printf '  program  %P\n' | sort; \
+		echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): starting vellix under xvfb-run for a screenshot."; \
+		mkdir -p $(dir $(SCREENSHOT)); \
+		xvfb-run -a -s "-screen 0 1440x900x24" env QT_QPA_PLATFORM=xcb \
+			$(BUILD_DIR)/app/vellix --screenshot $(abspath $(SCREENSHOT)); \
 	fi
 
 test: build

@@ -96,7 +96,7 @@ void MainWindowController::awakeFromNib() {
         button->setObjectName(QString("modeButton%1").arg(mode));
         layout->addWidget(button);
         QObject::connect(button, &QToolButton::clicked, this,
-                         [this, mode] { MainQueue::async([this, mode] { switchMainMode(mode); }); });
+                         [this, mode] { MainQueue::async(this, [this, mode] { switchMainMode(mode); }); });
         if (mode == 2) {
             fullBodyBtn = button;
         }
@@ -113,7 +113,7 @@ void MainWindowController::windowDidLoad() {
     allowMenus_ = true;
     setMinimumSize(800, 600);
     initAllViews();
-    MainQueue::async([this] { focusSplitView(); });
+    MainQueue::async(this, [this] { focusSplitView(); });
 }
 
 void MainWindowController::initAllViews() {
@@ -353,7 +353,7 @@ void MainWindowController::focusSplitViewWorker() {
 }
 
 void MainWindowController::windowDidBecomeMain() {
-    MainQueue::async([this] { didBecomeMainHelper(); });
+    MainQueue::async(this, [this] { didBecomeMainHelper(); });
 }
 
 void MainWindowController::didBecomeMainHelper() {

@@ -146,7 +146,7 @@ bool MainWindowController::createProjectFromPath(const std::string& folder, cons
     EngineAppUtilities::setMainMode(0);
     rig_render_view->removePoseAnimRender();
     EngineAppUtilities::setCharacterRenderEntity(nullptr);
-    delete EngineAppUtilities::getBoneComposition();
+    deleteBoneComposition(EngineAppUtilities::getBoneComposition());
     EngineAppUtilities::setBoneComposition(new meshBoneComposition());
     handTextureToMeshView(texture_render_view);
     bone_render_view->setShouldUpdateWithNewData();
@@ -155,7 +155,7 @@ bool MainWindowController::createProjectFromPath(const std::string& folder, cons
     texture_render_view->setDrawActive(true);
     setRecentOpenFile(folder);
     EngineAppUtilities::setDocumentModified(false);
-    MainQueue::async([this] { focusSplitView(); });
+    MainQueue::async(this, [this] { focusSplitView(); });
     return true;
 }
 
@@ -241,19 +241,19 @@ bool MainWindowController::loadProjectFromPath(const std::string& folder, bool u
     setRecentOpenFile(folder);
     EngineAppUtilities::setDocumentModified(false);
     if (refocus) {
-        MainQueue::async([this] { focusSplitView(); });
+        MainQueue::async(this, [this] { focusSplitView(); });
     }
     return true;
 }
 
 void MainWindowController::myUndo() {
     stopAllRenders();
-    MainQueue::async([this] { undoOrRedoOperation(true); });
+    MainQueue::async(this, [this] { undoOrRedoOperation(true); });
 }
 
 void MainWindowController::myRedo() {
     stopAllRenders();
-    MainQueue::async([this] { undoOrRedoOperation(false); });
+    MainQueue::async(this, [this] { undoOrRedoOperation(false); });
 }
 
 void MainWindowController::undoOrRedoOperation(bool undo) {
@@ -281,7 +281,7 @@ void MainWindowController::undoOrRedoOperation(bool undo) {
             }
         }
     }
-    MainQueue::async([this] { sendGlobalRefreshMsgs(); });
+    MainQueue::async(this, [this] { sendGlobalRefreshMsgs(); });
     switch (mode) {
     case 0:
         reloadRegionsDisplayTables();

@@ -49,7 +49,7 @@ bool ShellAppDelegate::applicationOpenFile(const std::string& path) {
     }
     const bool loaded = mainWindow_->loadProjectFromPath(path, false);
     if (loaded && !mainWindow_->getAllowMenus()) {
-        MainQueue::async([this] {
+        MainQueue::async(mainWindow_.get(), [this] {
             if (SplashScreenGLController* splash = getSplashScreenWindow()) {
                 splash->dismissAfterProjectOpened();
             }

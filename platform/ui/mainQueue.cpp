@@ -31,6 +31,14 @@ void async(std::function<void()> block) {
     QMetaObject::invokeMethod(app, std::move(block), Qt::QueuedConnection);
 }
 
+void async(QObject* context, std::function<void()> block) {
+    if (application() == nullptr) {
+        block();
+        return;
+    }
+    QMetaObject::invokeMethod(context, std::move(block), Qt::QueuedConnection);
+}
+
 void sync(const std::function<void()>& block) {
     QCoreApplication* app = application();
     if (app == nullptr || isMainThread()) {
