@@ -440,6 +440,20 @@ void MainWindowController::reloadRegionsDisplayTables() {
     }
 }
 
+void MainWindowController::showSpriteSwapWindow() {
+    WindowController* spriteSwap =
+        delegate_ != nullptr ? delegate_->utilityWindow("getSpriteSwapWindowController") : nullptr;
+    if (spriteSwap == nullptr) {
+        return;
+    }
+    QWidget* sheet = spriteSwap->window();
+    if (sheet->parentWidget() != this) {
+        sheet->setParent(this, Qt::Dialog | Qt::Sheet);
+    }
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->show();
+}
+
 void MainWindowController::switchMainMode(int mode) {
     std::cout << "MainModePopOverViewController - main mode " << mode << std::endl;
     const int current = EngineAppUtilities::getMainMode();

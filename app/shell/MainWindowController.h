@@ -79,6 +79,8 @@ public:
     void showMainModePopover(bool show);
     void showVideoPostProcess(bool show);
     void reloadRegionsDisplayTables();
+    // The sprite-swap window as a sheet of the main window.
+    void showSpriteSwapWindow();
     // Mode switch of the main-mode popover (0 meshing, 1 rig, 2 animate).
     void switchMainMode(int mode);
     void updateMainModeButtons();

@@ -184,44 +184,39 @@ bool DialogAlertService::openUrl(const QUrl& url) {
     return QDesktopServices::openUrl(url);
 }
 
+namespace {
+
+// The next queued reply, or the fallback when none is queued.
+template <class T>
+T takeReply(std::deque<T>& replies, T fallback) {
+    if (replies.empty()) {
+        return fallback;
+    }
+    T reply = std::move(replies.front());
+    replies.pop_front();
+    return reply;
+}
+
+} // namespace
+
 int ScriptedAlertService::runAlert(const AlertRequest& request) {
     alerts.push_back(request);
-    if (alertReplies.empty()) {
-        return request.buttons.isEmpty() ? -1 : 0;
-    }
-    const int reply = alertReplies.front();
-    alertReplies.pop_front();
-    return reply;
+    return takeReply(alertReplies, request.buttons.isEmpty() ? -1 : 0);
 }
 
 ValuePromptResult ScriptedAlertService::runValuePrompt(const ValuePromptRequest& request) {
     prompts.push_back(request);
-    if (promptReplies.empty()) {
-        return ValuePromptResult{0, request.proposedValue};
-    }
-    ValuePromptResult reply = promptReplies.front();
-    promptReplies.pop_front();
-    return reply;
+    return takeReply(promptReplies, ValuePromptResult{0, request.proposedValue});
 }
 
 QStringList ScriptedAlertService::runOpenPanel(const FilePanelRequest& request) {
     openPanels.push_back(request);
-    if (openPanelReplies.empty()) {
-        return {};
-    }
-    QStringList reply = openPanelReplies.front();
-    openPanelReplies.pop_front();
-    return reply;
+    return takeReply(openPanelReplies, QStringList());
 }
 
 QString ScriptedAlertService::runSavePanel(const FilePanelRequest& request) {
     savePanels.push_back(request);
-    if (savePanelReplies.empty()) {
-        return QString();
-    }
-    QString reply = savePanelReplies.front();
-    savePanelReplies.pop_front();
-    return reply;
+    return takeReply(savePanelReplies, QString());
 }
 
 bool ScriptedAlertService::openUrl(const QUrl& url) {

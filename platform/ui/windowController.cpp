@@ -9,11 +9,11 @@ WindowController::WindowController(const QString& definitionName, QObject* paren
 }
 
 WindowController::~WindowController() {
-    delete window_;
+    delete window_.data();
 }
 
 QWidget* WindowController::window() {
-    if (window_ == nullptr) {
+    if (window_.isNull()) {
         window_ = loadWindow();
         window_->setObjectName(definitionName_);
         windowDidLoad();

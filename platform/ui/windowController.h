@@ -5,9 +5,9 @@
 // widgets do not exist until the window has been asked for.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
-
-class QWidget;
+#include <QWidget>
 
 class WindowController : public QObject {
 public:
@@ -31,5 +31,6 @@ protected:
 
 private:
     QString definitionName_;
-    QWidget* window_ = nullptr;
+    // Guarded: a sheet reparented to another window may be deleted with it.
+    QPointer<QWidget> window_;
 };

@@ -352,4 +352,10 @@ TEST_F(ShellTest, UtilityWindowsAreCreatedAtLaunchButTheirWindowsOnFirstUse) {
     EXPECT_NE(delegate->getTextureGridController(), nullptr);
     EXPECT_EQ(getAppDelegate(), delegate.get());
     EXPECT_EQ(getMainWindowController(), &window());
+    // A sheet belongs to the main window; tearing both down frees it once.
+    window().showSpriteSwapWindow();
+    QWidget* sheet = delegate->utilityWindow("getSpriteSwapWindowController")->window();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet->parentWidget(), &window());
 }
