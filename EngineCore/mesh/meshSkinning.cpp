@@ -85,21 +85,18 @@ void dqGeneral(const influenceTable& t, const boneFrame& f, const pointIO& io, c
 void dqPlanar(const influenceTable& t, const boneFrame& f, const pointIO& io, const blendRules& rules,
               int32_t first)
 {
-    const float* frw = f.rw.data();
-    const float* frz = f.rz.data();
-    const float* fdx = f.dx.data();
-    const float* fdy = f.dy.data();
+    const float* records = f.dqRecords.data();
     for (int32_t i = first; i < io.numPts; ++i) {
         const glm::vec3 p = restPoint(io, i);
         float rw = 0.f, rz = 0.f, dx = 0.f, dy = 0.f, sum = 0.f;
         for (uint32_t k = t.offsets[i]; k < t.offsets[i + 1]; ++k) {
             const float w = t.weights[k];
-            const int32_t b = t.bones[k];
+            const float* r = records + 8 * t.bones[k];
             sum += w;
-            rw += w * frw[b];
-            rz += w * frz[b];
-            dx += w * fdx[b];
-            dy += w * fdy[b];
+            rw += w * r[0];
+            rz += w * r[1];
+            dx += w * r[2];
+            dy += w * r[3];
         }
         glm::vec3 q = p;
         const float len2 = rz * rz + rw * rw;
@@ -144,14 +141,14 @@ void matPlanar(const influenceTable& t, const boneFrame& f, const pointIO& io, c
         float a = 0.f, b = 0.f, c = 0.f, d = 0.f, tx = 0.f, ty = 0.f, sum = 0.f;
         for (uint32_t k = t.offsets[i]; k < t.offsets[i + 1]; ++k) {
             const float w = t.weights[k];
-            const int32_t s = t.bones[k];
+            const float* r = f.matRecords.data() + 8 * t.bones[k];
             sum += w;
-            a += w * f.m00[s];
-            b += w * f.m01[s];
-            c += w * f.m10[s];
-            d += w * f.m11[s];
-            tx += w * f.m30[s];
-            ty += w * f.m31[s];
+            a += w * r[0];
+            b += w * r[1];
+            c += w * r[2];
+            d += w * r[3];
+            tx += w * r[4];
+            ty += w * r[5];
         }
         glm::vec3 q = p;
         if (!rules.restWithoutWeight || sum != 0.f)
@@ -162,66 +159,200 @@ void matPlanar(const influenceTable& t, const boneFrame& f, const pointIO& io, c
 
 #if VX_SKIN_WIDE
 
-// Eight lanes of rest points (plus local displacements); lanes past the end are zero.
+// Eight lanes of points, one float per lane.
 struct laneBlock {
     alignas(32) float x[kLanes];
     alignas(32) float y[kLanes];
     alignas(32) float z[kLanes];
 };
 
-inline int loadLanes(const pointIO& io, int32_t base, laneBlock& b)
-{
-    const int n = std::min<int32_t>(kLanes, io.numPts - base);
-    for (int j = 0; j < kLanes; ++j) {
-        if (j < n) {
-            const glm::vec3 p = restPoint(io, base + j);
-            b.x[j] = p.x;
-            b.y[j] = p.y;
-            b.z[j] = p.z;
-        } else {
-            b.x[j] = b.y[j] = b.z[j] = 0.f;
-        }
-    }
-    return n;
-}
-
-inline void storeLanes(const pointIO& io, const blendRules& rules, int32_t base, int n, const laneBlock& q)
-{
-    for (int j = 0; j < n; ++j)
-        writePoint(io, rules, base + j, glm::vec3(q.x[j], q.y[j], q.z[j]));
-}
+// Records are 8 floats per slot: see boneFrame.
+constexpr int kRecord = 8;
 
 // Multiplies and adds stay separate (no FMA in the target): fusing them would
-// round differently from the general loop.
+// round differently from the scalar loops.
 __attribute__((target("avx2"))) inline __m256 madd(__m256 acc, __m256 w, __m256 v)
 {
     return _mm256_add_ps(acc, _mm256_mul_ps(w, v));
 }
 
+// Rows r[0..8) of an 8x8 block become its columns.
+__attribute__((target("avx2"))) inline void transpose8(__m256* r)
+{
+    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]), t5 = _mm256_unpackhi_ps(r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]), t7 = _mm256_unpackhi_ps(r[6], r[7]);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+    r[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+    r[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+    r[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+    r[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+    r[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+    r[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+    r[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
+    r[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+}
+
+// Blends group g into `comps` sums, one component of the records per
+// register; components past `used` are left out of dense groups.
+template <int used>
+__attribute__((target("avx2"))) inline void blendGroup(const influenceTable& t, const float* records, int32_t g,
+                                                       int n, __m256* comps)
+{
+    if (t.groupDense[g]) {
+        // A local array, unrolled: the sums stay in registers.
+        __m256 acc[used];
+#pragma GCC unroll 8
+        for (int c = 0; c < used; ++c)
+            acc[c] = _mm256_setzero_ps();
+        for (uint32_t e = t.denseStart[g]; e < t.denseStart[g + 1]; ++e) {
+            const float* r = records + kRecord * t.denseSlots[e];
+            const __m256 w = _mm256_loadu_ps(t.denseWeights.data() + kLanes * e);
+#pragma GCC unroll 8
+            for (int c = 0; c < used; ++c)
+                acc[c] = madd(acc[c], w, _mm256_broadcast_ss(r + c));
+        }
+#pragma GCC unroll 8
+        for (int c = 0; c < used; ++c)
+            comps[c] = acc[c];
+        return;
+    }
+    const int32_t base = g * kLanes;
+    for (int j = 0; j < kLanes; ++j) {
+        __m256 acc = _mm256_setzero_ps();
+        if (j >= n) {
+            comps[j] = acc;
+            continue;
+        }
+        for (uint32_t k = t.offsets[base + j]; k < t.offsets[base + j + 1]; ++k)
+            acc = madd(acc, _mm256_broadcast_ss(&t.weights[k]), _mm256_loadu_ps(records + kRecord * t.bones[k]));
+        comps[j] = acc;
+    }
+    transpose8(comps);
+}
+
+// Splits 24 floats of x, y, z triples into three registers.
+__attribute__((target("avx2"))) inline void loadTriples(const float* p, __m256& x, __m256& y, __m256& z)
+{
+    const __m256 a = _mm256_loadu_ps(p), b = _mm256_loadu_ps(p + 8), c = _mm256_loadu_ps(p + 16);
+    x = _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(a, b, 0x92), c, 0x24),
+                                 _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
+    y = _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(a, b, 0x24), c, 0x49),
+                                 _mm256_setr_epi32(1, 4, 7, 2, 5, 0, 3, 6));
+    z = _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(a, b, 0x49), c, 0x92),
+                                 _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
+}
+
+__attribute__((target("avx2"))) inline void storeTriples(float* p, __m256 x, __m256 y, __m256 z)
+{
+    const __m256 X = _mm256_permutevar8x32_ps(x, _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
+    const __m256 Y = _mm256_permutevar8x32_ps(y, _mm256_setr_epi32(5, 0, 3, 6, 1, 4, 7, 2));
+    const __m256 Z = _mm256_permutevar8x32_ps(z, _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
+    _mm256_storeu_ps(p, _mm256_blend_ps(_mm256_blend_ps(X, Y, 0x92), Z, 0x24));
+    _mm256_storeu_ps(p + 8, _mm256_blend_ps(_mm256_blend_ps(X, Y, 0x24), Z, 0x49));
+    _mm256_storeu_ps(p + 16, _mm256_blend_ps(_mm256_blend_ps(X, Y, 0x49), Z, 0x92));
+}
+
+// Splits 8 (x, y) pairs into two registers.
+__attribute__((target("avx2"))) inline void loadPairs(const glm::vec2* v, __m256& x, __m256& y)
+{
+    const float* p = &v[0].x;
+    const __m256 a = _mm256_loadu_ps(p), b = _mm256_loadu_ps(p + 8);
+    x = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))),
+                                               _MM_SHUFFLE(3, 1, 2, 0)));
+    y = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))),
+                                               _MM_SHUFFLE(3, 1, 2, 0)));
+}
+
+// The group's n points with their local displacements; lanes past n are zero.
+__attribute__((target("avx2"))) inline void loadGroup(const pointIO& io, int32_t base, int n, __m256& x, __m256& y,
+                                                      __m256& z)
+{
+    if (n < kLanes) {
+        laneBlock b;
+        for (int j = 0; j < kLanes; ++j) {
+            const glm::vec3 p = j < n ? restPoint(io, base + j) : glm::vec3(0.f);
+            b.x[j] = p.x;
+            b.y[j] = p.y;
+            b.z[j] = p.z;
+        }
+        x = _mm256_load_ps(b.x);
+        y = _mm256_load_ps(b.y);
+        z = _mm256_load_ps(b.z);
+        return;
+    }
+    loadTriples(io.rest + 3 * base, x, y, z);
+    if (base + kLanes <= io.localCount) {
+        __m256 lx, ly;
+        loadPairs(io.local + base, lx, ly);
+        x = _mm256_add_ps(x, lx);
+        y = _mm256_add_ps(y, ly);
+    } else if (base < io.localCount) {
+        laneBlock b;
+        for (int j = 0; j < kLanes; ++j) {
+            const glm::vec3 p = restPoint(io, base + j);
+            b.x[j] = p.x;
+            b.y[j] = p.y;
+        }
+        x = _mm256_load_ps(b.x);
+        y = _mm256_load_ps(b.y);
+    }
+}
+
+__attribute__((target("avx2"))) inline void storeGroup(const pointIO& io, const blendRules& rules, int32_t base,
+                                                       int n, __m256 x, __m256 y, __m256 z)
+{
+    if (n < kLanes) {
+        laneBlock b;
+        _mm256_store_ps(b.x, x);
+        _mm256_store_ps(b.y, y);
+        _mm256_store_ps(b.z, z);
+        for (int j = 0; j < n; ++j)
+            writePoint(io, rules, base + j, glm::vec3(b.x[j], b.y[j], b.z[j]));
+        return;
+    }
+    if (rules.unitZ)
+        z = _mm256_set1_ps(1.f);
+    if (base + kLanes <= io.postCount) {
+        __m256 px, py;
+        loadPairs(io.post + base, px, py);
+        x = _mm256_add_ps(x, px);
+        y = _mm256_add_ps(y, py);
+    }
+    storeTriples(io.out + 3 * base, x, y, z);
+    if (base < io.postCount && base + kLanes > io.postCount) {
+        for (int32_t i = base; i < io.postCount; ++i) {
+            io.out[3 * i] += io.post[i].x;
+            io.out[3 * i + 1] += io.post[i].y;
+        }
+    }
+}
+
 __attribute__((target("avx2"))) int32_t dqPlanarWide(const influenceTable& t, const boneFrame& f,
                                                      const pointIO& io, const blendRules& rules)
 {
-    const int32_t groups = io.numPts / kLanes;
+    const int32_t groups = (io.numPts + kLanes - 1) / kLanes;
     const __m256 zero = _mm256_setzero_ps();
     const __m256 one = _mm256_set1_ps(1.f);
     const __m256 two = _mm256_set1_ps(2.f);
     const __m256 minLen2 = _mm256_set1_ps(kMinBlendLength2);
-    laneBlock in, outLanes;
+    const float* records = f.dqRecords.data();
     for (int32_t g = 0; g < groups; ++g) {
-        __m256 rw = zero, rz = zero, dx = zero, dy = zero, sum = zero;
-        for (uint32_t k = t.groupStart[g]; k < t.groupStart[g + 1]; ++k) {
-            const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.wideBones.data() + k * kLanes));
-            const __m256 w = _mm256_loadu_ps(t.wideWeights.data() + k * kLanes);
-            sum = _mm256_add_ps(sum, w);
-            rw = madd(rw, w, _mm256_i32gather_ps(f.rw.data(), s, 4));
-            rz = madd(rz, w, _mm256_i32gather_ps(f.rz.data(), s, 4));
-            dx = madd(dx, w, _mm256_i32gather_ps(f.dx.data(), s, 4));
-            dy = madd(dy, w, _mm256_i32gather_ps(f.dy.data(), s, 4));
-        }
+        __m256 c[kLanes];
         const int32_t base = g * kLanes;
-        loadLanes(io, base, in);
-        const __m256 px = _mm256_load_ps(in.x);
-        const __m256 py = _mm256_load_ps(in.y);
+        const int n = std::min<int32_t>(kLanes, io.numPts - base);
+        blendGroup<5>(t, records, g, n, c);
+        const __m256 rw = c[0], rz = c[1], dx = c[2], dy = c[3], sum = c[4];
+        __m256 px, py, pz;
+        loadGroup(io, base, n, px, py, pz);
         const __m256 len2 = _mm256_add_ps(_mm256_mul_ps(rz, rz), _mm256_mul_ps(rw, rw));
         __m256 keep = _mm256_cmp_ps(len2, minLen2, _CMP_GT_OQ);
         if (rules.restWithoutWeight)
@@ -239,40 +370,28 @@ __attribute__((target("avx2"))) int32_t dqPlanarWide(const influenceTable& t, co
         const __m256 y = _mm256_sub_ps(_mm256_add_ps(py, _mm256_mul_ps(w2, b)), _mm256_mul_ps(two, _mm256_mul_ps(nrz, a)));
         const __m256 tx = _mm256_mul_ps(two, _mm256_sub_ps(_mm256_mul_ps(ndx, nrw), _mm256_mul_ps(nrz, ndy)));
         const __m256 ty = _mm256_mul_ps(two, _mm256_add_ps(_mm256_mul_ps(nrz, ndx), _mm256_mul_ps(ndy, nrw)));
-        _mm256_store_ps(outLanes.x, _mm256_blendv_ps(px, _mm256_add_ps(x, tx), keep));
-        _mm256_store_ps(outLanes.y, _mm256_blendv_ps(py, _mm256_add_ps(y, ty), keep));
-        std::copy(in.z, in.z + kLanes, outLanes.z);
-        storeLanes(io, rules, base, kLanes, outLanes);
+        storeGroup(io, rules, base, n, _mm256_blendv_ps(px, _mm256_add_ps(x, tx), keep),
+                   _mm256_blendv_ps(py, _mm256_add_ps(y, ty), keep), pz);
     }
-    return groups * kLanes;
+    return io.numPts;
 }
 
 __attribute__((target("avx2"))) int32_t matPlanarWide(const influenceTable& t, const boneFrame& f,
                                                       const pointIO& io, const blendRules& rules)
 {
-    const int32_t groups = io.numPts / kLanes;
+    const int32_t groups = (io.numPts + kLanes - 1) / kLanes;
     const __m256 zero = _mm256_setzero_ps();
-    laneBlock in, outLanes;
+    const float* records = f.matRecords.data();
     for (int32_t g = 0; g < groups; ++g) {
-        __m256 a = zero, b = zero, c = zero, d = zero, tx = zero, ty = zero, sum = zero;
-        for (uint32_t k = t.groupStart[g]; k < t.groupStart[g + 1]; ++k) {
-            const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.wideBones.data() + k * kLanes));
-            const __m256 w = _mm256_loadu_ps(t.wideWeights.data() + k * kLanes);
-            sum = _mm256_add_ps(sum, w);
-            a = madd(a, w, _mm256_i32gather_ps(f.m00.data(), s, 4));
-            b = madd(b, w, _mm256_i32gather_ps(f.m01.data(), s, 4));
-            c = madd(c, w, _mm256_i32gather_ps(f.m10.data(), s, 4));
-            d = madd(d, w, _mm256_i32gather_ps(f.m11.data(), s, 4));
-            tx = madd(tx, w, _mm256_i32gather_ps(f.m30.data(), s, 4));
-            ty = madd(ty, w, _mm256_i32gather_ps(f.m31.data(), s, 4));
-        }
+        __m256 c[kLanes];
         const int32_t base = g * kLanes;
-        loadLanes(io, base, in);
-        const __m256 px = _mm256_load_ps(in.x);
-        const __m256 py = _mm256_load_ps(in.y);
-        const __m256 pz = _mm256_load_ps(in.z);
-        __m256 x = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(a, px), _mm256_mul_ps(c, py)), tx);
-        __m256 y = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(b, px), _mm256_mul_ps(d, py)), ty);
+        const int n = std::min<int32_t>(kLanes, io.numPts - base);
+        blendGroup<7>(t, records, g, n, c);
+        const __m256 sum = c[6];
+        __m256 px, py, pz;
+        loadGroup(io, base, n, px, py, pz);
+        __m256 x = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c[0], px), _mm256_mul_ps(c[2], py)), c[4]);
+        __m256 y = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c[1], px), _mm256_mul_ps(c[3], py)), c[5]);
         __m256 z = _mm256_mul_ps(sum, pz);
         if (rules.restWithoutWeight) {
             const __m256 keep = _mm256_cmp_ps(sum, zero, _CMP_NEQ_UQ);
@@ -280,12 +399,9 @@ __attribute__((target("avx2"))) int32_t matPlanarWide(const influenceTable& t, c
             y = _mm256_blendv_ps(py, y, keep);
             z = _mm256_blendv_ps(pz, z, keep);
         }
-        _mm256_store_ps(outLanes.x, x);
-        _mm256_store_ps(outLanes.y, y);
-        _mm256_store_ps(outLanes.z, z);
-        storeLanes(io, rules, base, kLanes, outLanes);
+        storeGroup(io, rules, base, n, x, y, z);
     }
-    return groups * kLanes;
+    return io.numPts;
 }
 
 #endif
@@ -330,9 +446,10 @@ void influenceTable::clear()
     offsets.clear();
     bones.clear();
     weights.clear();
-    groupStart.clear();
-    wideBones.clear();
-    wideWeights.clear();
+    groupDense.clear();
+    denseStart.clear();
+    denseSlots.clear();
+    denseWeights.clear();
     slotSources.clear();
 }
 
@@ -341,54 +458,75 @@ void influenceTable::build(const std::vector<const std::vector<float>*>& lists, 
 {
     clear();
     numPts = std::max<int32_t>(numPts, 0);
+    auto weightAt = [&](size_t k, int32_t i) {
+        const std::vector<float>* list = lists[k];
+        return list && static_cast<size_t>(i) < list->size() ? (*list)[i] : 0.f;
+    };
+    auto takes = [&](float w) { return aboveThreshold ? w > threshold : w != 0.f; };
+
     std::vector<int32_t> slotOf(lists.size(), -1);
+    for (size_t k = 0; k < lists.size(); ++k) {
+        for (int32_t i = 0; i < numPts && slotOf[k] < 0; ++i) {
+            if (takes(weightAt(k, i))) {
+                slotOf[k] = static_cast<int32_t>(slotSources.size());
+                slotSources.push_back(static_cast<int32_t>(k));
+            }
+        }
+    }
     offsets.reserve(static_cast<size_t>(numPts) + 1);
     offsets.push_back(0);
     for (int32_t i = 0; i < numPts; ++i) {
         for (size_t k = 0; k < lists.size(); ++k) {
-            const std::vector<float>* list = lists[k];
-            const float w = list && static_cast<size_t>(i) < list->size() ? (*list)[i] : 0.f;
-            if (aboveThreshold ? !(w > threshold) : w == 0.f)
+            const float w = weightAt(k, i);
+            if (!takes(w))
                 continue;
-            if (slotOf[k] < 0) {
-                slotOf[k] = static_cast<int32_t>(slotSources.size());
-                slotSources.push_back(static_cast<int32_t>(k));
-            }
             bones.push_back(slotOf[k]);
             weights.push_back(w);
         }
         offsets.push_back(static_cast<uint32_t>(bones.size()));
     }
 
+    // A dense group costs about 14 operations per bone it shares, a point-by-
+    // point one about 5 per pair.
     const int32_t groups = (numPts + kLanes - 1) / kLanes;
-    groupStart.reserve(static_cast<size_t>(groups) + 1);
-    groupStart.push_back(0);
+    groupDense.assign(static_cast<size_t>(groups), 0);
+    denseStart.assign(1, 0);
+    std::vector<int32_t> seen(slotSources.size(), -1);
+    std::vector<int32_t> shared;
     for (int32_t g = 0; g < groups; ++g) {
-        uint32_t longest = 0;
-        for (int32_t j = g * kLanes; j < std::min(numPts, (g + 1) * kLanes); ++j)
-            longest = std::max(longest, offsets[j + 1] - offsets[j]);
-        groupStart.push_back(groupStart.back() + longest);
-    }
-    wideBones.assign(static_cast<size_t>(groupStart.back()) * kLanes, 0);
-    wideWeights.assign(wideBones.size(), 0.f);
-    for (int32_t i = 0; i < numPts; ++i) {
-        const size_t first = static_cast<size_t>(groupStart[i / kLanes]) * kLanes + i % kLanes;
-        for (uint32_t k = offsets[i]; k < offsets[i + 1]; ++k) {
-            const size_t at = first + static_cast<size_t>(k - offsets[i]) * kLanes;
-            wideBones[at] = bones[k];
-            wideWeights[at] = weights[k];
+        const int32_t base = g * kLanes;
+        const int32_t end = std::min(numPts, base + kLanes);
+        shared.clear();
+        for (uint32_t k = offsets[base]; k < offsets[end]; ++k) {
+            if (seen[bones[k]] != g) {
+                seen[bones[k]] = g;
+                shared.push_back(bones[k]);
+            }
         }
+        const uint32_t pairs = offsets[end] - offsets[base];
+        if (14 * shared.size() <= 5 * pairs) {
+            groupDense[g] = 1;
+            std::sort(shared.begin(), shared.end());
+            const size_t first = denseSlots.size();
+            denseSlots.insert(denseSlots.end(), shared.begin(), shared.end());
+            denseWeights.resize(denseSlots.size() * kLanes, 0.f);
+            for (int j = 0; j < end - base; ++j) {
+                for (uint32_t k = offsets[base + j]; k < offsets[base + j + 1]; ++k) {
+                    const size_t e = first + (std::lower_bound(shared.begin(), shared.end(), bones[k]) - shared.begin());
+                    denseWeights[e * kLanes + j] = weights[k];
+                }
+            }
+        }
+        denseStart.push_back(static_cast<uint32_t>(denseSlots.size()));
     }
 }
 
 void boneFrame::loadDqs(const std::vector<meshBone*>& bones, const std::vector<int32_t>& slotSources)
 {
-    const size_t n = frameSize(slotSources.size());
-    dqs.assign(n, dualQuat());
+    dqs.resize(frameSize(slotSources.size()));
     for (size_t s = 0; s < slotSources.size(); ++s) {
         const meshBone* bone = bones[slotSources[s]];
-        if (bone)
-            dqs[s] = bone->getWorldDq();
+        dqs[s] = bone ? bone->getWorldDq() : dualQuat();
     }
     setDqs(dqs);
 }
@@ -400,29 +538,29 @@ void boneFrame::setDqs(const std::vector<dualQuat>& all)
         dqs = all;
         dqs.resize(n);
     }
-    rw.resize(n);
-    rz.resize(n);
-    dx.resize(n);
-    dy.resize(n);
+    dqRecords.resize(n * 8);
     planarDq = true;
+    finiteDq = true;
     for (size_t s = 0; s < n; ++s) {
         const dualQuat& q = dqs[s];
         planarDq = planarDq && isPlanarDq(q);
-        rw[s] = q.real.w;
-        rz[s] = q.real.z;
-        dx[s] = q.dual.x;
-        dy[s] = q.dual.y;
+        float* r = &dqRecords[8 * s];
+        r[0] = q.real.w;
+        r[1] = q.real.z;
+        r[2] = q.dual.x;
+        r[3] = q.dual.y;
+        r[4] = 1.f;
+        r[5] = r[6] = r[7] = 0.f;
+        finiteDq = finiteDq && std::isfinite(r[0]) && std::isfinite(r[1]) && std::isfinite(r[2]) && std::isfinite(r[3]);
     }
 }
 
 void boneFrame::loadMatrices(const std::vector<meshBone*>& bones, const std::vector<int32_t>& slotSources)
 {
-    const size_t n = frameSize(slotSources.size());
-    mats.assign(n, glm::mat4(0.f));
+    mats.resize(frameSize(slotSources.size()));
     for (size_t s = 0; s < slotSources.size(); ++s) {
         const meshBone* bone = bones[slotSources[s]];
-        if (bone)
-            mats[s] = bone->getWorldDeltaMat();
+        mats[s] = bone ? bone->getWorldDeltaMat() : glm::mat4(0.f);
     }
     setMatrices(mats);
 }
@@ -434,23 +572,24 @@ void boneFrame::setMatrices(const std::vector<glm::mat4>& all)
         mats = all;
         mats.resize(n, glm::mat4(0.f));
     }
-    m00.resize(n);
-    m01.resize(n);
-    m10.resize(n);
-    m11.resize(n);
-    m30.resize(n);
-    m31.resize(n);
+    matRecords.resize(n * 8);
     planarMat = true;
+    finiteMat = true;
     for (size_t s = 0; s < n; ++s) {
         const glm::mat4& m = mats[s];
         // A missing bone's all-zero matrix adds nothing, in either loop.
         planarMat = planarMat && (isPlanarMatrix(m) || m == glm::mat4(0.f));
-        m00[s] = m[0].x;
-        m01[s] = m[0].y;
-        m10[s] = m[1].x;
-        m11[s] = m[1].y;
-        m30[s] = m[3].x;
-        m31[s] = m[3].y;
+        float* r = &matRecords[8 * s];
+        r[0] = m[0].x;
+        r[1] = m[0].y;
+        r[2] = m[1].x;
+        r[3] = m[1].y;
+        r[4] = m[3].x;
+        r[5] = m[3].y;
+        r[6] = 1.f;
+        r[7] = 0.f;
+        for (int c = 0; c < 6; ++c)
+            finiteMat = finiteMat && std::isfinite(r[c]);
     }
 }
 
@@ -467,7 +606,7 @@ void skinDq(const influenceTable& table, const boneFrame& frame, const pointIO& 
     }
     int32_t done = 0;
 #if VX_SKIN_WIDE
-    if (useWide(kind))
+    if (useWide(kind) && frame.finiteDq)
         done = dqPlanarWide(table, frame, clipped, rules);
 #endif
     dqPlanar(table, frame, clipped, rules, done);
@@ -486,7 +625,7 @@ void skinMatrix(const influenceTable& table, const boneFrame& frame, const point
     }
     int32_t done = 0;
 #if VX_SKIN_WIDE
-    if (useWide(kind))
+    if (useWide(kind) && frame.finiteMat)
         done = matPlanarWide(table, frame, clipped, rules);
 #endif
     matPlanar(table, frame, clipped, rules, done);

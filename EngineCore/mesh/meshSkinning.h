@@ -37,15 +37,20 @@ struct influenceTable {
     std::vector<int32_t> bones;  // slot into the boneFrame
     std::vector<float> weights;
 
-    // The same pairs for the eight-wide loop: points in groups of eight, the
-    // k-th pair of lane j of group g at (groupStart[g] + k) * 8 + j. Lanes with
-    // fewer pairs than the group's longest are padded at the end with slot 0
-    // and weight 0, which leaves their sums as they are.
-    std::vector<uint32_t> groupStart;  // groups + 1 entries
-    std::vector<int32_t> wideBones;
-    std::vector<float> wideWeights;
+    // Groups of eight points (point i in group i / 8, the last one possibly
+    // short) that the eight-wide loop
+    // blends densely: the group's bones (slots, ascending) each with one weight
+    // per lane, 0 for the points that do not take it. Chosen where a group
+    // shares few bones; the other groups blend point by point. Group g's
+    // entries are [denseStart[g], denseStart[g + 1]) of denseSlots, and
+    // weights at 8 * entry + lane of denseWeights.
+    std::vector<uint8_t> groupDense;
+    std::vector<uint32_t> denseStart;  // groups + 1 entries
+    std::vector<int32_t> denseSlots;
+    std::vector<float> denseWeights;
 
-    // The bone slots the pairs refer to, as positions in the list build() was given.
+    // The bone slots the pairs refer to, as positions in the list build() was
+    // given; ascending, so slot order is list order.
     std::vector<int32_t> slotSources;
 
     int32_t numPts() const { return offsets.empty() ? 0 : static_cast<int32_t>(offsets.size()) - 1; }
@@ -55,21 +60,27 @@ struct influenceTable {
     // lists[k] is bone k's weight list (null or short: weight 0 where it does
     // not reach). A point takes bone k when its weight is above `threshold`
     // (aboveThreshold) or not zero (otherwise), in the order of `lists`. Only
-    // bones some point takes get a slot.
+    // bones some point takes get a slot. Adding a zero-weight term leaves a
+    // finite sum bit for bit as it is, which lets dense groups keep each
+    // point's order of terms.
     void build(const std::vector<const std::vector<float>*>& lists, int32_t numPts, bool aboveThreshold,
                float threshold);
 };
 
 // One frame's transforms, one per slot of an influenceTable.
 struct boneFrame {
-    // Planar dual quaternions: real w, real z, dual x, dual y.
-    std::vector<float> rw, rz, dx, dy;
-    // Planar matrices: x' = m00 x + m10 y + m30, y' = m01 x + m11 y + m31.
-    std::vector<float> m00, m01, m10, m11, m30, m31;
+    // Per slot, 8 floats: planar dual quaternions as (real w, real z, dual x,
+    // dual y, 1, 0, 0, 0), planar matrices as (m00, m01, m10, m11, m30, m31,
+    // 1, 0) for x' = m00 x + m10 y + m30, y' = m01 x + m11 y + m31. The 1 sums
+    // the weights along with the transforms.
+    std::vector<float> dqRecords, matRecords;
     std::vector<dualQuat> dqs;
     std::vector<glm::mat4> mats;
     bool planarDq = true;
     bool planarMat = true;
+    // Every value finite: dense groups multiply every bone by the lanes' zero weights.
+    bool finiteDq = true;
+    bool finiteMat = true;
 
     // A null bone weighs nothing (zero transform).
     void loadDqs(const std::vector<meshBone*>& bones, const std::vector<int32_t>& slotSources);

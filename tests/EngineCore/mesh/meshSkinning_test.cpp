@@ -27,7 +27,8 @@ struct randomRig {
     std::unique_ptr<meshRenderRegion> region;
     int numPts;
 
-    randomRig(unsigned seed, int points, int boneCount) : numPts(points)
+    // shortLists: the displacement lists end part-way through a group of eight.
+    randomRig(unsigned seed, int points, int boneCount, bool shortLists = false) : numPts(points)
     {
         std::mt19937 rng(seed);
         std::uniform_real_distribution<float> unit(0.f, 1.f);
@@ -67,6 +68,10 @@ struct randomRig {
             region->getLocalDisplacements()[i] = {unit(rng) - 0.5f, unit(rng)};
             region->getPostDisplacements()[i] = {unit(rng), unit(rng) - 0.5f};
         }
+        if (shortLists) {
+            region->getLocalDisplacements().resize(points / 2 + 3);
+            region->getPostDisplacements().resize(points / 3 + 1);
+        }
         region->initFastWeights(bones);
 
         root->resetToWorldRestPts();
@@ -90,12 +95,14 @@ struct randomRig {
     glm::vec3 restPoint(int i, bool local) const
     {
         glm::vec3 p(rest[3 * i], rest[3 * i + 1], rest[3 * i + 2]);
-        if (local)
+        if (local && static_cast<size_t>(i) < region->getLocalDisplacements().size())
             p += glm::vec3(region->getLocalDisplacements()[i], 0.f);
         return p;
     }
     void addPost(std::vector<float>& out, int i) const
     {
+        if (static_cast<size_t>(i) >= region->getPostDisplacements().size())
+            return;
         out[3 * i] += region->getPostDisplacements()[i].x;
         out[3 * i + 1] += region->getPostDisplacements()[i].y;
     }
@@ -193,8 +200,10 @@ void expectRelativelyClose(const std::vector<float>& a, const std::vector<float>
 
 TEST(meshSkinning, RegionSkinningEqualsThePointByPointLoopsBitForBitOnPlanarRigs)
 {
-    for (unsigned seed : {1u, 2u, 3u}) {
-        randomRig rig(seed, 8 * 40 + 5, 12 + 9 * seed);
+    // Few bones make the eight-wide loop blend whole groups densely, many
+    // bones point by point.
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        randomRig rig(seed, 8 * 40 + 5, seed == 4 ? 3 : 12 + 9 * seed, seed % 2 == 0);
         std::vector<float> out(rig.rest.size());
         rig.region->poseFastFinalPts(out.data(), true, true, false);
         const std::vector<float> fast = rig.fastByPoint();
@@ -307,7 +316,34 @@ TEST(meshSkinning, EveryLoopAgreesOnPlanarFramesAndNonPlanarFramesTakeTheGeneral
     }
 }
 
-TEST(meshSkinning, TableKeepsWeightOrderAndPadsWideGroupsWithZeroWeights)
+TEST(meshSkinning, ABoneWithNonFiniteValuesSpoilsOnlyThePointsThatTakeIt)
+{
+    using namespace meshSkinning;
+    const int numPts = 16;
+    std::vector<float> rest, used(numPts, 0.f), other(numPts, 1.f);
+    for (int i = 0; i < numPts; ++i)
+        rest.insert(rest.end(), {float(i), 1.f, 0.f});
+    used[3] = 0.5f;
+    influenceTable table;
+    table.build({&used, &other}, numPts, false, 0.f);
+    std::mt19937 rng(5);
+    std::vector<dualQuat> dqs = randomDqs(rng, 2, true);
+    dqs[0].dual.x = std::nanf("");
+    boneFrame frame;
+    frame.setDqs(dqs);
+    for (loopKind kind : {loopKind::general, loopKind::automatic}) {
+        std::vector<float> out(rest.size());
+        pointIO io;
+        io.rest = rest.data();
+        io.out = out.data();
+        io.numPts = numPts;
+        skinDq(table, frame, io, blendRules(), kind);
+        for (int i = 0; i < numPts; ++i)
+            EXPECT_EQ(std::isnan(out[3 * i]), i == 3) << "point " << i;
+    }
+}
+
+TEST(meshSkinning, TableKeepsWeightOrderAndBlendsSharedBonesDensely)
 {
     const std::vector<float> a{0.f, 0.5f, 0.06f, 0.f, 0.f, 0.f, 0.f, 0.f, 1.f};
     const std::vector<float> b{0.2f, 0.04f};
@@ -318,9 +354,19 @@ TEST(meshSkinning, TableKeepsWeightOrderAndPadsWideGroupsWithZeroWeights)
     EXPECT_EQ(table.offsets, (std::vector<uint32_t>{0, 1, 2, 3, 3, 3, 3, 3, 3, 4}));
     EXPECT_EQ(table.bones, (std::vector<int32_t>{0, 1, 1, 1}));
     EXPECT_EQ(table.weights, (std::vector<float>{0.2f, 0.5f, 0.06f, 1.f}));
-    EXPECT_EQ(table.groupStart, (std::vector<uint32_t>{0, 1, 2}));
-    ASSERT_EQ(table.wideWeights.size(), 16u);
-    EXPECT_EQ(table.wideWeights[0], 0.2f);
-    EXPECT_EQ(table.wideWeights[3], 0.f) << "padding";
-    EXPECT_EQ(table.wideWeights[8], 1.f) << "second group, lane 0";
+    EXPECT_EQ(table.groupDense, (std::vector<uint8_t>{0, 0})) << "three pairs over two bones, then one point: point by point";
+
+    // Eight points on the same two bones (listed second and fourth): one dense
+    // group, bones in list order, a zero weight where a point skips a bone.
+    std::vector<float> first(8, 0.25f), second(8, 0.75f);
+    second[5] = 0.f;
+    table.build({&unused, &second, &unused, &first}, 8, false, 0.f);
+    EXPECT_EQ(table.groupDense, (std::vector<uint8_t>{1}));
+    EXPECT_EQ(table.denseStart, (std::vector<uint32_t>{0, 2}));
+    EXPECT_EQ(table.denseSlots, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(table.slotSources, (std::vector<int32_t>{1, 3}));
+    ASSERT_EQ(table.denseWeights.size(), 16u);
+    EXPECT_EQ(table.denseWeights[0], 0.75f);
+    EXPECT_EQ(table.denseWeights[5], 0.f) << "point 5 skips the bone";
+    EXPECT_EQ(table.denseWeights[8 + 5], 0.25f);
 }
