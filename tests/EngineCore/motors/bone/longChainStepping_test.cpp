@@ -182,8 +182,9 @@ float compare(steppedRig& a, steppedRig& b, bool exact, int frame)
                               y[i]->getParentWorldInvMat()[0].x, y[i]->getParentWorldInvMat()[0].y,
                               y[i]->getParentWorldInvMat()[3].x, y[i]->getParentWorldInvMat()[3].y};
         for (int k = 0; k < 12; ++k) {
-            if (exact)
+            if (exact) {
                 EXPECT_EQ(va[k], vb[k]) << "frame " << frame << " bone " << x[i]->getName() << " value " << k;
+            }
             worst = std::max(worst, std::fabs(va[k] - vb[k]));
         }
         if (exact && ::testing::Test::HasFailure())
