@@ -202,27 +202,32 @@ __attribute__((target("avx2"))) inline void transpose8(__m256* r)
 }
 
 // Blends group g into `comps` sums, one component of the records per
-// register; components past `used` are left out of dense groups.
-template <int used>
-__attribute__((target("avx2"))) inline void blendGroup(const influenceTable& t, const float* records, int32_t g,
-                                                       int n, __m256* comps)
+// register: the first `transforms` components, then (record value 1) the
+// weight sum, which a dense group adds up from the weights themselves (w * 1
+// is w).
+template <int transforms>
+__attribute__((target("avx2"), always_inline)) inline void blendGroup(const influenceTable& t, const float* records,
+                                                                      int32_t g, int n, __m256* comps)
 {
     if (t.groupDense[g]) {
         // A local array, unrolled: the sums stay in registers.
-        __m256 acc[used];
+        __m256 acc[transforms];
 #pragma GCC unroll 8
-        for (int c = 0; c < used; ++c)
+        for (int c = 0; c < transforms; ++c)
             acc[c] = _mm256_setzero_ps();
+        __m256 sum = _mm256_setzero_ps();
         for (uint32_t e = t.denseStart[g]; e < t.denseStart[g + 1]; ++e) {
             const float* r = records + kRecord * t.denseSlots[e];
             const __m256 w = _mm256_loadu_ps(t.denseWeights.data() + kLanes * e);
+            sum = _mm256_add_ps(sum, w);
 #pragma GCC unroll 8
-            for (int c = 0; c < used; ++c)
+            for (int c = 0; c < transforms; ++c)
                 acc[c] = madd(acc[c], w, _mm256_broadcast_ss(r + c));
         }
 #pragma GCC unroll 8
-        for (int c = 0; c < used; ++c)
+        for (int c = 0; c < transforms; ++c)
             comps[c] = acc[c];
+        comps[transforms] = sum;
         return;
     }
     const int32_t base = g * kLanes;
@@ -272,18 +277,32 @@ __attribute__((target("avx2"))) inline void loadPairs(const glm::vec2* v, __m256
                                                _MM_SHUFFLE(3, 1, 2, 0)));
 }
 
-// The group's n points with their local displacements; lanes past n are zero.
-__attribute__((target("avx2"))) inline void loadGroup(const pointIO& io, int32_t base, int n, __m256& x, __m256& y,
-                                                      __m256& z)
+// Points base.. base + n - 1 lane by lane (lanes past n zero), local
+// displacements added: the short last group and groups the local list ends in.
+__attribute__((noinline)) void loadLanes(const pointIO& io, int32_t base, int n, laneBlock& b)
 {
-    if (n < kLanes) {
+    for (int j = 0; j < kLanes; ++j) {
+        const glm::vec3 p = j < n ? restPoint(io, base + j) : glm::vec3(0.f);
+        b.x[j] = p.x;
+        b.y[j] = p.y;
+        b.z[j] = p.z;
+    }
+}
+
+__attribute__((noinline)) void storeLanes(const pointIO& io, const blendRules& rules, int32_t base, int n,
+                                          const laneBlock& b)
+{
+    for (int j = 0; j < n; ++j)
+        writePoint(io, rules, base + j, glm::vec3(b.x[j], b.y[j], b.z[j]));
+}
+
+// The group's n points with their local displacements; lanes past n are zero.
+__attribute__((target("avx2"), always_inline)) inline void loadGroup(const pointIO& io, int32_t base, int n,
+                                                                     __m256& x, __m256& y, __m256& z)
+{
+    if (n < kLanes || (base < io.localCount && base + kLanes > io.localCount)) {
         laneBlock b;
-        for (int j = 0; j < kLanes; ++j) {
-            const glm::vec3 p = j < n ? restPoint(io, base + j) : glm::vec3(0.f);
-            b.x[j] = p.x;
-            b.y[j] = p.y;
-            b.z[j] = p.z;
-        }
+        loadLanes(io, base, n, b);
         x = _mm256_load_ps(b.x);
         y = _mm256_load_ps(b.y);
         z = _mm256_load_ps(b.z);
@@ -295,28 +314,19 @@ __attribute__((target("avx2"))) inline void loadGroup(const pointIO& io, int32_t
         loadPairs(io.local + base, lx, ly);
         x = _mm256_add_ps(x, lx);
         y = _mm256_add_ps(y, ly);
-    } else if (base < io.localCount) {
-        laneBlock b;
-        for (int j = 0; j < kLanes; ++j) {
-            const glm::vec3 p = restPoint(io, base + j);
-            b.x[j] = p.x;
-            b.y[j] = p.y;
-        }
-        x = _mm256_load_ps(b.x);
-        y = _mm256_load_ps(b.y);
     }
 }
 
-__attribute__((target("avx2"))) inline void storeGroup(const pointIO& io, const blendRules& rules, int32_t base,
-                                                       int n, __m256 x, __m256 y, __m256 z)
+__attribute__((target("avx2"), always_inline)) inline void storeGroup(const pointIO& io, const blendRules& rules,
+                                                                      int32_t base, int n, __m256 x, __m256 y,
+                                                                      __m256 z)
 {
     if (n < kLanes) {
         laneBlock b;
         _mm256_store_ps(b.x, x);
         _mm256_store_ps(b.y, y);
         _mm256_store_ps(b.z, z);
-        for (int j = 0; j < n; ++j)
-            writePoint(io, rules, base + j, glm::vec3(b.x[j], b.y[j], b.z[j]));
+        storeLanes(io, rules, base, n, b);
         return;
     }
     if (rules.unitZ)
@@ -349,7 +359,7 @@ __attribute__((target("avx2"))) int32_t dqPlanarWide(const influenceTable& t, co
         __m256 c[kLanes];
         const int32_t base = g * kLanes;
         const int n = std::min<int32_t>(kLanes, io.numPts - base);
-        blendGroup<5>(t, records, g, n, c);
+        blendGroup<4>(t, records, g, n, c);
         const __m256 rw = c[0], rz = c[1], dx = c[2], dy = c[3], sum = c[4];
         __m256 px, py, pz;
         loadGroup(io, base, n, px, py, pz);
@@ -386,7 +396,7 @@ __attribute__((target("avx2"))) int32_t matPlanarWide(const influenceTable& t, c
         __m256 c[kLanes];
         const int32_t base = g * kLanes;
         const int n = std::min<int32_t>(kLanes, io.numPts - base);
-        blendGroup<7>(t, records, g, n, c);
+        blendGroup<6>(t, records, g, n, c);
         const __m256 sum = c[6];
         __m256 px, py, pz;
         loadGroup(io, base, n, px, py, pz);
@@ -523,9 +533,10 @@ void influenceTable::build(const std::vector<const std::vector<float>*>& lists, 
 
 void boneFrame::loadDqs(const std::vector<meshBone*>& bones, const std::vector<int32_t>& slotSources)
 {
-    dqs.resize(frameSize(slotSources.size()));
-    for (size_t s = 0; s < slotSources.size(); ++s) {
-        const meshBone* bone = bones[slotSources[s]];
+    const size_t n = frameSize(slotSources.size());
+    dqs.resize(n);
+    for (size_t s = 0; s < n; ++s) {
+        const meshBone* bone = s < slotSources.size() ? bones[slotSources[s]] : nullptr;
         dqs[s] = bone ? bone->getWorldDq() : dualQuat();
     }
     setDqs(dqs);
