@@ -39,13 +39,9 @@ std::vector<std::shared_ptr<Entity>> makeTriangles(int side = 100)
     return tris;
 }
 
-void runQueries(benchmark::State& state, int rootLevel)
+// 20,000 random point queries on the tree, per benchmark iteration.
+void queryTree(benchmark::State& state, const QuadTree& tree)
 {
-    const auto tris = makeTriangles();
-    QuadTree tree(rootLevel, Rectangle(0.f, 0.f, 1000.f, 1000.f));
-    for (auto& t : tris) {
-        tree.insert(t);
-    }
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> pos(0.f, 1000.f);
     std::vector<Entity> queries;
@@ -64,6 +60,18 @@ void runQueries(benchmark::State& state, int rootLevel)
         benchmark::DoNotOptimize(total);
     }
     state.counters["candidates_per_query"] = static_cast<double>(total) / queries.size();
+    state.counters["per_query"] = benchmark::Counter(static_cast<double>(state.iterations()) * queries.size(),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void runQueries(benchmark::State& state, int rootLevel)
+{
+    const auto tris = makeTriangles();
+    QuadTree tree(rootLevel, Rectangle(0.f, 0.f, 1000.f, 1000.f));
+    for (auto& t : tris) {
+        tree.insert(t);
+    }
+    queryTree(state, tree);
 }
 
 } // namespace
@@ -134,26 +142,8 @@ void BM_QuadTreeQueriesByCount(benchmark::State& state)
     const auto tris = makeTriangles(sideFor(state.range(0)));
     QuadTree tree(3, Rectangle(0.f, 0.f, 1000.f, 1000.f));
     fillTree(tree, tris, state.range(1) != 0);
-    std::mt19937 rng(3);
-    std::uniform_real_distribution<float> pos(0.f, 1000.f);
-    std::vector<Entity> queries;
-    for (int i = 0; i < 20000; ++i) {
-        queries.emplace_back(Rectangle(pos(rng), pos(rng), 0.0001f, 0.0001f));
-    }
-    std::vector<std::weak_ptr<Entity>> found;
-    size_t total = 0;
-    for (auto _ : state) {
-        total = 0;
-        for (const auto& q : queries) {
-            found.clear();
-            tree.retrieveInto(found, q);
-            total += found.size();
-        }
-        benchmark::DoNotOptimize(total);
-    }
+    queryTree(state, tree);
     state.counters["triangles"] = static_cast<double>(tris.size());
-    state.counters["per_query"] = benchmark::Counter(static_cast<double>(state.iterations()) * queries.size(),
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetLabel(state.range(1) ? "after" : "before");
 }
 

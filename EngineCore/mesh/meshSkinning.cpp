@@ -604,42 +604,54 @@ void boneFrame::setMatrices(const std::vector<glm::mat4>& all)
     }
 }
 
-void skinDq(const influenceTable& table, const boneFrame& frame, const pointIO& io, const blendRules& rules,
-            loopKind kind)
+namespace {
+
+// The general loop when asked for or when a bone is not planar; else the
+// eight-wide loop where it runs (and the frame is finite), the scalar planar
+// loop for what is left.
+using loopFn = void (*)(const influenceTable&, const boneFrame&, const pointIO&, const blendRules&);
+using planarFn = void (*)(const influenceTable&, const boneFrame&, const pointIO&, const blendRules&, int32_t);
+using wideFn = int32_t (*)(const influenceTable&, const boneFrame&, const pointIO&, const blendRules&);
+
+void runLoops(const influenceTable& table, const boneFrame& frame, const pointIO& io, const blendRules& rules,
+              loopKind kind, bool planar, bool finite, loopFn general, planarFn scalar, wideFn wide)
 {
     pointIO clipped = io;
     clipped.numPts = std::min(io.numPts, table.numPts());
     if (!clipped.out || !clipped.rest || clipped.numPts <= 0)
         return;
-    if (kind == loopKind::general || !frame.planarDq) {
-        dqGeneral(table, frame, clipped, rules);
+    if (kind == loopKind::general || !planar) {
+        general(table, frame, clipped, rules);
         return;
     }
     int32_t done = 0;
+    if (wide && useWide(kind) && finite)
+        done = wide(table, frame, clipped, rules);
+    scalar(table, frame, clipped, rules, done);
+}
+
+} // namespace
+
+void skinDq(const influenceTable& table, const boneFrame& frame, const pointIO& io, const blendRules& rules,
+            loopKind kind)
+{
 #if VX_SKIN_WIDE
-    if (useWide(kind) && frame.finiteDq)
-        done = dqPlanarWide(table, frame, clipped, rules);
+    wideFn wide = dqPlanarWide;
+#else
+    wideFn wide = nullptr;
 #endif
-    dqPlanar(table, frame, clipped, rules, done);
+    runLoops(table, frame, io, rules, kind, frame.planarDq, frame.finiteDq, dqGeneral, dqPlanar, wide);
 }
 
 void skinMatrix(const influenceTable& table, const boneFrame& frame, const pointIO& io, const blendRules& rules,
                 loopKind kind)
 {
-    pointIO clipped = io;
-    clipped.numPts = std::min(io.numPts, table.numPts());
-    if (!clipped.out || !clipped.rest || clipped.numPts <= 0)
-        return;
-    if (kind == loopKind::general || !frame.planarMat) {
-        matGeneral(table, frame, clipped, rules);
-        return;
-    }
-    int32_t done = 0;
 #if VX_SKIN_WIDE
-    if (useWide(kind) && frame.finiteMat)
-        done = matPlanarWide(table, frame, clipped, rules);
+    wideFn wide = matPlanarWide;
+#else
+    wideFn wide = nullptr;
 #endif
-    matPlanar(table, frame, clipped, rules, done);
+    runLoops(table, frame, io, rules, kind, frame.planarMat, frame.finiteMat, matGeneral, matPlanar, wide);
 }
 
 } // namespace meshSkinning
