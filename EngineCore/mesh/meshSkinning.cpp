@@ -231,6 +231,34 @@ __attribute__((target("avx2"), always_inline)) inline void blendGroup(const infl
         return;
     }
     const int32_t base = g * kLanes;
+    const uint32_t* off = t.offsets.data() + base;
+    const uint32_t count = off[1] - off[0];
+    bool uniform = n == kLanes;
+    for (int j = 1; j < kLanes && uniform; ++j)
+        uniform = off[j + 1] - off[j] == count;
+    if (uniform) {
+        // Every point with the same number of pairs: the eight sums advance
+        // together, pair k of each point in turn, so that they do not wait on
+        // one another.
+        __m256 acc[kLanes];
+#pragma GCC unroll 8
+        for (int j = 0; j < kLanes; ++j)
+            acc[j] = _mm256_setzero_ps();
+        const float* w = t.weights.data() + off[0];
+        const int32_t* b = t.bones.data() + off[0];
+        for (uint32_t k = 0; k < count; ++k) {
+#pragma GCC unroll 8
+            for (int j = 0; j < kLanes; ++j) {
+                const uint32_t at = j * count + k;
+                acc[j] = madd(acc[j], _mm256_broadcast_ss(w + at), _mm256_loadu_ps(records + kRecord * b[at]));
+            }
+        }
+#pragma GCC unroll 8
+        for (int j = 0; j < kLanes; ++j)
+            comps[j] = acc[j];
+        transpose8(comps);
+        return;
+    }
     for (int j = 0; j < kLanes; ++j) {
         __m256 acc = _mm256_setzero_ps();
         if (j >= n) {

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <memory>
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -28,7 +29,10 @@ struct randomRig {
     int numPts;
 
     // shortLists: the displacement lists end part-way through a group of eight.
-    randomRig(unsigned seed, int points, int boneCount, bool shortLists = false) : numPts(points)
+    // fixedCount > 0: every point takes that many distinct bones, all weights
+    // above the fast cut.
+    randomRig(unsigned seed, int points, int boneCount, bool shortLists = false, int fixedCount = 0)
+        : numPts(points)
     {
         std::mt19937 rng(seed);
         std::uniform_real_distribution<float> unit(0.f, 1.f);
@@ -53,7 +57,16 @@ struct randomRig {
         }
         region = std::make_unique<meshRenderRegion>(indices.data(), rest.data(), uvs.data(), 0, points - 1, 0, 2);
         auto& weights = region->getWeights();
-        for (int i = 0; i < points; ++i) {
+        std::vector<meshBone*> pool = all;
+        for (int i = 0; i < points && fixedCount > 0; ++i) {
+            std::shuffle(pool.begin(), pool.end(), rng);
+            for (int c = 0; c < fixedCount; ++c) {
+                std::vector<float>& list = weights[pool[c]->getName()];
+                list.resize(points, 0.f);
+                list[i] = 0.1f + unit(rng);
+            }
+        }
+        for (int i = 0; i < points && fixedCount == 0; ++i) {
             const int count = static_cast<int>(unit(rng) * 7.f);
             for (int c = 0; c < count; ++c) {
                 std::vector<float>& list = weights[all[static_cast<size_t>(unit(rng) * all.size()) % all.size()]->getName()];
@@ -201,9 +214,10 @@ void expectRelativelyClose(const std::vector<float>& a, const std::vector<float>
 TEST(meshSkinning, RegionSkinningEqualsThePointByPointLoopsBitForBitOnPlanarRigs)
 {
     // Few bones make the eight-wide loop blend whole groups densely, many
-    // bones point by point.
-    for (unsigned seed : {1u, 2u, 3u, 4u}) {
-        randomRig rig(seed, 8 * 40 + 5, seed == 4 ? 3 : 12 + 9 * seed, seed % 2 == 0);
+    // bones point by point, and the same number of bones at every point all
+    // eight points of a group at once.
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+        randomRig rig(seed, 8 * 40 + 5, seed == 4 ? 3 : 12 + 9 * seed, seed % 2 == 0, seed == 5 ? 4 : 0);
         std::vector<float> out(rig.rest.size());
         rig.region->poseFastFinalPts(out.data(), true, true, false);
         const std::vector<float> fast = rig.fastByPoint();
