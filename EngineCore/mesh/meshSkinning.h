@@ -14,6 +14,8 @@
 // For exactly planar bones the planar loops give the general loop's result
 // bit for bit: every product and sum of the general loop that is not
 // identically zero is computed in the same order, and no multiply-add is fused.
+// Nearly planar bones (see kPlanarEpsilon) agree with it to about 1e-6
+// relative.
 
 #include "EngineCore/mesh/dualQuat.h"
 
@@ -38,12 +40,12 @@ struct influenceTable {
     std::vector<float> weights;
 
     // Groups of eight points (point i in group i / 8, the last one possibly
-    // short) that the eight-wide loop
-    // blends densely: the group's bones (slots, ascending) each with one weight
-    // per lane, 0 for the points that do not take it. Chosen where a group
-    // shares few bones; the other groups blend point by point. Group g's
-    // entries are [denseStart[g], denseStart[g + 1]) of denseSlots, and
-    // weights at 8 * entry + lane of denseWeights.
+    // short) that the eight-wide loop blends densely: the group's bones
+    // (slots, ascending) each with one weight per lane, 0 for the points that
+    // do not take it. Chosen where a group shares few bones; the other groups
+    // blend point by point. Group g's entries are [denseStart[g],
+    // denseStart[g + 1]) of denseSlots, and weights at 8 * entry + lane of
+    // denseWeights.
     std::vector<uint8_t> groupDense;
     std::vector<uint32_t> denseStart;  // groups + 1 entries
     std::vector<int32_t> denseSlots;
