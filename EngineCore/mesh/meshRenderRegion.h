@@ -89,6 +89,7 @@ public:
         weightsChanged();
         return weights;
     }
+    const std::map<std::string, std::vector<float>>& getWeights() const { return weights; }
     void weightsChanged();
     void renameWeightBone(const std::string& oldName, const std::string& newName);
 
