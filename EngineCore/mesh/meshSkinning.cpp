@@ -578,20 +578,24 @@ void boneFrame::setDqs(const std::vector<dualQuat>& all)
         dqs.resize(n);
     }
     dqRecords.resize(n * 8);
-    planarDq = true;
-    finiteDq = true;
-    for (size_t s = 0; s < n; ++s) {
+    bool planar = true;
+    bool finite = true;
+    float* r = dqRecords.data();
+    for (size_t s = 0; s < n; ++s, r += 8) {
         const dualQuat& q = dqs[s];
-        planarDq = planarDq && isPlanarDq(q);
-        float* r = &dqRecords[8 * s];
+        planar = planar && isPlanarDq(q);
         r[0] = q.real.w;
         r[1] = q.real.z;
         r[2] = q.dual.x;
         r[3] = q.dual.y;
         r[4] = 1.f;
         r[5] = r[6] = r[7] = 0.f;
-        finiteDq = finiteDq && std::isfinite(r[0]) && std::isfinite(r[1]) && std::isfinite(r[2]) && std::isfinite(r[3]);
+        // A finite sum has finite terms (inf - inf is NaN); a sum that
+        // overflows only sends the frame to the scalar loop.
+        finite = finite && std::isfinite(r[0] + r[1] + r[2] + r[3]);
     }
+    planarDq = planar;
+    finiteDq = finite;
 }
 
 void boneFrame::loadMatrices(const std::vector<meshBone*>& bones, const std::vector<int32_t>& slotSources)
