@@ -252,6 +252,12 @@ bool readDocument(baseNode& node, const std::string& clipName, std::string* erro
                       readManager(parts.sounds, "soundMotorManager." + clipName, true);
     if (!read) return refuseRead("readDocument", error, errorText);
 
+    // The bone motors reach the clip's force fields, the document's paths
+    // and the motion captures through their manager.
+    parts.bones->setPathMotorManager(parts.paths.get());
+    parts.bones->setForceFieldMotorManager(parts.forceFields.get());
+    parts.bones->setAnimCaptureManager(&s.animCaptures);
+
     // Everything was read: the state changes from here on, all at once.
     s.documentComment = readString(doc, "comments");
     setCharacterImageFilename(readString(doc, "character_img_base_filename"));
