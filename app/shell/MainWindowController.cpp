@@ -264,15 +264,23 @@ bool MainWindowController::stopAllRenders() {
             continue;
         }
         std::timed_mutex* drawLock = view->getDrawLock();
-        if (drawLock->try_lock_for(std::chrono::milliseconds(kDrawStopWaitMs))) {
+        if (drawLock->try_lock_for(std::chrono::milliseconds(drawStopWaitMs_))) {
             drawLock->unlock();
         } else {
             std::cout << "MainWindowController::stopAllRenders() - Warning, " << view->objectName().toStdString()
-                      << " is still drawing after " << kDrawStopWaitMs << " ms" << std::endl;
+                      << " is still drawing after " << drawStopWaitMs_ << " ms" << std::endl;
             allStopped = false;
         }
     }
     return allStopped;
+}
+
+void MainWindowController::resumeModeDrawing() {
+    ShellRenderView* views[3] = {texture_render_view, bone_render_view, rig_render_view};
+    const int mode = EngineAppUtilities::getMainMode();
+    if (mode >= 0 && mode < 3 && views[mode] != nullptr) {
+        views[mode]->setDrawActive(true);
+    }
 }
 
 void MainWindowController::focusSplitView() {

@@ -44,7 +44,8 @@ class PlaybackView;
 
 class MainWindowController : public QMainWindow {
 public:
-    // How long stopAllRenders waits for a view to finish the frame it is drawing.
+    // How long stopAllRenders waits, by default, for a view to finish the
+    // frame it is drawing.
     static constexpr int kDrawStopWaitMs = 2000;
 
     MainWindowController(ShellAppDelegate* delegate, std::unique_ptr<ProjectDocumentServices> services);
@@ -67,6 +68,9 @@ public:
     // until no view is inside a frame. False when a view kept its draw lock
     // past the wait.
     bool stopAllRenders();
+    void setDrawStopWait(int milliseconds) { drawStopWaitMs_ = milliseconds; }
+    // Starts the drawing of the current main mode's view again.
+    void resumeModeDrawing();
     void focusSplitView();
     void focusSplitViewWorker();
     // The first time the window becomes main: the start-up project or the start screen.
@@ -142,7 +146,9 @@ protected:
 
 private:
     void buildMainMenu();
-    void clearEditors();
+    // Stops drawing and drops what the editors show; false (nothing dropped,
+    // the reason shown) when a view would not stop.
+    bool clearEditors();
     void showProjectError(const QString& message, const QString& detail);
 
     ShellAppDelegate* delegate_;
@@ -181,6 +187,7 @@ private:
     QFrame* mainModePopover = nullptr;
     QToolButton* fullBodyBtn = nullptr;
 
+    int drawStopWaitMs_ = kDrawStopWaitMs;
     bool allowMenus_ = false;
     bool firstTimeRun = false;
     bool viewsBuilt_ = false;

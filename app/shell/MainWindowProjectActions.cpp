@@ -109,8 +109,16 @@ void MainWindowController::saveDocumentAs() {
     saveProjectFromPath(folder.toStdString());
 }
 
-void MainWindowController::clearEditors() {
-    stopAllRenders();
+bool MainWindowController::clearEditors() {
+    if (!stopAllRenders()) {
+        // Replacing the document under a frame in progress would pull it
+        // from under the view: leave everything as it is.
+        resumeModeDrawing();
+        showProjectError("The project cannot be replaced now",
+                         "A view is still drawing (an animation bake may be running). Try again when it has "
+                         "finished.");
+        return false;
+    }
     services_->clearUndoStacks();
     services_->clearRedoStacks();
     EngineAppUtilities::clearVisibility();
@@ -118,6 +126,7 @@ void MainWindowController::clearEditors() {
     timeline_view->getSplineHolderView()->clearInterpolateManagers();
     deform_motor_edit_view->clearEditedMotor();
     motor_edit_view->clearEditedMotor();
+    return true;
 }
 
 bool MainWindowController::createProjectFromPath(const std::string& folder, const std::string& imagePath) {
@@ -132,10 +141,13 @@ bool MainWindowController::createProjectFromPath(const std::string& folder, cons
                          QString::fromStdString("\"" + folder + "\": " + reason));
         return false;
     }
-    clearEditors();
+    if (!clearEditors()) {
+        return false;
+    }
     std::string errorText;
     if (!services_->createProjectData(folder, imagePath, errorText)) {
         showProjectError("Could not create the project", QString::fromStdString(errorText));
+        resumeModeDrawing();
         return false;
     }
     EngineAppUtilities::setProjectFolder(folder);
@@ -189,12 +201,14 @@ bool MainWindowController::loadProjectFromPath(const std::string& folder, bool u
         alertService().runAlert(request);
         return false;
     }
-    clearEditors();
+    if (!clearEditors()) {
+        return false;
+    }
     std::string errorText;
     if (!services_->loadProjectData(folder, useRestore, kDefaultClipName, errorText)) {
         showProjectError("Could not open the project", QString::fromStdString(errorText));
         // The views were stopped for the load; the project left open draws again.
-        focusSplitViewWorker();
+        resumeModeDrawing();
         return false;
     }
     EngineAppUtilities::setProjectFolder(folder);
@@ -247,12 +261,18 @@ bool MainWindowController::loadProjectFromPath(const std::string& folder, bool u
 }
 
 void MainWindowController::myUndo() {
-    stopAllRenders();
+    if (!stopAllRenders()) {
+        resumeModeDrawing();
+        return;
+    }
     MainQueue::async(this, [this] { undoOrRedoOperation(true); });
 }
 
 void MainWindowController::myRedo() {
-    stopAllRenders();
+    if (!stopAllRenders()) {
+        resumeModeDrawing();
+        return;
+    }
     MainQueue::async(this, [this] { undoOrRedoOperation(false); });
 }
 

@@ -223,6 +223,38 @@ TEST_F(ShellTest, StopAllRendersWaitsForAFrameInProgressThenGoesOn) {
     EXPECT_LT(clock.elapsed(), 100);
 }
 
+TEST_F(ShellTest, ProjectIsNotReplacedWhileAViewKeepsDrawingPastTheWait) {
+    launch();
+    const std::string open = makeProjectFolder("open.vlxProj");
+    ASSERT_TRUE(window().loadProjectFromPath(open, false));
+    const size_t loads = services->loaded.size();
+    window().setDrawStopWait(30);
+    RigRenderView* view = window().getRigRenderView();
+    std::atomic<bool> locked{false};
+    std::atomic<bool> release{false};
+    std::thread bake([&] {
+        std::lock_guard<std::timed_mutex> frame(*view->getDrawLock());
+        locked = true;
+        while (!release) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    while (!locked) {
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(window().loadProjectFromPath(makeProjectFolder("other.vlxProj"), false));
+    EXPECT_FALSE(window().createProjectFromPath(dir.filePath("new.vlxProj").toStdString(), ""));
+    release = true;
+    bake.join();
+    EXPECT_EQ(services->loaded.size(), loads);
+    EXPECT_TRUE(services->created.empty());
+    EXPECT_EQ(EngineAppUtilities::getProjectFolder(), open);
+    ASSERT_FALSE(alerts->alerts.empty());
+    EXPECT_EQ(alerts->alerts.back().messageText, "The project cannot be replaced now");
+    // The open project's view draws again.
+    EXPECT_TRUE(window().getTextureRenderView()->getDrawActive());
+}
+
 TEST_F(ShellTest, QuittingWithUnsavedChangesAsksToSaveDiscardOrCancel) {
     launch();
     const std::string project = makeProjectFolder("dirty.vlxProj");
