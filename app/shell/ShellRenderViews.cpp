@@ -1,5 +1,6 @@
 #include "app/shell/ShellRenderViews.h"
 
+#include "platform/ui/notificationCenter.h"
 #include "platform/ui/userDefaults.h"
 
 #include <QColor>
@@ -26,6 +27,8 @@ void ShellRenderView::paintEvent(QPaintEvent*) {
         painter.fillRect(rect(), QColor(40, 40, 40));
         return;
     }
+    // Notifications posted while drawing reach their observers after the frame.
+    NotificationCenter::ScopedDrawnFrame drawing;
     const UserPreferences& prefs = getUserPreferences();
     QColor clear = QColor::fromRgbF(prefs.clearColor[0], prefs.clearColor[1], prefs.clearColor[2]);
     painter.fillRect(rect(), clear);
