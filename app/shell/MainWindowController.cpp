@@ -523,6 +523,8 @@ void MainWindowController::buildMainMenu() {
         {"&File", "Open Project...", "openDocument:", "openDocItem", [this] { openDocument(); }},
         {"&File", "Save", "saveDocument:", "saveDocItem", [this] { saveDocument(); }},
         {"&File", "Save As...", "saveDocumentAs:", "saveAsDocItem", [this] { saveDocumentAs(); }},
+        {"&File", "Restore Previous Checkpoint...", "restorePrevious:", "restorePreviousItem",
+         [this] { restorePrevious(); }},
         {"&File", "Revert to Saved", "myRevertToSaved:", "revertItem", nullptr},
         {"&File", "Preferences...", "showPreferences:", "preferencesItem",
          [this] {

@@ -111,6 +111,10 @@ public:
     void newDocument();
     void openDocument();
     bool loadProjectFromPath(const std::string& folder, bool useRestore);
+    // Restores the recorded change at index of the archive and loads it.
+    bool restoreProject(const std::string& archivePath, int index);
+    // Shows the checkpoint window with the open project's change list.
+    void restorePrevious();
     void myUndo();
     void myRedo();
     void undoOrRedoOperation(bool undo);

@@ -260,6 +260,34 @@ bool MainWindowController::loadProjectFromPath(const std::string& folder, bool u
     return true;
 }
 
+bool MainWindowController::restoreProject(const std::string& archivePath, int index) {
+    const std::string folder = EngineAppUtilities::getProjectFolder();
+    std::string errorText;
+    if (folder.empty() || !services_->restoreProjectData(folder, archivePath, index, errorText)) {
+        std::cout << "MainWindowController::restoreProject() - " << errorText << std::endl;
+        AlertRequest request;
+        request.messageText = "Unable to restore to Checkpoint";
+        request.informativeText = QString::fromStdString(errorText);
+        request.sheetParent = isVisible() ? this : nullptr;
+        alertService().runAlert(request);
+        return false;
+    }
+    return loadProjectFromPath(folder, true);
+}
+
+void MainWindowController::restorePrevious() {
+    RestorePreviousWindowController* checkpoints =
+        delegate_ != nullptr ? delegate_->getRestorePreviousWindowController() : nullptr;
+    const std::string& folder = EngineAppUtilities::getProjectFolder();
+    if (checkpoints == nullptr || folder.empty()) {
+        return;
+    }
+    checkpoints->loadChangeList(getCharacterArchivePath(folder));
+    checkpoints->setRestoreHandler(
+        [this](const std::string& archivePath, int index) { restoreProject(archivePath, index); });
+    checkpoints->presentSheet(this);
+}
+
 void MainWindowController::myUndo() {
     if (!stopAllRenders()) {
         resumeModeDrawing();

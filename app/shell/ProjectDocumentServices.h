@@ -29,6 +29,10 @@ public:
                                  std::string& errorText) = 0;
     // Writes the open document into the folder as a project save.
     virtual bool saveProjectData(const std::string& folder, std::string& errorText) = 0;
+    // Writes the recorded change at index of the archive as the folder's
+    // "restore.qdf", to be loaded with useRestore.
+    virtual bool restoreProjectData(const std::string& folder, const std::string& archivePath, int index,
+                                    std::string& errorText) = 0;
 };
 
 // Used until the document can write and read project folders: it keeps no
@@ -49,6 +53,10 @@ public:
         return false;
     }
     bool saveProjectData(const std::string&, std::string& errorText) override {
+        errorText = unavailableText();
+        return false;
+    }
+    bool restoreProjectData(const std::string&, const std::string&, int, std::string& errorText) override {
         errorText = unavailableText();
         return false;
     }

@@ -88,6 +88,8 @@ void ShellAppDelegate::loadUtilWindows() {
             controller = std::make_unique<SplashScreenGLController>();
         } else if (className == "AnimLayerOrderWindowController") {
             controller = std::make_unique<AnimLayerOrderWindowController>();
+        } else if (className == "RestorePreviousWindowController") {
+            controller = std::make_unique<RestorePreviousWindowController>();
         } else if (className == "AnimFrameRangeWindowController") {
             controller = std::make_unique<AnimFrameRangeWindowController>();
         } else {
@@ -150,6 +152,10 @@ SplashScreenGLController* ShellAppDelegate::getSplashScreenWindow() const {
 
 AnimLayerOrderWindowController* ShellAppDelegate::getAnimLayerOrderWindow() const {
     return static_cast<AnimLayerOrderWindowController*>(utilityWindow("getAnimLayerOrderWindow"));
+}
+
+RestorePreviousWindowController* ShellAppDelegate::getRestorePreviousWindowController() const {
+    return static_cast<RestorePreviousWindowController*>(utilityWindow("getRestorePreviousWindowController"));
 }
 
 AnimFrameRangeWindowController* ShellAppDelegate::getFrameRangeWindow() const {

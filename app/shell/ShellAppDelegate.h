@@ -19,6 +19,7 @@ class WindowController;
 class SplashScreenGLController;
 class AnimLayerOrderWindowController;
 class AnimFrameRangeWindowController;
+class RestorePreviousWindowController;
 class ProjectDocumentServices;
 
 // The two optional stand-alone windows of the mesh mode.
@@ -62,6 +63,7 @@ public:
     SplashScreenGLController* getSplashScreenWindow() const;
     AnimLayerOrderWindowController* getAnimLayerOrderWindow() const;
     AnimFrameRangeWindowController* getFrameRangeWindow() const;
+    RestorePreviousWindowController* getRestorePreviousWindowController() const;
     WindowController* getGuideCanvasWindow() const { return utilityWindow("getGuideCanvasWindow"); }
     WindowController* getLightingWindow() const { return utilityWindow("getLightingWindow"); }
     WindowController* getAnimLayoutWindow() const { return utilityWindow("getAnimLayoutWindow"); }

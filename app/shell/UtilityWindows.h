@@ -83,6 +83,35 @@ private:
     int clears_ = 0;
 };
 
+// The checkpoint window: the dates of the changes recorded in a project's
+// change archive, shown as a sheet; a confirmed restore hands the archive and
+// the chosen row to the restore handler.
+class RestorePreviousWindowController : public WindowController {
+public:
+    using RestoreHandler = std::function<void(const std::string& archivePath, int index)>;
+
+    RestorePreviousWindowController() : WindowController("RestorePreviousWindowController") {}
+    // Lists the archive's change dates (oldest first); an unreadable archive
+    // lists nothing and answers false.
+    bool loadChangeList(const std::string& archivePath);
+    const std::vector<std::string>& changeDates() const { return changeDates_; }
+    void setRestoreHandler(RestoreHandler handler) { restoreHandler_ = std::move(handler); }
+    // Shows the window as a sheet of the parent.
+    void presentSheet(QWidget* parent);
+    // Ends the sheet restoring the change at the row (what the Restore button does).
+    void confirmRestore(int row);
+
+protected:
+    QWidget* loadWindow() override;
+
+private:
+    void fillList();
+
+    std::string archivePath_;
+    std::vector<std::string> changeDates_;
+    RestoreHandler restoreHandler_;
+};
+
 // The optional stand-alone windows of the mesh mode, made only when first shown.
 class TextureGridController : public WindowController {
 public:

@@ -1,5 +1,6 @@
 #include "shellFixture.h"
 
+#include "EngineCore/animation/archiverDoc.h"
 #include "EngineCore/document/meshBoneComposition.h"
 #include "EngineCore/mesh/meshBone.h"
 #include "EngineCore/mesh/meshTriPackage.h"
@@ -390,4 +391,47 @@ TEST_F(ShellTest, UtilityWindowsAreCreatedAtLaunchButTheirWindowsOnFirstUse) {
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     EXPECT_EQ(sheet->parentWidget(), &window());
+}
+
+TEST_F(ShellTest, CheckpointWindowListsTheArchiveAndRestoresTheChosenChange) {
+    launch();
+    const std::string project = makeProjectFolder("kept.vlxProj");
+    ASSERT_TRUE(window().loadProjectFromPath(project, false));
+    // An archive of the project with two recorded changes.
+    const std::string document = project + "/character.qdf";
+    const std::string archivePath = MainWindowController::getCharacterArchivePath(project);
+    VersionArchiver::archiverDoc archive;
+    std::time_t now = 1700000000;
+    archive.setClock([&now] { return now++; });
+    ASSERT_TRUE(archive.setNewBaseData(document, archivePath));
+    ASSERT_TRUE(archive.addChange(document, archivePath));
+    std::ofstream(document) << "{\"name\":\"root\"}";
+    ASSERT_TRUE(archive.addChange(document, archivePath));
+
+    window().restorePrevious();
+    RestorePreviousWindowController* checkpoints = delegate->getRestorePreviousWindowController();
+    ASSERT_EQ(checkpoints->changeDates().size(), 2u);
+    EXPECT_TRUE(checkpoints->window()->isVisible());
+    EXPECT_EQ(checkpoints->window()->windowModality(), Qt::WindowModal);
+
+    const size_t loads = services->loaded.size();
+    checkpoints->confirmRestore(0);
+    EXPECT_FALSE(checkpoints->window()->isVisible());
+    EXPECT_EQ(services->restored, std::vector<std::string>{project + "|" + archivePath + "|0"});
+    EXPECT_EQ(services->loaded.size(), loads + 1);
+
+    services->restoreSucceeds = false;
+    EXPECT_FALSE(window().restoreProject(archivePath, 1));
+    EXPECT_EQ(alerts->alerts.back().messageText, "Unable to restore to Checkpoint");
+    EXPECT_EQ(services->loaded.size(), loads + 1);
+}
+
+TEST_F(ShellTest, CheckpointWindowOfAProjectWithoutArchiveListsNothing) {
+    launch();
+    ASSERT_TRUE(window().loadProjectFromPath(makeProjectFolder("fresh.vlxProj"), false));
+    window().restorePrevious();
+    RestorePreviousWindowController* checkpoints = delegate->getRestorePreviousWindowController();
+    EXPECT_TRUE(checkpoints->changeDates().empty());
+    checkpoints->confirmRestore(0);
+    EXPECT_TRUE(services->restored.empty());
 }

@@ -59,6 +59,16 @@ struct RecordingServices : ProjectDocumentServices {
         }
         return true;
     }
+    std::vector<std::string> restored;
+    bool restoreSucceeds = true;
+    bool restoreProjectData(const std::string& folder, const std::string& archivePath, int index,
+                            std::string& errorText) override {
+        restored.push_back(folder + "|" + archivePath + "|" + std::to_string(index));
+        if (!restoreSucceeds) {
+            errorText = "change damaged";
+        }
+        return restoreSucceeds;
+    }
     bool saveProjectData(const std::string& folder, std::string& errorText) override {
         saved.push_back(folder);
         if (!saveSucceeds) {
