@@ -103,6 +103,32 @@ void MainWindowController::awakeFromNib() {
     }
     updateMainModeButtons();
 
+    // The export popover: rendered output, the game-engine export, or nothing.
+    exportModePopover = new QFrame(this, Qt::Popup);
+    exportModePopover->setObjectName("ExportMainModeWindowController");
+    exportModePopover->setFrameShape(QFrame::StyledPanel);
+    auto* exportLayout = new QHBoxLayout(exportModePopover);
+    const struct {
+        const char* title;
+        const char* accessor;
+    } exports[] = {{"Video", "getExportVideoWindowController"},
+                   {"Game Engine", "getExportJSONWindowController"},
+                   {"Cancel", nullptr}};
+    for (const auto& entry : exports) {
+        auto* button = new QToolButton;
+        button->setText(entry.title);
+        exportLayout->addWidget(button);
+        const char* accessor = entry.accessor;
+        QObject::connect(button, &QToolButton::clicked, this, [this, accessor] {
+            showExportModePopover(false);
+            WindowController* target =
+                accessor != nullptr && delegate_ != nullptr ? delegate_->utilityWindow(accessor) : nullptr;
+            if (target != nullptr) {
+                target->showWindow();
+            }
+        });
+    }
+
     // The transport bar lives in the animate mode's toolbar; the window owns it.
     playback_view = new PlaybackView;
     playback_view->setParent(this);
@@ -429,6 +455,25 @@ void MainWindowController::showMainModePopover(bool show) {
     mainModePopover->adjustSize();
     mainModePopover->move(mainModeButton->mapToGlobal(QPoint(0, mainModeButton->height())));
     mainModePopover->show();
+}
+
+void MainWindowController::showExportModePopover(bool show) {
+    if (delegate_ != nullptr) {
+        WindowController* closeFirst[] = {delegate_->getVideoPostProcessWindow(), delegate_->getAnimLayoutWindow(),
+                                          delegate_->getAnimLayerOrderWindow()};
+        for (WindowController* window : closeFirst) {
+            if (window != nullptr && window->isWindowVisible()) {
+                window->orderOut();
+            }
+        }
+    }
+    if (!show) {
+        exportModePopover->hide();
+        return;
+    }
+    exportModePopover->adjustSize();
+    exportModePopover->move(mainToolBar->mapToGlobal(QPoint(mainToolBar->width() / 2, mainToolBar->height())));
+    exportModePopover->show();
 }
 
 void MainWindowController::showVideoPostProcess(bool show) {

@@ -81,6 +81,9 @@ public:
     void setAllowMenus(bool allow) { allowMenus_ = allow; }
     bool getAllowMenus() const { return allowMenus_; }
     void showMainModePopover(bool show);
+    // Closes the post-process, layout and layer-order windows first; then
+    // shows or closes the export popover (rendered output, game engine, cancel).
+    void showExportModePopover(bool show);
     void showVideoPostProcess(bool show);
     void reloadRegionsDisplayTables();
     // The sprite-swap window as a sheet of the main window.
@@ -141,6 +144,7 @@ public:
     ForceEditView* getForceEditView() { return force_edit_view; }
     PlaybackView* getPlaybackView() { return playback_view; }
     QToolBar* getMainToolBar() { return mainToolBar; }
+    QFrame* getExportModePopover() { return exportModePopover; }
     // The File, Edit and Mode actions by their action names ("saveDocument:").
     QAction* menuAction(const QString& actionName) const;
 
@@ -190,6 +194,7 @@ private:
     QToolButton* mainModeButton = nullptr;
     QFrame* mainModePopover = nullptr;
     QToolButton* fullBodyBtn = nullptr;
+    QFrame* exportModePopover = nullptr;
 
     int drawStopWaitMs_ = kDrawStopWaitMs;
     bool allowMenus_ = false;

@@ -435,3 +435,18 @@ TEST_F(ShellTest, CheckpointWindowOfAProjectWithoutArchiveListsNothing) {
     checkpoints->confirmRestore(0);
     EXPECT_TRUE(services->restored.empty());
 }
+
+TEST_F(ShellTest, ExportPopoverClosesTheOpenToolWindowsAndOpensTheChosenExport) {
+    launch();
+    WindowController* layout = delegate->getAnimLayoutWindow();
+    layout->showWindow();
+    window().showExportModePopover(true);
+    EXPECT_FALSE(layout->isWindowVisible());
+    ASSERT_TRUE(window().getExportModePopover()->isVisible());
+    QList<QToolButton*> buttons = window().getExportModePopover()->findChildren<QToolButton*>();
+    ASSERT_EQ(buttons.size(), 3);
+    buttons[1]->click();
+    EXPECT_FALSE(window().getExportModePopover()->isVisible());
+    EXPECT_TRUE(delegate->utilityWindow("getExportJSONWindowController")->isWindowVisible());
+    EXPECT_FALSE(delegate->utilityWindow("getExportVideoWindowController")->isWindowLoaded());
+}
