@@ -2,6 +2,8 @@
 // Whole-file writes that never leave a half-written or missing target: the
 // data goes to a temporary file in the target's folder, is flushed, and is
 // renamed over the target. A failed write leaves the old file as it was.
+// The replaced file's permission bits carry over; a new file gets the ones
+// the process's umask leaves of 0666.
 
 #include <cstddef>
 #include <string>
