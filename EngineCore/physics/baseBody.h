@@ -17,6 +17,8 @@ class b2Body;
 class b2World;
 class baseBody;
 class bodyManager;
+// Weapons are a render-side class; bodies only hold them.
+class baseWeapon;
 
 // User data of every Box2D body a game body creates; owned by that game body.
 struct simBodyLink {
@@ -121,6 +123,12 @@ public:
     int group;
     bool removalFlag = false;
     int id = -1;
+    // What a game tells its bodies apart by (the render side reads both
+    // through its physics link); a mirrored body is drawn flipped.
+    int tag = 0;
+    bool mirrored = false;
+    // Updated by the render manager before every frame, in list order.
+    std::vector<std::shared_ptr<baseWeapon>> weapons;
     float health = 100.f;
     float maxHealth = 100.f;
     bool canDie = false;

@@ -101,9 +101,9 @@ void bodyManager::addBody(baseBody* body)
     bodyIds[body] = nextId;
 }
 
-bool bodyManager::hasBody(baseBody* body) const
+bool bodyManager::hasBody(const baseBody* body) const
 {
-    return bodyIds.count(body) != 0;
+    return bodyIds.count(const_cast<baseBody*>(body)) != 0;
 }
 
 void bodyManager::unlinkAndDelete(baseBody* body)
