@@ -130,6 +130,20 @@ void bodyManager::removeBody(baseBody* body)
     unlinkAndDelete(body);
 }
 
+bodyManager::removalDeferral::removalDeferral(bodyManager& managerIn)
+    : manager(managerIn), outermost(!managerIn.stepping)
+{
+    manager.stepping = true;
+}
+
+bodyManager::removalDeferral::~removalDeferral()
+{
+    if (outermost) {
+        manager.stepping = false;
+        manager.deletePendingRemovals();
+    }
+}
+
 void bodyManager::deletePendingRemovals()
 {
     if (pendingRemovals.empty()) {

@@ -50,6 +50,20 @@ public:
     // of Box2D and of the body lists.
     void removeBody(baseBody* body);
     void cleanupBodies();
+    // While one lives, removeBody defers deletion as during a step (for passes
+    // that hold body pointers outside the step, such as the package sweep);
+    // the deferred bodies are deleted when the outermost one ends.
+    class removalDeferral {
+    public:
+        explicit removalDeferral(bodyManager& managerIn);
+        ~removalDeferral();
+        removalDeferral(const removalDeferral&) = delete;
+        removalDeferral& operator=(const removalDeferral&) = delete;
+
+    private:
+        bodyManager& manager;
+        bool outermost;
+    };
     void step();
     void updateShake();
     glm::vec2 getShakeOffset() const { return shakeOffset; }
