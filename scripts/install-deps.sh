@@ -15,6 +15,8 @@ PACKAGES=(
   libspdlog-dev libfmt-dev liblua5.2-dev libglm-dev libeigen3-dev libbox2d-dev libtbb-dev
   # FBX scenes are checked against Assimp; bitmap fonts come from DejaVu
   libassimp-dev fonts-dejavu-core
+  # regenerating the bitmap font (scripts/make_bitmap_font.py)
+  python3-pil
   # fuzz targets and sanitizer builds
   clang libclang-rt-14-dev
   # OpenGL, headless EGL on Mesa

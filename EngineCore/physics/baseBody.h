@@ -123,10 +123,6 @@ public:
     int group;
     bool removalFlag = false;
     int id = -1;
-    // What a game tells its bodies apart by (the render side reads both
-    // through its physics link); a mirrored body is drawn flipped.
-    int tag = 0;
-    bool mirrored = false;
     // Updated by the render manager before every frame, in list order.
     std::vector<std::shared_ptr<baseWeapon>> weapons;
     float health = 100.f;
@@ -147,6 +143,10 @@ public:
     // and divided when written
     bool scaled = false;
     bool logRemoval = false;
+    // A caller's label of the body (contact matching); -1 until set.
+    int tag = -1;
+    // Set: the body faces the other way; effects that follow it turn with it.
+    bool mirrored = false;
     // set by bodyManager::removeBody while the world is stepping; the body is
     // deleted once the step is out of Box2D and the body lists
     bool removalPending = false;

@@ -58,7 +58,7 @@ int bodyManagerRenderLink::getBodyKind(const baseBody* body) const
 
 int bodyManagerRenderLink::getBodyTag(const baseBody* body) const
 {
-    return body ? body->tag : 0;
+    return body ? body->tag : -1;
 }
 
 bool bodyManagerRenderLink::isBodyMirrored(const baseBody* body) const

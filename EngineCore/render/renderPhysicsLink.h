@@ -32,9 +32,9 @@ public:
     virtual glm::vec2 getBodyReferencePoint(const baseBody* body) const { return glm::vec2(0.f); }
     // Radians.
     virtual float getBodyReferenceAngle(const baseBody* body) const { return 0.f; }
-    // baseBody::getBodyKind, its tag and mirrored flag.
+    // baseBody::getBodyKind, its tag (-1 until set) and mirrored flag.
     virtual int getBodyKind(const baseBody* body) const { return 0; }
-    virtual int getBodyTag(const baseBody* body) const { return 0; }
+    virtual int getBodyTag(const baseBody* body) const { return -1; }
     virtual bool isBodyMirrored(const baseBody* body) const { return false; }
     // A rigid body's position times the world scale of the owner's physics world.
     virtual glm::vec2 getAttachedBodyPosition(const baseBody* owner, const b2Body* attached) const

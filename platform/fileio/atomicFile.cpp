@@ -8,17 +8,20 @@
 #include <cstdio>
 #include <random>
 
-atomicFileWriter::atomicFileWriter(const std::string& targetPath) : target(targetPath)
+int createTemporaryBeside(const std::string& targetPath, std::string& tmpName)
 {
-    if (target.empty()) {
-        return;
+    tmpName.clear();
+    if (targetPath.empty()) {
+        return -1;
     }
-    const size_t slash = target.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    const size_t slash = targetPath.find_last_of('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : targetPath.substr(0, slash));
+    const std::string base = slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
     // Created with 0666 so that a new file gets the mode the umask gives it
     // (mkstemp would make it 0600); a replaced file's mode is copied below.
     std::random_device entropy;
+    int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         char suffix[16];
         std::snprintf(suffix, sizeof(suffix), "%08x", static_cast<unsigned>(entropy()));
@@ -27,13 +30,19 @@ atomicFileWriter::atomicFileWriter(const std::string& targetPath) : target(targe
         if (fd >= 0) {
             tmpName = name;
         } else if (errno != EEXIST) {
-            return;
+            return -1;
         }
     }
     struct stat existing;
-    if (fd >= 0 && ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    if (fd >= 0 && ::stat(targetPath.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
         ::fchmod(fd, existing.st_mode & 07777);
     }
+    return fd;
+}
+
+atomicFileWriter::atomicFileWriter(const std::string& targetPath) : target(targetPath)
+{
+    fd = createTemporaryBeside(target, tmpName);
 }
 
 atomicFileWriter::~atomicFileWriter()

@@ -29,6 +29,12 @@ private:
     bool failed = false;
 };
 
+// Creates an empty file with a unique name beside the target, in the same
+// folder so a rename onto the target stays on one file system. Its mode is
+// the existing target's, or for a new file 0666 less the umask.
+// Returns its open descriptor and sets tmpName, or -1 (tmpName empty).
+int createTemporaryBeside(const std::string& targetPath, std::string& tmpName);
+
 bool writeFileAtomically(const std::string& path, const void* data, size_t size);
 inline bool writeFileAtomically(const std::string& path, const std::string& data)
 {

@@ -84,7 +84,7 @@ void pngWarning(png_structp, png_const_charp) {}
 // Only plain data lives across the setjmp below, so the longjmp back skips no
 // destructor that matters (the vectors are owned by the caller's frame).
 bool encodePNG(const unsigned char* pixels, int width, int height, std::vector<unsigned char>& out,
-               std::string& error)
+               std::string& error, bool premultiplied = true)
 {
     std::vector<unsigned char> row(static_cast<size_t>(width) * 4);
     pngMemoryWriter writer;
@@ -109,7 +109,11 @@ bool encodePNG(const unsigned char* pixels, int width, int height, std::vector<u
     png_write_info(png, info);
     const size_t stride = static_cast<size_t>(width) * 4;
     for (int y = 0; y < height; ++y) {
-        unpremultiplyRow(pixels + stride * static_cast<size_t>(y), row.data(), width);
+        const unsigned char* src = pixels + stride * static_cast<size_t>(y);
+        if (premultiplied)
+            unpremultiplyRow(src, row.data(), width);
+        else
+            std::memcpy(row.data(), src, stride);
         png_write_row(png, row.data());
     }
     png_write_end(png, info);
@@ -414,4 +418,19 @@ float* resampleFloatGrid(const float* source, int width, int height, int& newWid
     newWidth = W;
     newHeight = H;
     return result;
+}
+
+bool writeStraightPNG(const std::string& path, const unsigned char* pixels, int width, int height)
+{
+    std::vector<unsigned char> bytes;
+    std::string error;
+    if (!pixels || width <= 0 || height <= 0 || !encodePNG(pixels, width, height, bytes, error, false)) {
+        std::cout << "ERROR! writeStraightPNG() - Cannot encode PNG for: " << path << " " << error << std::endl;
+        return false;
+    }
+    if (!writeFileAtomically(path, bytes.data(), bytes.size())) {
+        std::cout << "ERROR! writeStraightPNG() - Cannot write file: " << path << std::endl;
+        return false;
+    }
+    return true;
 }

@@ -27,6 +27,8 @@ unsigned char* loadAppleImage(const std::string& path, int& width, int& height);
 // after printing "ERROR! writeApplePNG() - ..." , when the arguments are
 // unusable or the file cannot be written; the target is then untouched.
 bool writeApplePNG(const std::string& path, const unsigned char* pixels, int width, int height);
+// The same for a buffer whose colours are not premultiplied (written as they are).
+bool writeStraightPNG(const std::string& path, const unsigned char* pixels, int width, int height);
 
 // The pixel word at (x, y); 0 when x >= width or y >= height.
 uint32_t getPixelRGBA(const unsigned char* buffer, unsigned x, unsigned y, unsigned width, unsigned height);
