@@ -3,6 +3,7 @@
 #include "EngineCore/mesh/meshRenderRegion.h"
 #include "EngineCore/motors/bone/dataWorkerRegistry.h"
 #include "EngineCore/motors/deform/meshDeformMotorManager.h"
+#include "EngineCore/motors/deform/meshUVSwapMotor.h"
 
 #include <iostream>
 #include <mutex>
@@ -77,6 +78,13 @@ std::unique_ptr<meshDeformMotor> createDeformMotorByType(const std::string& json
     if (!type || !type->make)
         return nullptr;
     return type->make();
+}
+
+std::unique_ptr<meshUVSwapMotor> createUVSwapMotor(const std::string& typeName)
+{
+    if (typeName == "meshUVSwapMotor")
+        return std::make_unique<meshUVSwapMotor>();
+    return nullptr;
 }
 
 bool installDeformMotor(meshDeformMotorManager* manager, meshRenderRegion* region, meshBoneMap* boneMap,

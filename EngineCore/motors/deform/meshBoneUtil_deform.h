@@ -22,6 +22,7 @@
 
 class meshDeformMotorManager;
 class meshRenderRegion;
+class meshUVSwapMotor;
 
 namespace meshBoneUtil {
 
@@ -76,6 +77,8 @@ void registerDeformMotorDescriptors();
 
 // A new, empty motor of the saved type name; null for a name no kind saves.
 std::unique_ptr<meshDeformMotor> createDeformMotorByType(const std::string& jsonTypeName);
+// A new sprite-swap motor for "meshUVSwapMotor"; null for any other name.
+std::unique_ptr<meshUVSwapMotor> createUVSwapMotor(const std::string& typeName);
 
 // Puts a new motor of the exchange type name on the region: the region's
 // current motor is taken out of the manager and deleted (callers drop their

@@ -1,9 +1,10 @@
 #include "EngineCore/motors/deform/meshDeformMotorManager.h"
 
-#include "EngineCore/animation/engineUtil.h"
+#include "EngineCore/mesh/meshRenderBoneComposition.h"
 #include "EngineCore/mesh/meshRenderRegion.h"
 #include "EngineCore/motors/bone/namedMotorsJson.h"
 #include "EngineCore/motors/deform/meshBoneUtil_deform.h"
+#include "EngineCore/motors/deform/regionMotorList.h"
 
 #include <tbb/parallel_for.h>
 
@@ -57,13 +58,7 @@ void meshDeformMotorManager::deleteAllMotors() { motors.clear(); }
 
 meshDeformMotor* meshDeformMotorManager::getMotorForRegion(const meshRenderRegion* region) const
 {
-    if (!region)
-        return nullptr;
-    for (const auto& motor : motors) {
-        if (motor->getRegion() == region)
-            return motor.get();
-    }
-    return nullptr;
+    return regionMotorList::findByRegion(motors, region);
 }
 
 meshDeformMotor* meshDeformMotorManager::findMotor(const meshDeformMotor* motor) const
@@ -77,22 +72,17 @@ meshDeformMotor* meshDeformMotorManager::findMotor(const meshDeformMotor* motor)
 
 meshDeformMotor* meshDeformMotorManager::getMotorByName(const std::string& motorName) const
 {
-    for (const auto& motor : motors) {
-        if (motor->getName() == motorName)
-            return motor.get();
-    }
-    return nullptr;
+    return regionMotorList::findByName(motors, motorName);
 }
 
-std::string meshDeformMotorManager::getNewMotorName() const
+std::string meshDeformMotorManager::getNewMotorName() const { return regionMotorList::newName(motors, "mesh_motor_"); }
+
+void meshDeformMotorManager::bindToComposition(meshRenderBoneComposition& composition)
 {
-    int counter = 1;
-    std::string candidate = "mesh_motor_1";
-    while (getMotorByName(candidate)) {
-        ++counter;
-        candidate = "mesh_motor_" + intToString(counter);
+    for (auto& motor : motors) {
+        motor->setRegion(composition.getRegionWithId(motor->getRegionId()));
+        motor->setBoneMap(&composition.getBonesMap());
     }
-    return candidate;
 }
 
 // ---- Dual quaternions ------------------------------------------------------------
@@ -226,9 +216,7 @@ void meshDeformMotorManager::dataReadBack(rapidjson::Document& doc, const rapidj
         const std::string typeName = readString(member, "type");
         std::unique_ptr<meshDeformMotor> motor = meshBoneUtil::createDeformMotorByType(typeName);
         if (!motor) {
-            std::printf("meshDeformMotorManager::dataReadBack() - WARNING! Unknown motor type \"%s\" of motor %s, "
-                        "skipped.\n",
-                        typeName.c_str(), key.c_str());
+            regionMotorList::reportUnknownType("meshDeformMotorManager", typeName, key);
             return;
         }
         motor->dataReadBack(doc, member);

@@ -24,6 +24,7 @@
 #include <vector>
 
 class forceFieldMotorManager;
+class meshRenderBoneComposition;
 class meshRenderRegion;
 
 class meshDeformMotorManager : public dataExSerialize::dataNode {
@@ -53,6 +54,13 @@ public:
     meshDeformMotor* getMotorByName(const std::string& motorName) const;
     // "mesh_motor_<n>" for the first n from 1 that no motor bears.
     std::string getNewMotorName() const;
+
+    // Binds every motor to the composition after the character is built or
+    // the managers are attached: setRegion with the region of the motor's
+    // region id (none leaves the motor detached, skipped by the step), then
+    // the composition's bone map. The motors reset at the next
+    // resetMotorsToTime.
+    void bindToComposition(meshRenderBoneComposition& composition);
 
     // ---- Settings ----
     void setTime(float value) { time = value; }

@@ -1,6 +1,7 @@
 #include "EngineCore/motors/deform/meshDeformMotorManager.h"
 
 #include "EngineCore/animation/bezierPathSplineInterpolator.h"
+#include "EngineCore/mesh/meshDisplacementCacheManager.h"
 #include "EngineCore/motors/bone/dataWorkerRegistry.h"
 #include "EngineCore/motors/deform/meshBoneUtil_deform.h"
 #include "tests/EngineCore/motors/deform/deformTestRig.h"
@@ -306,6 +307,18 @@ TEST(meshDeformMotor, PreviewToFrameMatchesTheBakedFrame)
     waveMotor simulation(false, true);
     simulation.setRegion(previewed.region(0));
     EXPECT_FALSE(simulation.previewToFrame(2, 9));
+
+    // Through the single-motor cache: only the previewed frame is stored.
+    meshDisplacementCacheManager cache;
+    cache.init(2, 12);
+    meshBoneUtil::computeSingleMotorCache(2, 9, nullptr, nullptr, &cache, nullptr, nullptr,
+                                          previewManager.getMotors()[0].get(), previewed.composition.getBonesMap(),
+                                          previewed.composition.getRegionsMap());
+    for (int frame = 2; frame <= 12; ++frame)
+        EXPECT_EQ(cache.isFrameReady(frame), frame == 9) << frame;
+    std::vector<glm::vec2> local, post;
+    ASSERT_TRUE(cache.retrieveSingleDisplacementsToVectors("region0", local, post, 9.f));
+    EXPECT_EQ(local, baked.region(0)->getLocalDisplacements());
 }
 
 TEST(deformMotorDataWorker, DeformKindsJoinTheRegistryUnderTheirCategory)
@@ -320,4 +333,32 @@ TEST(deformMotorDataWorker, DeformKindsJoinTheRegistryUnderTheirCategory)
     ASSERT_NE(worker, nullptr);
     EXPECT_EQ(worker->getNodeName(), "mesh_motor_9");
     EXPECT_EQ(worker->getProperty("MOTOR_EDIT"), "NO");
+}
+
+TEST(meshDeformMotorManager, BindingLeavesAMotorWithoutItsRegionDetached)
+{
+    registerWaveMotorType();
+    character c(2, 4);
+    meshDeformMotorManager manager;
+    dataExSerialize::baseNode doc(1, "test");
+    ASSERT_TRUE(doc.readFromString(R"({"m":{"motors":{
+        "mesh_motor_1":{"name":"mesh_motor_1","type":"testWaveMotor","region_id":11,
+          "interpolators":{"amount":{"times":[0],"values":[2],"type":"bezierPathSplineInterpolator"}}},
+        "mesh_motor_2":{"name":"mesh_motor_2","type":"testWaveMotor"}}}})"));
+    manager.dataReadBack(doc.getDocument(), doc.getDocument()["m"]);
+    ASSERT_EQ(manager.getMotors().size(), 2u);
+
+    manager.bindToComposition(c.composition);
+    auto* bound = static_cast<waveMotor*>(manager.getMotors()[0].get());
+    auto* missing = static_cast<waveMotor*>(manager.getMotors()[1].get());
+    EXPECT_EQ(bound->getRegion(), c.region(1));
+    EXPECT_EQ(bound->getBoneMap(), &c.composition.getBonesMap());
+    EXPECT_EQ(missing->getRegion(), nullptr);
+    EXPECT_EQ(missing->getRegionId(), 0);
+
+    manager.resetMotorsToTime(0.f);
+    manager.step();
+    EXPECT_EQ(bound->runs, 1);
+    EXPECT_EQ(missing->runs, 0);
+    EXPECT_NE(c.region(1)->getLocalDisplacements()[1], glm::vec2(0.f));
 }
