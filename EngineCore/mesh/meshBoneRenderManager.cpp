@@ -83,6 +83,9 @@ void meshBoneRenderManager::buildRenderData(std::vector<meshRenderBoneCompositio
         const std::vector<std::string> boneNames = rig->getBoneNames();
         auto* composition = new meshRenderBoneComposition();
         out.push_back(composition);
+        // Also a rig without packages poses its bones.
+        composition->setRootBone(rig->getRootBone());
+        composition->initBonesMap();
         for (meshTriPackage* package : rig->getRenderPackages()) {
             package->computeFinalPts();
             const std::vector<glm::vec2>& finalPts = package->getFinalPts();
