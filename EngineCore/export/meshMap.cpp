@@ -112,17 +112,8 @@ std::map<int32_t, std::set<int32_t>> mesh::buildNeighbours() const
 
 std::vector<glm::vec2> mesh::getMappedPoints() const
 {
-    std::vector<glm::vec2> out(mapping.size(), glm::vec2(0.f));
-    if (!sourceMesh)
-        return out;
-    for (size_t i = 0; i < mapping.size(); ++i) {
-        const pointMapping& rec = mapping[i];
-        if (rec.triangle < 0 || rec.triangle >= sourceMesh->getNumTriangles())
-            continue;
-        const std::array<glm::vec2, 3> c = sourceMesh->getTrianglePoints(rec.triangle);
-        out[i] = rec.weights[0] * c[0] + rec.weights[1] * c[1] + rec.weights[2] * c[2];
-    }
-    return out;
+    // the source's own points carried over are the mapped positions
+    return sourceMesh ? mapVec2Values(sourceMesh->points) : std::vector<glm::vec2>(mapping.size(), glm::vec2(0.f));
 }
 
 std::vector<glm::vec2> mesh::mapVec2Values(const std::vector<glm::vec2>& sourceValues) const

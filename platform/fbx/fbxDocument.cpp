@@ -10,53 +10,25 @@
 
 namespace fbx {
 
-property property::int16(int16_t v)
+namespace {
+
+property scalar(char type, int64_t i, double d = 0.0)
 {
     property p;
-    p.type = 'Y';
-    p.i = v;
+    p.type = type;
+    p.i = i;
+    p.d = d;
     return p;
 }
 
-property property::boolean(bool v)
-{
-    property p;
-    p.type = 'C';
-    p.i = v ? 1 : 0;
-    return p;
-}
+} // namespace
 
-property property::int32(int32_t v)
-{
-    property p;
-    p.type = 'I';
-    p.i = v;
-    return p;
-}
-
-property property::int64(int64_t v)
-{
-    property p;
-    p.type = 'L';
-    p.i = v;
-    return p;
-}
-
-property property::float32(float v)
-{
-    property p;
-    p.type = 'F';
-    p.d = v;
-    return p;
-}
-
-property property::float64(double v)
-{
-    property p;
-    p.type = 'D';
-    p.d = v;
-    return p;
-}
+property property::int16(int16_t v) { return scalar('Y', v); }
+property property::boolean(bool v) { return scalar('C', v ? 1 : 0); }
+property property::int32(int32_t v) { return scalar('I', v); }
+property property::int64(int64_t v) { return scalar('L', v); }
+property property::float32(float v) { return scalar('F', 0, v); }
+property property::float64(double v) { return scalar('D', 0, v); }
 
 property property::string(const std::string& v)
 {

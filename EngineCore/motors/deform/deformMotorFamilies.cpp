@@ -5,6 +5,19 @@
 
 #include "EngineCore/motors/deform/meshBoneUtil_deform.h"
 
+void registerFlapBlinkMotorTypes(meshBoneUtil::deformMotorTypeTable& table);
+void registerCageMotorTypes(meshBoneUtil::deformMotorTypeTable& table);
+void registerControlPtsMotorTypes(meshBoneUtil::deformMotorTypeTable& table);
+void registerSoftBodyMotorTypes(meshBoneUtil::deformMotorTypeTable& table);
+void registerXformMotorTypes(meshBoneUtil::deformMotorTypeTable& table);
+void registerGridMotorTypes(meshBoneUtil::deformMotorTypeTable& table);
+
 void meshBoneUtil::registerDeformMotorFamilies(deformMotorTypeTable& table)
 {
+    registerFlapBlinkMotorTypes(table);
+    registerCageMotorTypes(table);
+    registerControlPtsMotorTypes(table);
+    registerSoftBodyMotorTypes(table);
+    registerXformMotorTypes(table);
+    registerGridMotorTypes(table);
 }
