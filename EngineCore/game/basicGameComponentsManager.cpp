@@ -4,7 +4,7 @@
 #include "EngineCore/game/basicGameComponentsCreator.h"
 #include "EngineCore/render/renderManager.h"
 
-#include <lua5.2/lua.h>
+#include <lua.hpp>
 
 #include <iostream>
 

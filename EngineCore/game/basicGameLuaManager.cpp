@@ -1,50 +1,23 @@
 #include "EngineCore/game/basicGameLuaManager.h"
 
+#include "EngineCore/animation/luaMemoryAccount.h"
 #include "EngineCore/game/directibleGameProcessInterface.h"
 #include "platform/image/platformFiles.h"
 
-#include <lua5.2/lauxlib.h>
-#include <lua5.2/lua.h>
-#include <lua5.2/lualib.h>
+#include <lua.hpp>
 
-#include <cstdlib>
 #include <iostream>
 #include <stdexcept>
 
 namespace {
 
-// Heap a script state may hold; a script that asks for more gets Lua's
-// "not enough memory" error instead of exhausting the process.
+// Heap a script state may hold.
 constexpr size_t scriptMemoryLimit = 256u << 20;
 // Instructions between two budget checks.
 constexpr int hookInterval = 10000;
 const char* const managerClassName = "basicGameLuaManager";
 // Registry keys (their addresses).
 const char managerKey = 0;
-
-struct limitedHeap {
-    size_t used = 0;
-};
-
-void* limitedAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
-{
-    auto* heap = static_cast<limitedHeap*>(ud);
-    // Without a block, osize names the kind of object, not a size.
-    const size_t old = ptr ? osize : 0;
-    if (nsize == 0) {
-        std::free(ptr);
-        heap->used -= old;
-        return nullptr;
-    }
-    if (nsize > old && heap->used + (nsize - old) > scriptMemoryLimit) {
-        return nullptr;
-    }
-    void* block = std::realloc(ptr, nsize);
-    if (block) {
-        heap->used = heap->used - old + nsize;
-    }
-    return block;
-}
 
 // The base library's load with the mode forced to "t": precompiled chunks
 // bypass the parser's checks and can crash the interpreter.
@@ -109,8 +82,9 @@ void printScriptError(const char* prefix, lua_State* L)
 basicGameLuaManager::basicGameLuaManager(const std::string& categoryNameIn, basicGame* gameIn)
     : categoryName(categoryNameIn), ownerGame(gameIn)
 {
-    auto heap = std::make_unique<limitedHeap>();
-    luaState = lua_newstate(limitedAlloc, heap.get());
+    auto heap = std::make_unique<luaMemoryAccount>();
+    heap->limit = scriptMemoryLimit;
+    luaState = lua_newstate(luaBoundedAlloc, heap.get());
     if (!luaState) {
         std::cout << "basicGameLuaManager::basicGameLuaManager() - ERROR! Could not initialize lua state!"
                   << std::endl;
@@ -129,7 +103,7 @@ basicGameLuaManager::~basicGameLuaManager()
     void* heap = nullptr;
     lua_getallocf(luaState, &heap);
     lua_close(luaState);
-    delete static_cast<limitedHeap*>(heap);
+    delete static_cast<luaMemoryAccount*>(heap);
     for (basicGameProcessInterface* object : scriptObjects) {
         object->scriptManager = nullptr;
         object->dead = true;

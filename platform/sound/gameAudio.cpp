@@ -193,13 +193,23 @@ gameAudioDevice::gameAudioDevice(std::shared_ptr<core> coreIn) : d(std::move(cor
 
 gameAudioDevice::~gameAudioDevice() = default;
 
+namespace {
+
+// One new source or buffer name; 0 when the library refuses.
+uint32_t generateName(ALCcontext* context, void (*generate)(ALsizei, ALuint*))
+{
+    contextBinding bind(context);
+    alGetError();
+    ALuint name = 0;
+    generate(1, &name);
+    return alGetError() == AL_NO_ERROR ? name : 0;
+}
+
+} // namespace
+
 uint32_t gameAudioDevice::generateSource()
 {
-    contextBinding bind(d->context);
-    alGetError();
-    ALuint source = 0;
-    alGenSources(1, &source);
-    return alGetError() == AL_NO_ERROR ? source : 0;
+    return generateName(d->context, alGenSources);
 }
 
 void gameAudioDevice::deleteSource(uint32_t source)
@@ -212,11 +222,7 @@ void gameAudioDevice::deleteSource(uint32_t source)
 
 uint32_t gameAudioDevice::generateBuffer()
 {
-    contextBinding bind(d->context);
-    alGetError();
-    ALuint buffer = 0;
-    alGenBuffers(1, &buffer);
-    return alGetError() == AL_NO_ERROR ? buffer : 0;
+    return generateName(d->context, alGenBuffers);
 }
 
 void gameAudioDevice::deleteBuffer(uint32_t buffer)

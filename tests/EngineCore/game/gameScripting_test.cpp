@@ -11,8 +11,7 @@
 #include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
-#include <lua5.2/lauxlib.h>
-#include <lua5.2/lua.h>
+#include <lua.hpp>
 
 #include <memory>
 #include <string>
@@ -215,6 +214,16 @@ TEST_F(scriptingTest, AnEndlessScriptIsStoppedWithAnErrorLine)
     vxtest::StdoutCapture out;
     EXPECT_FALSE(load(manager, "while true do end"));
     EXPECT_TRUE(out.contains("basicGameLuaManager::reportErrors() LUA ERROR -- "));
+}
+
+TEST_F(scriptingTest, AScriptAskingForTooMuchMemoryFailsWithAnError)
+{
+    basicGameLuaManager manager("ui7", &game);
+    ASSERT_TRUE(load(manager, "function hog() local s = string.rep('x', 2^29) return #s end"));
+    vxtest::StdoutCapture out;
+    manager.runPlainFunction("hog");
+    const std::string text = out.text();
+    EXPECT_NE(text.find("basicGameLuaManager::runPlainFunction() - not enough memory"), std::string::npos) << text;
 }
 
 TEST_F(scriptingTest, LoadFailuresPrintBothLinesAndReturnFalse)
