@@ -11,12 +11,22 @@
 
 class gameRenderHost;
 
-// Built without an owner body or physics link: its position queries answer
-// its offsets from the origin and never reach a body.
+// Built without an owner body or physics link. Until a game gives it an
+// owner, its position queries answer its offsets from the origin and never
+// ask the physics link about a body (these hide the base versions, which
+// would pass the link a null owner).
 class userWeapon : public baseWeapon {
 public:
     explicit userWeapon(void* contextIn) : baseWeapon(nullptr), context(contextIn) {}
     int getKind() override { return 6; }
+
+    glm::vec2 getPosition() const { return owner ? baseWeapon::getPosition() : offset; }
+    // radians
+    float getAngle() const { return owner ? baseWeapon::getAngle() : angleOffset; }
+    glm::vec2 getAttachedPosition() const
+    {
+        return owner || attachedBody ? baseWeapon::getAttachedPosition() : glm::vec2(0.f);
+    }
 
     void* context;  // not owned
     glm::vec2 target{-1000.f, -1000.f};

@@ -12,12 +12,12 @@ baseWeapon::baseWeapon(baseBody* ownerIn, const renderPhysicsLink* physicsIn) : 
 
 glm::vec2 baseWeapon::getPosition() const
 {
-    return (physics && owner ? physics->getBodyReferencePoint(owner) : glm::vec2(0.f)) + offset;
+    return (physics ? physics->getBodyReferencePoint(owner) : glm::vec2(0.f)) + offset;
 }
 
 float baseWeapon::getAngle() const
 {
-    return (physics && owner ? physics->getBodyReferenceAngle(owner) : 0.f) + angleOffset;
+    return (physics ? physics->getBodyReferenceAngle(owner) : 0.f) + angleOffset;
 }
 
 glm::vec2 baseWeapon::getAttachedPosition() const
@@ -26,7 +26,7 @@ glm::vec2 baseWeapon::getAttachedPosition() const
         return glm::vec2(0.f);
     if (attachedBody)
         return physics->getAttachedBodyPosition(owner, attachedBody);
-    return owner ? physics->getBodyCenter(owner) : glm::vec2(0.f);
+    return physics->getBodyCenter(owner);
 }
 
 float baseWeapon::getAttachedValue() const

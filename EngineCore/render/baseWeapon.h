@@ -39,8 +39,8 @@ public:
 // A weapon held by a physics body; the render manager updates it before each frame.
 class baseWeapon {
 public:
-    // The physics link answers for the owner's body; without either the
-    // owner counts as a body at the origin and no body is queried.
+    // The physics link answers for the owner's body; without one the owner
+    // counts as a body at the origin.
     explicit baseWeapon(baseBody* ownerIn, const renderPhysicsLink* physicsIn = nullptr);
     virtual ~baseWeapon() = default;
     virtual void update(renderManager* manager) {}
