@@ -94,6 +94,7 @@ basicGameLuaManager::basicGameLuaManager(const std::string& categoryNameIn, basi
     openSandboxLibraries(luaState);
     lua_pushlightuserdata(luaState, this);
     lua_rawsetp(luaState, LUA_REGISTRYINDEX, &managerKey);
+    instructionsLeft = instructionBudget;
     lua_sethook(luaState, countHook, LUA_MASKCOUNT, hookInterval);
     lua_settop(luaState, 0);
 }

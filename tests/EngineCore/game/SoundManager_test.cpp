@@ -2,6 +2,7 @@
 #include "EngineCore/game/SoundManager.h"
 #include "EngineCore/game/settingsStore.h"
 #include "platform/sound/gameAudio.h"
+#include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -311,12 +312,22 @@ TEST_F(soundManagerTest, AShortTrackWithLoopsPlaysEveryRunAndStops)
     EXPECT_EQ(stream->framesQueued(), 3 * 1102);
 }
 
-TEST(soundManager, WithoutAnOpenDeviceNothingPlaysAndNothingFails)
+TEST_F(soundManagerTest, WithoutAnOpenDeviceEffectsDecodeButNeverPlay)
 {
-    SoundManager manager;
+    SoundManager manager;  // initOpenAL never called: no device, no sources
+    {
+        vxtest::StdoutCapture out;
+        manager.loadSoundWithKey(1, "tone_mono", "wav", 22050);
+        EXPECT_TRUE(out.contains("Loaded sound: tone_mono\n"));
+    }
     uint32_t source = 0;
     EXPECT_FALSE(manager.findFreeSource(0, 29, source));
-    manager.playSound(0, 0, 29, 1.f, 1.f);
+    {
+        vxtest::StdoutCapture out;
+        manager.playSound(1, 0, 29, 1.f, 1.f);
+        EXPECT_EQ(out.text(), "");
+    }
+    EXPECT_TRUE(manager.getPlayingList().empty());
     manager.stopSound(3);
     manager.stopMusic();
     manager.releaseOpenAL();
