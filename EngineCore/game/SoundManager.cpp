@@ -67,6 +67,9 @@ SoundManager::~SoundManager()
 
 void SoundManager::initOpenAL()
 {
+    if (device) {
+        return;  // already open: the pool stays as it is
+    }
     device = gameAudioDevice::openDefault();
     if (!device) {
         return;
