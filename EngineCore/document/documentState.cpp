@@ -16,11 +16,8 @@
 #include "EngineCore/motors/deform/meshOpacityMotor.h"
 #include "EngineCore/motors/deform/meshUVMotorManager.h"
 #include "EngineCore/motors/deform/meshWarpMotorManager.h"
-
-#if __has_include("EngineCore/render/renderPoseMeshEntity.h")
 #include "EngineCore/render/renderPoseMeshEntity.h"
-#define VX_HAS_RENDER_POSE_MESH_ENTITY 1
-#endif
+
 
 #include <algorithm>
 #include <iostream>
@@ -295,12 +292,10 @@ bool fixInvalidBoneMotors()
 {
     if (!state().bonesManager) return fixInvalidBoneMotors(nullptr);
     meshRenderBoneComposition* composition = nullptr;
-#ifdef VX_HAS_RENDER_POSE_MESH_ENTITY
     if (state().characterEntity) {
-        auto& compositions = state().characterEntity->getRenderCompositions();
-        if (!compositions.empty()) composition = &*compositions.front();
+        const auto& compositions = state().characterEntity->getRenderCompositions();
+        if (!compositions.empty()) composition = compositions.front();
     }
-#endif
     if (!state().characterEntity) {
         std::cout << "EngineAppUtilities::fixInvalidBoneMotors() - ERROR! No character render entity!" << std::endl;
         return false;

@@ -192,12 +192,22 @@ bool baseNode::writeFile(const std::string& path)
         bool removed = false;
         for (auto& entry : counts) {
             const std::string& name = entry.first;
-            const rapidjson::Value key(rapidjson::StringRef(name.c_str(), static_cast<rapidjson::SizeType>(name.size())));
             for (int n = entry.second; n > 1; --n) {
                 std::cout << "baseNode::Removing Duplicate: " << name << std::endl;
-                // The first one goes and the last member takes its place, so
-                // the survivor is the member appended last: this save's.
-                document.RemoveMember(document.FindMember(key));
+                // The copy before the last goes and the document's last member
+                // takes its place. The last copy (appended by this save) is
+                // never the one removed, and if it was the member moved it
+                // stays behind every earlier copy.
+                rapidjson::Value::MemberIterator previous = document.MemberEnd();
+                rapidjson::Value::MemberIterator last = document.MemberEnd();
+                for (auto m = document.MemberBegin(); m != document.MemberEnd(); ++m) {
+                    if (m->name.GetStringLength() == name.size() &&
+                        name.compare(0, name.size(), m->name.GetString(), m->name.GetStringLength()) == 0) {
+                        previous = last;
+                        last = m;
+                    }
+                }
+                document.RemoveMember(previous);
                 removed = true;
             }
         }

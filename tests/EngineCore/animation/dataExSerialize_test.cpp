@@ -599,3 +599,44 @@ TEST(dataExSerialize, DoublesBeyondTheFloatRangeAreClampedToIt)
     EXPECT_EQ(readFloat(doc, "small"), -FLT_MAX);
     EXPECT_EQ(readFloatArray(doc, "list"), (std::vector<float>{FLT_MAX, -FLT_MAX, 2.5f}));
 }
+
+TEST(dataExSerialize, EveryEarlierCopyOfAMemberGoesAndThisSavesCopyStays)
+{
+    // this save's "A" last in the document, or followed by another node
+    for (const auto& [copies, otherKey] : {std::pair<int, std::string>{2, ""}, {3, ""}, {5, ""}, {3, "0"}, {3, "Z"}}) {
+        SCOPED_TRACE(std::to_string(copies) + " copies, other node " + otherKey);
+        TempDir dir;
+        baseNode base(1, "None");
+        std::string source = "{\"name\":\"root\"";
+        for (int i = 0; i < copies - 1; ++i) {
+            source += ",\"A\":{\"value\":" + std::to_string(i) + "},\"K" + std::to_string(i) + "\":" + std::to_string(i);
+        }
+        source += "}";
+        ASSERT_TRUE(base.readFromString(source));
+        plainNode node;
+        node.value = 99;
+        plainNode other;
+        other.value = 7;
+        base.addNode("A", &node);
+        if (!otherKey.empty()) base.addNode(otherKey, &other);
+        base.prepareWrite(true, {});
+        ASSERT_TRUE(base.writeNodes());
+        {
+            StdoutCapture out;
+            ASSERT_TRUE(base.writeFile(dir.file("doc.json")));
+        }
+        const rapidjson::Document back = parse(vxtest::readFile(dir.file("doc.json")));
+        int found = 0;
+        for (const auto& m : back.GetObject()) {
+            if (std::string(m.name.GetString()) == "A") {
+                ++found;
+                EXPECT_EQ(m.value["value"].GetInt(), 99);
+            }
+        }
+        EXPECT_EQ(found, 1);
+        EXPECT_EQ(readInt(back, "K0"), 0);
+        if (!otherKey.empty()) {
+            EXPECT_TRUE(back.HasMember(otherKey.c_str()));
+        }
+    }
+}

@@ -52,7 +52,9 @@ protected:
         guide->setTimeScale(0.5f);
         getGuideMotorManager()->addGuide(std::move(guide), true);
         setForceFieldMotorManager(new forceFieldMotorManager());
-        getForceFieldMotorManager()->addMotor(std::make_unique<forceFieldDirectionMotor>());
+        auto field = std::make_unique<forceFieldDirectionMotor>();
+        field->setName(getForceFieldMotorManager()->getUniqueName());
+        getForceFieldMotorManager()->addMotor(std::move(field));
         setDeformMotorManager(new meshDeformMotorManager());
         setUVMotorManager(new meshUVMotorManager());
         setOpacityMotorManager(new meshOpacityMotorManager());

@@ -9,6 +9,7 @@
 #include "EngineCore/motors/deform/meshGuideMotor.h"
 #include "EngineCore/motors/deform/meshLayerMotor.h"
 #include "EngineCore/motors/deform/meshWarpMotorManager.h"
+#include "EngineCore/render/renderPoseMeshEntity.h"
 #include "tests/EngineCore/document/documentFixture.h"
 #include "tests/support/testSupport.h"
 
@@ -208,6 +209,15 @@ TEST_F(documentState, FixingInvalidMotorsNeedsAManagerAndACharacter)
         vxtest::StdoutCapture out;
         EXPECT_FALSE(fixInvalidBoneMotors());
         EXPECT_TRUE(out.contains("No character render entity"));
+    }
+    {
+        // An entity that has not built its compositions yet.
+        renderPoseMeshEntity entity(nullptr, nullptr);
+        setCharacterRenderEntity(&entity);
+        vxtest::StdoutCapture out;
+        EXPECT_FALSE(fixInvalidBoneMotors());
+        EXPECT_TRUE(out.contains("No character composition"));
+        setCharacterRenderEntity(nullptr);
     }
 
     // On a composition: an IK motor left with one bone becomes an FK motor
