@@ -17,6 +17,7 @@
 #include "EngineCore/motors/deform/meshDeformMotorManager.h"
 
 #include <benchmark/benchmark.h>
+#include <tbb/global_control.h>
 #include <glm/glm.hpp>
 
 #include <chrono>
@@ -157,8 +158,13 @@ void BM_DeformStep240Frames(benchmark::State& state, bool parallel)
 
 // Serial and parallel clips taken in turn within each iteration, so both see
 // the same machine load; "speedup" is the serial time over the parallel time.
+// The argument caps the parallel step's threads (0: every core).
 void BM_DeformStep240FramesSpeedup(benchmark::State& state)
 {
+    std::unique_ptr<tbb::global_control> threadCap;
+    if (state.range(0) > 0)
+        threadCap = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
+                                                          static_cast<size_t>(state.range(0)));
     benchCharacter character;
     double serialSeconds = 0.0;
     double parallelSeconds = 0.0;
@@ -179,6 +185,6 @@ void BM_DeformStep240FramesSpeedup(benchmark::State& state)
 
 BENCHMARK_CAPTURE(BM_DeformStep240Frames, Serial, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_DeformStep240Frames, Parallel, true)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DeformStep240FramesSpeedup)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeformStep240FramesSpeedup)->ArgName("threads")->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

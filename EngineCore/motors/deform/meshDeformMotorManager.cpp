@@ -6,7 +6,9 @@
 #include "EngineCore/motors/deform/meshBoneUtil_deform.h"
 #include "EngineCore/motors/deform/regionMotorList.h"
 
+#include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -165,10 +167,17 @@ std::vector<std::vector<meshDeformMotor*>> groupByRegion(const meshDeformMotorMa
 void updateDeformMotorsParallel(const meshDeformMotorManager::motorList& motors, bool skip)
 {
     const std::vector<std::vector<meshDeformMotor*>> tasks = groupByRegion(motors);
-    tbb::parallel_for(size_t(0), tasks.size(), [&tasks, skip](size_t i) {
-        for (meshDeformMotor* motor : tasks[i])
-            runDeformMotor(motor, skip);
-    });
+    // One region per chunk: tasks are few and coarse, and a thread that loses
+    // its core must not hold several of them while the others wait.
+    tbb::parallel_for(
+        tbb::blocked_range<size_t>(0, tasks.size(), 1),
+        [&tasks, skip](const tbb::blocked_range<size_t>& range) {
+            for (size_t i = range.begin(); i != range.end(); ++i) {
+                for (meshDeformMotor* motor : tasks[i])
+                    runDeformMotor(motor, skip);
+            }
+        },
+        tbb::simple_partitioner());
 }
 
 void updateDeformMotorsSerial(const meshDeformMotorManager::motorList& motors, bool skip)

@@ -39,6 +39,9 @@ public:
     using dataExSerialize::dataNode::getName;
     using dataExSerialize::dataNode::setName;
 
+    // The character document member of a clip's manager.
+    static std::string documentKey(const std::string& clipName) { return "DeformMotorManager." + clipName; }
+
     // ---- Motors ----
     // Takes the motor, sets its manager and appends it. Returns the motor.
     meshDeformMotor* addMotor(std::unique_ptr<meshDeformMotor> motor);

@@ -61,6 +61,9 @@ public:
     using dataExSerialize::dataNode::getName;
     using dataExSerialize::dataNode::setName;
 
+    // The character document member of a clip's manager.
+    static std::string documentKey(const std::string& clipName) { return "LayerMotorManager." + clipName; }
+
     // A snapshot of the list.
     std::vector<switchPtr> getSwitches() const;
 

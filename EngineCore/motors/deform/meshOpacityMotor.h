@@ -59,6 +59,9 @@ public:
     meshOpacityMotorManager();
     ~meshOpacityMotorManager() override;
 
+    // The character document member of a clip's manager.
+    static std::string documentKey(const std::string& clipName) { return "OpacityMotorManager." + clipName; }
+
     // Binds every motor whose region id has a region in the composition
     // (the others stay as they are), then gives every region without a motor
     // one, in region order: afterwards every region has an opacity motor.

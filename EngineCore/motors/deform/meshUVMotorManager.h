@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 
 class meshRenderBoneComposition;
 
@@ -30,6 +31,9 @@ public:
     // on; binding does.
     meshUVMotorManager();
     ~meshUVMotorManager() override;
+
+    // The character document member of a clip's manager.
+    static std::string documentKey(const std::string& clipName) { return "UVMotorManager." + clipName; }
 
     // Binds every motor to the region of its region id in the composition
     // and switches that region's UV warp on; a motor whose id has no region
