@@ -1,5 +1,6 @@
 #include "EngineCore/game/basicGame.h"
 
+#include "EngineCore/RenderEntities2ndGen/RenderTextEntity/renderTextEntity.h"
 #include "EngineCore/animation/basicInterpolator.h"
 #include "EngineCore/game/basicGameProcessInterface.h"
 #include "EngineCore/game/directibleGameProcessInterface.h"
@@ -397,4 +398,31 @@ TEST_F(basicGameTapTest, TapsReachOnlyTappableCategoriesAndTheStateInWorldCoordi
     EXPECT_EQ(gizmo.taps, 1);
     EXPECT_EQ(state->taps.size(), 1u);
     game.removeCategory("ui");
+}
+
+TEST_F(basicGameTapTest, TextLabelsAndParticleEntitiesComeFromTheGamesPrograms)
+{
+    vxtest::StdoutCapture quiet;
+    rendertest::useSourceResources();
+    const renderRect screen{0.f, 0.f, 100.f, 100.f};
+    renderManager manager(screen, screen, screen);
+    localGame game(&manager, nullptr, nullptr, nullptr);
+    basicGame::programList programs{};
+    auto* plain = reinterpret_cast<shaderProgram*>(0x10);
+    programs[basicGame::kPlainProgram] = plain;
+    game.setShaderPrograms(programs);
+    textureObject font;
+
+    gameTextLabel label = game.createTextLabel(&font);
+    ASSERT_NE(label.entity, nullptr);
+    EXPECT_TRUE(manager.hasRenderEntity(label.entity));
+    auto* text = static_cast<renderTextEntity*>(label.entity);
+    EXPECT_EQ(text->program, plain);
+    label.setText("abc");
+    EXPECT_EQ(text->text, "abc");
+    EXPECT_EQ(game.createTextLabel(nullptr).entity, nullptr);
+
+    std::unique_ptr<renderBasicEntity> particles(game.createParticlesEntity(nullptr, &font, 4.f));
+    ASSERT_NE(particles, nullptr);
+    EXPECT_FALSE(manager.hasRenderEntity(particles.get()));
 }
