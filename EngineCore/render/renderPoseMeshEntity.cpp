@@ -13,6 +13,7 @@
 #include "EngineCore/motors/deform/meshDeformMotorManager.h"
 #include "EngineCore/motors/deform/meshOpacityMotor.h"
 #include "EngineCore/motors/deform/meshUVMotorManager.h"
+#include "EngineCore/motors/deform/meshWarpMotor.h"
 #include "EngineCore/motors/deform/meshWarpMotorManager.h"
 #include "EngineCore/render/textureObject.h"
 #include "platform/fileio/atomicFile.h"
@@ -251,6 +252,31 @@ void renderPoseMeshEntity::checkUVSwapUsage()
             }
         }
     }
+}
+
+void renderPoseMeshEntity::bindMotorManagers()
+{
+    if (compositions.empty())
+        return;
+    meshRenderBoneComposition& first = *compositions.front();
+    if (deformMotorManager)
+        deformMotorManager->bindToComposition(first);
+    if (uvMotorManager)
+        uvMotorManager->bindToComposition(first);
+    if (warpMotorManager) {
+        warpMotorManager->clearRegionPointCache();
+        for (const auto& motor : warpMotorManager->getMotors()) {
+            const std::vector<int32_t> ids = motor->getRegionIds();
+            motor->clearRegions();
+            // Ids of regions the character no longer has are dropped.
+            for (int32_t id : ids) {
+                if (meshRenderRegion* region = first.getRegionWithId(id))
+                    motor->addRegion(region);
+            }
+        }
+    }
+    if (opacityMotorManager)
+        opacityMotorManager->bindToComposition(first);
 }
 
 // ---- Posing -------------------------------------------------------------------

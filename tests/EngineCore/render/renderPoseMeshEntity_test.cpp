@@ -6,6 +6,7 @@
 #include "EngineCore/mesh/meshRenderBoneComposition.h"
 #include "EngineCore/mesh/meshTriPackage.h"
 #include "EngineCore/motors/deform/meshLayerMotor.h"
+#include "EngineCore/motors/deform/meshOpacityMotor.h"
 #include "EngineCore/render/renderManager.h"
 #include "EngineCore/render/shaderManager.h"
 #include "EngineCore/render/textureUtil.h"
@@ -458,4 +459,34 @@ TEST(lightingSettings, PathChoiceFallsBackWhenAMapOrProgramIsMissing)
         lighting.specularTexture = c.specular ? map : nullptr;
         EXPECT_EQ(lighting.choosePath(), c.expected) << &c - cases;
     }
+}
+
+TEST(renderPoseMeshEntity, BindingManagersGivesEveryRegionAnOpacityMotor)
+{
+    characterRig rig;
+    renderPoseMeshEntity entity(nullptr, nullptr);
+    rig.build(entity);
+    meshOpacityMotorManager opacities;
+    entity.setOpacityMotorManager(&opacities);
+    entity.bindMotorManagers();
+    ASSERT_EQ(opacities.getMotors().size(), 2u);
+    EXPECT_NE(opacities.getMotorForRegion(regionNamed(entity, "back")), nullptr);
+    EXPECT_NE(opacities.getMotorForRegion(regionNamed(entity, "front")), nullptr);
+}
+
+TEST_F(poseMeshDrawTest, ClockwiseTrianglesShowOnlyWithCullingOff)
+{
+    characterRig rig;
+    // Both packages wound clockwise.
+    for (auto& package : rig.packages)
+        *package = meshTriPackage(package->getName(), package->getPts(), {0, 2, 1, 0, 3, 2}, glm::vec2(1.f / 64.f),
+                                  false);
+    for (auto& package : rig.packages)
+        package->getWeights("root") = std::vector<float>(4, 1.f);
+    renderPoseMeshEntity* character = addCharacter(rig);
+    frame();
+    EXPECT_EQ(unpack(gl->readPixel(20, 30)).r, 0);
+    character->setCullFaces(false);
+    frame();
+    EXPECT_EQ(unpack(gl->readPixel(20, 30)).r, 255);
 }
