@@ -29,12 +29,15 @@ namespace {
 
 glm::vec4 pt(float x, float y) { return glm::vec4(x, y, 0.f, 1.f); }
 
-// A square package of the given corners, two counter-clockwise triangles,
-// UVs in a 64-unit image, weighed fully on "root".
-meshTriPackage* makeSquare(const std::string& name, int32_t tag, float x0, float y0, float x1, float y1)
+// A square package of the given corners, two counter-clockwise triangles
+// (clockwise when asked), UVs in a 64-unit image, weighed fully on "root".
+meshTriPackage* makeSquare(const std::string& name, int32_t tag, float x0, float y0, float x1, float y1,
+                           bool clockwise = false)
 {
     std::vector<glm::vec2> corners{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-    auto* package = new meshTriPackage(name, corners, {0, 1, 2, 0, 2, 3}, glm::vec2(1.f / 64.f), false);
+    const std::vector<int32_t> triangles =
+        clockwise ? std::vector<int32_t>{0, 2, 1, 0, 3, 2} : std::vector<int32_t>{0, 1, 2, 0, 2, 3};
+    auto* package = new meshTriPackage(name, corners, triangles, glm::vec2(1.f / 64.f), false);
     package->setTagId(tag);
     package->getWeights("root") = std::vector<float>(4, 1.f);
     return package;
@@ -47,11 +50,11 @@ struct characterRig {
     std::vector<std::unique_ptr<meshTriPackage>> packages;
     std::unique_ptr<meshSimpleRenderRig> rig;
 
-    characterRig(float backX0 = 16.f, float frontX0 = 28.f, float size = 20.f)
+    characterRig(float backX0 = 16.f, float frontX0 = 28.f, float size = 20.f, bool clockwise = false)
     {
         root->computeRestParentTransforms();
-        packages.emplace_back(makeSquare("back", 1, backX0, 20.f, backX0 + size, 20.f + size));
-        packages.emplace_back(makeSquare("front", 2, frontX0, 20.f, frontX0 + size, 20.f + size));
+        packages.emplace_back(makeSquare("back", 1, backX0, 20.f, backX0 + size, 20.f + size, clockwise));
+        packages.emplace_back(makeSquare("front", 2, frontX0, 20.f, frontX0 + size, 20.f + size, clockwise));
         rig = std::make_unique<meshSimpleRenderRig>(
             std::vector<meshTriPackage*>{packages[0].get(), packages[1].get()}, root.get());
     }
@@ -476,13 +479,7 @@ TEST(renderPoseMeshEntity, BindingManagersGivesEveryRegionAnOpacityMotor)
 
 TEST_F(poseMeshDrawTest, ClockwiseTrianglesShowOnlyWithCullingOff)
 {
-    characterRig rig;
-    // Both packages wound clockwise.
-    for (auto& package : rig.packages)
-        *package = meshTriPackage(package->getName(), package->getPts(), {0, 2, 1, 0, 3, 2}, glm::vec2(1.f / 64.f),
-                                  false);
-    for (auto& package : rig.packages)
-        package->getWeights("root") = std::vector<float>(4, 1.f);
+    characterRig rig(16.f, 28.f, 20.f, true);
     renderPoseMeshEntity* character = addCharacter(rig);
     frame();
     EXPECT_EQ(unpack(gl->readPixel(20, 30)).r, 0);
