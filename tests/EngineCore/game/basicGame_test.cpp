@@ -8,6 +8,7 @@
 #include "EngineCore/render/textureManager.h"
 #include "tests/EngineCore/render/renderTestSupport.h"
 #include "tests/support/glTestContext.h"
+#include "tests/support/pngTestSupport.h"
 #include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
@@ -425,4 +426,21 @@ TEST_F(basicGameTapTest, TextLabelsAndParticleEntitiesComeFromTheGamesPrograms)
     std::unique_ptr<renderBasicEntity> particles(game.createParticlesEntity(nullptr, &font, 4.f));
     ASSERT_NE(particles, nullptr);
     EXPECT_FALSE(manager.hasRenderEntity(particles.get()));
+}
+
+TEST_F(basicGameTapTest, GameTextureIsLoadedOnceAndCachedByName)
+{
+    vxtest::TempDir dir;
+    const std::vector<vxtest::straightPixel> red(4, {255, 0, 0, 255});
+    ASSERT_TRUE(vxtest::libpngWriteRGBA(dir.file("token.png"), 2, 2, red));
+    textureManager textures;
+    basicGame game(nullptr, nullptr, &textures, nullptr);
+    game.textureFolder = dir.path();
+    textureObject* first = game.getGameTexture("token.png", false);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first->textureId, 0u);
+    EXPECT_EQ(game.getGameTexture("token.png", false), first);
+    EXPECT_EQ(textures.getTextureCount(), 1u);
+    game.clearGameTextures();
+    EXPECT_EQ(textures.getTextureCount(), 0u);
 }
