@@ -175,7 +175,16 @@ void renderPoseMeshEntity::initFromBoneComposition(meshBoneRenderManager* boneRe
     }
     compositions.clear();
     renderPoints = colors = nullptr;
-    sharesData = false;
+    if (sharesData) {
+        // A copy rebuilt from a rig owns its new buffers; the caches and
+        // managers it pointed at stay its source's.
+        boneCache = new meshBoneCacheManager();
+        displacementCache = new meshDisplacementCacheManager();
+        uvWarpCache = new meshUVWarpCacheManager();
+        opacityCache = new meshOpacityCacheManager();
+        ownsMotorManagers = false;
+        sharesData = false;
+    }
 
     boneRenderManager->buildRenderData(compositions, builderFlag);
     indices = boneRenderManager->getIndices();

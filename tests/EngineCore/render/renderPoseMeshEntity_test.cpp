@@ -487,3 +487,23 @@ TEST_F(poseMeshDrawTest, ClockwiseTrianglesShowOnlyWithCullingOff)
     frame();
     EXPECT_EQ(unpack(gl->readPixel(20, 30)).r, 255);
 }
+
+TEST(renderPoseMeshEntity, CopyRebuiltFromARigOwnsItsOwnCaches)
+{
+    characterRig rig;
+    renderPoseMeshEntity source(nullptr, nullptr);
+    rig.build(source);
+    {
+        renderPoseMeshEntity copy(nullptr, nullptr);
+        copy.copyFrom(source);
+        EXPECT_EQ(copy.getBoneCacheManager(), source.getBoneCacheManager());
+        rig.build(copy);
+        EXPECT_FALSE(copy.sharesData);
+        EXPECT_NE(copy.getBoneCacheManager(), source.getBoneCacheManager());
+        EXPECT_NE(copy.getRenderPoints(), source.getRenderPoints());
+    }
+    // The source's caches and buffers survived the copy.
+    source.getBoneCacheManager()->init(0, 1);
+    source.update(nullptr);
+    EXPECT_FLOAT_EQ(source.getRenderPoints()[0], 16.f);
+}
