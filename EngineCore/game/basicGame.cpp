@@ -41,8 +41,9 @@ bool basicGame::addGameProcessObject(const std::string& category, basicGameProce
     if (!object)
         return false;
     if (objectsById.count(object->id)) {
-        // Only adding one object twice gets here; the first entry stays.
-        std::cout << "ERROR! basicGame::addGameProcessObject() - Adding object that already exists for id: "
+        // Only adding one object twice gets here. The line keeps its wording,
+        // but the object is refused and the game goes on; the first entry stays.
+        std::cout << "FATAL ERROR! basicGame::addGameProcessObject() - Adding object that already exists for id: "
                   << object->id << std::endl;
         return false;
     }

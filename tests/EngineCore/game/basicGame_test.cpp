@@ -262,15 +262,16 @@ TEST(basicGame, UpdatingAnUnknownCategoryDoesNotSweep)
     int deletions = 0;
     basicGame game(nullptr, nullptr, nullptr, nullptr);
     auto* object = new countedObject(&deletions);
+    const int32_t objectId = object->id;
     game.addGameProcessObject("ui", object);
     object->dead = true;
     game.updateCategory("never made");
-    EXPECT_TRUE(game.hasGameProcessObject(object->id, object) == false);
-    EXPECT_EQ(game.getGameProcessObject(object->id), object);
+    EXPECT_FALSE(game.hasGameProcessObject(objectId, object));
+    EXPECT_EQ(game.getGameProcessObject(objectId), object);
     EXPECT_EQ(deletions, 0);
     game.updateCategory("ui");
     EXPECT_EQ(deletions, 1);
-    EXPECT_EQ(game.getGameProcessObject(object->id), nullptr);
+    EXPECT_EQ(game.getGameProcessObject(objectId), nullptr);
 }
 
 TEST(basicGame, SweepSparesExternallyOwnedObjects)
@@ -318,8 +319,9 @@ TEST(basicGame, AddingAnObjectTwiceIsRefusedWithAnError)
     EXPECT_TRUE(game.addGameProcessObject("ui", &object));
     vxtest::StdoutCapture out;
     EXPECT_FALSE(game.addGameProcessObject("other", &object));
-    EXPECT_TRUE(out.contains("ERROR! basicGame::addGameProcessObject() - Adding object that already exists for id: " +
-                             std::to_string(object.id)));
+    const std::string message =
+        "FATAL ERROR! basicGame::addGameProcessObject() - Adding object that already exists for id: ";
+    EXPECT_TRUE(out.contains(message + std::to_string(object.id)));
     EXPECT_EQ(game.getCategoryObjects("ui").size(), 1u);
     EXPECT_TRUE(game.getCategoryObjects("other").empty());
     game.removeCategory("ui");
