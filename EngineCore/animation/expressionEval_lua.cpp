@@ -1,5 +1,7 @@
 #include "EngineCore/animation/expressionEval.h"
 
+#include "EngineCore/animation/luaMemoryAccount.h"
+
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
@@ -13,34 +15,8 @@ extern "C" {
 
 namespace {
 
-// Bytes currently allocated by the state; allocations past the budget fail,
-// which Lua turns into a "not enough memory" error after an emergency collection.
-struct memoryAccount {
-    size_t used = 0;
-};
-
 lua_State* g_state = nullptr;
-memoryAccount g_memory;
-
-void* boundedAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
-{
-    auto* account = static_cast<memoryAccount*>(ud);
-    // for a new block osize carries a type tag, not a size
-    const size_t oldSize = ptr ? osize : 0;
-    if (nsize == 0) {
-        std::free(ptr);
-        account->used -= oldSize;
-        return nullptr;
-    }
-    if (nsize > oldSize && account->used - oldSize + nsize > expressionMemoryBudget) {
-        return nullptr;
-    }
-    void* p = std::realloc(ptr, nsize);
-    if (p) {
-        account->used = account->used - oldSize + nsize;
-    }
-    return p;
-}
+luaMemoryAccount g_memory;
 
 // ---- C99 math extension ------------------------------------------------------
 
@@ -241,7 +217,8 @@ void expressionEvalOpen()
         return;
     }
     g_memory.used = 0;
-    lua_State* L = lua_newstate(boundedAlloc, &g_memory);
+    g_memory.limit = expressionMemoryBudget;
+    lua_State* L = lua_newstate(luaBoundedAlloc, &g_memory);
     if (!L) {
         return;
     }

@@ -1,5 +1,7 @@
 #include "platform/sound/soundPlayer.h"
 
+#include "platform/sound/gameAudio.h"
+
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <sndfile.h>
@@ -11,59 +13,6 @@
 #include <thread>
 #include <vector>
 
-namespace {
-
-// Longest sound accepted: 10 minutes of 48 kHz stereo, so a corrupt header
-// cannot ask for gigabytes.
-constexpr sf_count_t maxSamples = 10LL * 60 * 48000 * 2;
-
-struct decodedSound {
-    std::vector<short> samples; // interleaved
-    int channels = 0;
-    int rate = 0;
-};
-
-bool decodeSoundFile(const std::string& path, decodedSound& out)
-{
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file) {
-        return false;
-    }
-    bool ok = info.channels > 0 && info.samplerate > 0 && info.frames > 0 &&
-              info.frames <= maxSamples / info.channels;
-    std::vector<short> raw;
-    if (ok) {
-        raw.resize(static_cast<size_t>(info.frames * info.channels));
-        sf_count_t got = sf_readf_short(file, raw.data(), info.frames);
-        ok = got > 0;
-        raw.resize(static_cast<size_t>(got > 0 ? got * info.channels : 0));
-    }
-    sf_close(file);
-    if (!ok) {
-        return false;
-    }
-    out.rate = info.samplerate;
-    if (info.channels <= 2) {
-        out.channels = info.channels;
-        out.samples.swap(raw);
-        return true;
-    }
-    // more than two channels: mixed down to mono
-    const size_t frames = raw.size() / static_cast<size_t>(info.channels);
-    out.channels = 1;
-    out.samples.resize(frames);
-    for (size_t f = 0; f < frames; ++f) {
-        long sum = 0;
-        for (int c = 0; c < info.channels; ++c) {
-            sum += raw[f * static_cast<size_t>(info.channels) + static_cast<size_t>(c)];
-        }
-        out.samples[f] = static_cast<short>(sum / info.channels);
-    }
-    return true;
-}
-
-} // namespace
 
 struct soundFilePlayer::impl {
     struct voice {
@@ -144,8 +93,8 @@ bool soundFilePlayer::play(const std::string& path)
     if (!hasDevice()) {
         return false;
     }
-    decodedSound sound;
-    if (!decodeSoundFile(path, sound)) {
+    pcm16Sound sound;
+    if (!decodePcm16(path, sound).ok()) {
         std::cout << "playSoundFile() - ERROR! Cannot load sound: " << path << std::endl;
         return false;
     }
@@ -162,6 +111,7 @@ bool soundFilePlayer::play(const std::string& path)
         std::cout << "playSoundFile() - ERROR! No voice left for: " << path << std::endl;
         return false;
     }
+    mixDownToMono(sound);
     alBufferData(v.buffer, sound.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, sound.samples.data(),
                  static_cast<ALsizei>(sound.samples.size() * sizeof(short)), sound.rate);
     alSourcei(v.source, AL_BUFFER, static_cast<ALint>(v.buffer));
