@@ -507,3 +507,26 @@ TEST(renderPoseMeshEntity, CopyRebuiltFromARigOwnsItsOwnCaches)
     source.update(nullptr);
     EXPECT_FLOAT_EQ(source.getRenderPoints()[0], 16.f);
 }
+
+TEST(renderPoseMeshEntity, FastAndFullSkinningPoseTheCharacterAlike)
+{
+    characterRig rig;
+    renderPoseMeshEntity full(nullptr, nullptr);
+    renderPoseMeshEntity fast(nullptr, nullptr);
+    rig.build(full);
+    rig.build(fast);
+    fast.setUseFastSkinning(true);
+    // The root turned a quarter turn about (5, 0) and moved up by 3.
+    for (renderPoseMeshEntity* entity : {&full, &fast}) {
+        rig.root->setWorldStartPt(pt(5, 3));
+        rig.root->setWorldEndPt(pt(5, 13));
+        entity->update(nullptr);
+    }
+    for (int i = 0; i < full.getNumPoints(); ++i) {
+        EXPECT_NEAR(fast.getRenderPoints()[3 * i], full.getRenderPoints()[3 * i], 1e-3f) << i;
+        EXPECT_NEAR(fast.getRenderPoints()[3 * i + 1], full.getRenderPoints()[3 * i + 1], 1e-3f) << i;
+    }
+    // Rest point (16, 20) turned about (0, 0) by 90 degrees, then moved to (5, 3).
+    EXPECT_NEAR(full.getRenderPoints()[0], 5.f - 20.f, 1e-3f);
+    EXPECT_NEAR(full.getRenderPoints()[1], 3.f + 16.f, 1e-3f);
+}
