@@ -446,3 +446,17 @@ TEST_F(basicGameTapTest, GameTextureIsLoadedOnceAndCachedByName)
     game.clearGameTextures();
     EXPECT_EQ(textures.getTextureCount(), 0u);
 }
+
+TEST(basicGame, InputWithoutAGameStateIsReported)
+{
+    basicGame game(nullptr, nullptr, nullptr, nullptr);
+    vxtest::StdoutCapture out;
+    game.tap(0, 1.f, 2.f);
+    game.filterTilt(0.f, 0.f, 1.f);
+    game.getContactCallback()->onContact(nullptr, nullptr);
+    const std::string text = out.text();
+    EXPECT_NE(text.find("basicGame::tap() - ERROR! game_state is NULL!"), std::string::npos);
+    EXPECT_NE(text.find("basicGame::tilt() - ERROR! game_state is NULL!"), std::string::npos);
+    EXPECT_NE(text.find("basicGame::receiveContact() - ERROR! game_state is NULL!"), std::string::npos);
+    EXPECT_EQ(game.getCurrentType(), stateMachineManager::kNoState);
+}
