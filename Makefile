@@ -2,6 +2,8 @@
 # missing (Debian packages), configure, build, then start the program or run
 # every test.
 BUILD_DIR ?= build
+# the ThreadSanitizer build of the threaded test programs (see `test`)
+TSAN_DIR ?= $(BUILD_DIR)-tsan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Let ccache share results between clones in different folders (CI builds a
@@ -31,9 +33,12 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ALSOFT_DRIVERS=null QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure --timeout 600
+	cmake -S . -B $(TSAN_DIR) -G Ninja $(CMAKE_FLAGS) -DVX_TSAN_TESTS=ON
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target test_tsan_cache test_tsan_random
+	cd $(TSAN_DIR) && TSAN_OPTIONS=halt_on_error=1 ctest -j $(JOBS) --output-on-failure --timeout 600
 
 bench: build
 	cmake --build $(BUILD_DIR) --target run_benchmarks
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(TSAN_DIR)

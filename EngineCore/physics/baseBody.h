@@ -17,6 +17,8 @@ class b2Body;
 class b2World;
 class baseBody;
 class bodyManager;
+// Weapons are a render-side class; bodies only hold them.
+class baseWeapon;
 
 // User data of every Box2D body a game body creates; owned by that game body.
 struct simBodyLink {
@@ -121,6 +123,8 @@ public:
     int group;
     bool removalFlag = false;
     int id = -1;
+    // Updated by the render manager before every frame, in list order.
+    std::vector<std::shared_ptr<baseWeapon>> weapons;
     float health = 100.f;
     float maxHealth = 100.f;
     bool canDie = false;

@@ -101,9 +101,9 @@ void bodyManager::addBody(baseBody* body)
     bodyIds[body] = nextId;
 }
 
-bool bodyManager::hasBody(baseBody* body) const
+bool bodyManager::hasBody(const baseBody* body) const
 {
-    return bodyIds.count(body) != 0;
+    return bodyIds.count(const_cast<baseBody*>(body)) != 0;
 }
 
 void bodyManager::unlinkAndDelete(baseBody* body)
@@ -128,6 +128,20 @@ void bodyManager::removeBody(baseBody* body)
         return;
     }
     unlinkAndDelete(body);
+}
+
+bodyManager::removalDeferral::removalDeferral(bodyManager& managerIn)
+    : manager(managerIn), outermost(!managerIn.stepping)
+{
+    manager.stepping = true;
+}
+
+bodyManager::removalDeferral::~removalDeferral()
+{
+    if (outermost) {
+        manager.stepping = false;
+        manager.deletePendingRemovals();
+    }
 }
 
 void bodyManager::deletePendingRemovals()

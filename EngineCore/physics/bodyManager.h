@@ -43,15 +43,32 @@ public:
 
     // Takes ownership. Adding a body twice ends the process.
     void addBody(baseBody* body);
-    bool hasBody(baseBody* body) const;
+    // Compares the pointer only: safe on a body already deleted.
+    bool hasBody(const baseBody* body) const;
     // Deletes the body at once, or, while the world steps (a contact callback or a
     // body update asking), unregisters it now and deletes it once the step is out
     // of Box2D and of the body lists.
     void removeBody(baseBody* body);
     void cleanupBodies();
+    // While one lives, removeBody defers deletion as during a step (for passes
+    // that hold body pointers outside the step, such as the package sweep);
+    // the deferred bodies are deleted when the outermost one ends.
+    class removalDeferral {
+    public:
+        explicit removalDeferral(bodyManager& managerIn);
+        ~removalDeferral();
+        removalDeferral(const removalDeferral&) = delete;
+        removalDeferral& operator=(const removalDeferral&) = delete;
+
+    private:
+        bodyManager& manager;
+        bool outermost;
+    };
     void step();
     void updateShake();
     glm::vec2 getShakeOffset() const { return shakeOffset; }
+    // The one-dimensional shake the camera is narrowed by (world units).
+    float getShakeZoom() const { return shake1D; }
     // Owners of at most 50 shapes overlapping the box, by body id.
     std::unordered_map<int, baseBody*> queryBodies(const glm::vec2& lower, const glm::vec2& upper);
     void printObjectCount() const;

@@ -28,6 +28,9 @@ void collisionPackageManager::update()
     if (!manager || manager->paused) {
         return;
     }
+    // The sweep runs outside the world step: a handler removing a body must
+    // not delete it while the sweep still holds it.
+    bodyManager::removalDeferral deferral(*manager);
     std::vector<collisionPackageInterface*> list;
     for (baseBody* body : manager->bodies) {
         if (body->packagesEnabled && !body->removalPending) {
@@ -111,6 +114,9 @@ void collisionPackageManager::sweep(std::vector<collisionPackageInterface*> inte
                 for (auto& pair : contacts) {
                     collisionPackageData& pa = *pair.first;
                     collisionPackageData& pb = *pair.second;
+                    if (!pa.owner || !pb.owner) {
+                        continue; // a package nobody owns has no weight to compare
+                    }
                     if (dynamic_cast<basicDynamicBody*>(pa.owner) && pb.owner->weight >= pa.owner->weight) {
                         pushCollisionPackage(pa, pb);
                     }

@@ -2,6 +2,7 @@
 
 #include "EngineCore/physics/baseBody.h"
 #include "EngineCore/physics/bodyManager.h"
+#include "EngineCore/render/baseWeapon.h"
 
 #include <box2d/box2d.h>
 
@@ -10,9 +11,59 @@ glm::vec2 bodyManagerRenderLink::getShakeOffset() const
     return manager ? manager->getShakeOffset() : glm::vec2(0.f);
 }
 
+float bodyManagerRenderLink::getShakeZoom() const
+{
+    return manager ? manager->getShakeZoom() : 0.f;
+}
+
+void bodyManagerRenderLink::updateWeapons(renderManager& renderer)
+{
+    if (!manager) {
+        return;
+    }
+    // A weapon's update may remove bodies: walk a copy of the list and skip
+    // any body the world has let go of since.
+    const std::vector<baseBody*> bodies(manager->bodies.begin(), manager->bodies.end());
+    for (baseBody* body : bodies) {
+        if (!manager->hasBody(body)) {
+            continue;
+        }
+        const std::vector<std::shared_ptr<baseWeapon>> weapons = body->weapons;
+        for (const std::shared_ptr<baseWeapon>& weapon : weapons) {
+            if (weapon) {
+                weapon->update(&renderer);
+            }
+        }
+    }
+}
+
 bool bodyManagerRenderLink::isBodyRemoved(const baseBody* body) const
 {
-    return body && body->removalFlag;
+    if (!body) {
+        return false;
+    }
+    // Ask the world first: a body it no longer holds may be deleted, so it
+    // is not read.
+    if (manager && !manager->hasBody(body)) {
+        return true;
+    }
+    return body->removalFlag;
+}
+
+int bodyManagerRenderLink::getBodyKind(const baseBody* body) const
+{
+    // getBodyKind is not marked const; it reads nothing it changes.
+    return body ? const_cast<baseBody*>(body)->getBodyKind() : 0;
+}
+
+int bodyManagerRenderLink::getBodyTag(const baseBody* body) const
+{
+    return body ? body->tag : -1;
+}
+
+bool bodyManagerRenderLink::isBodyMirrored(const baseBody* body) const
+{
+    return body && body->mirrored;
 }
 
 glm::vec2 bodyManagerRenderLink::getBodyCenter(const baseBody* body) const

@@ -236,10 +236,27 @@ void renderManager::setCameraViewClamped(const glm::vec2& centre, float width, f
 
 void renderManager::centerCameraOnBody(const baseBody* body, float width, float height)
 {
-    if (!body || !physicsLink)
+    if (!body)
+        return;
+    if (!physicsLink) {
+        // Before the first pass there is no physics world to ask: the request
+        // waits for the link.
+        pendingCameraBody = body;
+        pendingCameraSize = glm::vec2(width, height);
+        return;
+    }
+    pendingCameraBody = nullptr;
+    if (physicsLink->isBodyRemoved(body))
         return;
     setCameraView(physicsLink->getBodyCenter(body), width, height);
     clampCameraToWorld();
+}
+
+void renderManager::setPhysicsLink(renderPhysicsLink* physics)
+{
+    physicsLink = physics;
+    if (physicsLink && pendingCameraBody)
+        centerCameraOnBody(pendingCameraBody, pendingCameraSize.x, pendingCameraSize.y);
 }
 
 void renderManager::clampCameraToWorld()

@@ -79,7 +79,8 @@ public:
     shaderProgram* loadShaderProgramFromFiles(const std::string& vertexName, const std::string& fragmentName);
     // The physics world of the frame being drawn (or set by the view).
     renderPhysicsLink* getPhysicsLink() const { return physicsLink; }
-    void setPhysicsLink(renderPhysicsLink* physics) { physicsLink = physics; }
+    // Also applies a centerCameraOnBody asked for before any link.
+    void setPhysicsLink(renderPhysicsLink* physics);
     // Builds the two blur buffers (size x size pixels) and counts the complete ones.
     void createOffscreenBuffers(int size = 128);
     // Builds the low-quality buffer; false (reported) when incomplete.
@@ -88,6 +89,8 @@ public:
     // ---- Camera (world units) ---------------------------------------------
     void setCameraView(const glm::vec2& centre, float width, float height);
     void setCameraViewClamped(const glm::vec2& centre, float width, float height);
+    // Before any physics link the request is kept and applied when one
+    // arrives (setPhysicsLink or the next pass).
     void centerCameraOnBody(const baseBody* body, float width, float height);
     void clampCameraToWorld();
     void resetCameraToWorld();
@@ -159,6 +162,9 @@ protected:
     renderFrameBuffer offscreen[2];
     renderFrameBuffer lowQualityBuffer;
     renderPhysicsLink* physicsLink = nullptr;
+    // A centerCameraOnBody made before the first link (width, height).
+    const baseBody* pendingCameraBody = nullptr;
+    glm::vec2 pendingCameraSize{0.f, 0.f};
     // The viewport of the entity pass being drawn, restored after entities
     // that draw in their own viewport.
     GLint passViewport[4] = {0, 0, 0, 0};

@@ -73,7 +73,7 @@ bool renderManager::blurBuffersUsable() const
 
 void renderManager::prepareEntities(renderPhysicsLink* physics)
 {
-    physicsLink = physics;
+    setPhysicsLink(physics);
     for (size_t i = 0; i < entities.size(); ++i)
         entities[i]->update(this);
     if (physicsLink)
@@ -137,6 +137,8 @@ void renderManager::drawEntities(int kind, const glm::vec2& low, const glm::vec2
         glActiveTexture(unit);
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_BLEND);
+    // Every texture and colour is premultiplied by alpha.
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
     const glm::vec2 shake = physicsLink ? physicsLink->getShakeOffset() : glm::vec2(0.f);
     const float zoom = physicsLink ? physicsLink->getShakeZoom() : 0.f;

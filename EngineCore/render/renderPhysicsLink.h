@@ -24,13 +24,18 @@ public:
     // baseWeapon::update (manager) on every weapon of every body, bodies in registration order.
     virtual void updateWeapons(renderManager& manager) {}
 
-    // The body's removal flag.
+    // The body's removal flag; true as well for a body the world no longer
+    // holds (it may be deleted: only its address is compared).
     virtual bool isBodyRemoved(const baseBody* body) const { return false; }
     // The body's centre in drawing units (baseBody::getCenterPosition).
     virtual glm::vec2 getBodyCenter(const baseBody* body) const { return glm::vec2(0.f); }
     virtual glm::vec2 getBodyReferencePoint(const baseBody* body) const { return glm::vec2(0.f); }
     // Radians.
     virtual float getBodyReferenceAngle(const baseBody* body) const { return 0.f; }
+    // baseBody::getBodyKind, its tag (-1 until set) and mirrored flag.
+    virtual int getBodyKind(const baseBody* body) const { return 0; }
+    virtual int getBodyTag(const baseBody* body) const { return -1; }
+    virtual bool isBodyMirrored(const baseBody* body) const { return false; }
     // A rigid body's position times the world scale of the owner's physics world.
     virtual glm::vec2 getAttachedBodyPosition(const baseBody* owner, const b2Body* attached) const
     {

@@ -1,11 +1,12 @@
 #include "platform/fileio/atomicFile.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
 
 int createTemporaryBeside(const std::string& targetPath, std::string& tmpName)
 {
@@ -17,13 +18,24 @@ int createTemporaryBeside(const std::string& targetPath, std::string& tmpName)
     const std::string folder =
         slash == std::string::npos ? "." : (slash == 0 ? "/" : targetPath.substr(0, slash));
     const std::string base = slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
-    std::string pattern = folder + "/." + base + ".tmpXXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    const int fd = ::mkstemp(buf.data());
-    if (fd >= 0) {
-        tmpName = buf.data();
-        ::fchmod(fd, 0644);
+    // Created with 0666 so that a new file gets the mode the umask gives it
+    // (mkstemp would make it 0600); a replaced file's mode is copied below.
+    std::random_device entropy;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof(suffix), "%08x", static_cast<unsigned>(entropy()));
+        const std::string name = folder + "/." + base + ".tmp" + suffix;
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            tmpName = name;
+        } else if (errno != EEXIST) {
+            return -1;
+        }
+    }
+    struct stat existing;
+    if (fd >= 0 && ::stat(targetPath.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        ::fchmod(fd, existing.st_mode & 07777);
     }
     return fd;
 }

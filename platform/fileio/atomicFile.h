@@ -2,6 +2,8 @@
 // Whole-file writes that never leave a half-written or missing target: the
 // data goes to a temporary file in the target's folder, is flushed, and is
 // renamed over the target. A failed write leaves the old file as it was.
+// The replaced file's permission bits carry over; a new file gets the ones
+// the process's umask leaves of 0666.
 
 #include <cstddef>
 #include <string>
@@ -27,8 +29,9 @@ private:
     bool failed = false;
 };
 
-// Creates an empty file (mode 0644) with a unique name beside the target, in
-// the same folder so a rename onto the target stays on one file system.
+// Creates an empty file with a unique name beside the target, in the same
+// folder so a rename onto the target stays on one file system. Its mode is
+// the existing target's, or for a new file 0666 less the umask.
 // Returns its open descriptor and sets tmpName, or -1 (tmpName empty).
 int createTemporaryBeside(const std::string& targetPath, std::string& tmpName);
 

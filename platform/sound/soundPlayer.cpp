@@ -106,8 +106,15 @@ bool soundFilePlayer::play(const std::string& path)
     alGetError();
     impl::voice v;
     alGenBuffers(1, &v.buffer);
-    alGenSources(1, &v.source);
-    if (alGetError() != AL_NO_ERROR) {
+    const bool haveBuffer = alGetError() == AL_NO_ERROR;
+    if (haveBuffer) {
+        alGenSources(1, &v.source);
+    }
+    if (!haveBuffer || alGetError() != AL_NO_ERROR) {
+        // the buffer made for a voice that cannot sound goes back at once
+        if (haveBuffer) {
+            alDeleteBuffers(1, &v.buffer);
+        }
         std::cout << "playSoundFile() - ERROR! No voice left for: " << path << std::endl;
         return false;
     }

@@ -1,43 +1,15 @@
 #include "EngineCore/animation/engineUtil.h"
 #include "EngineCore/animation/json/dataExSerialize.h"
+#include "EngineCore/animation/json/jsonParse.h"
 
 #include <cstdlib>
+#include <new>
+#include <stdexcept>
 #include <iostream>
 
 namespace dataExSerialize {
 
-// Iterative parsing keeps deeply nested input off the call stack; full
-// precision makes every written double read back to the same bits, so a
-// written document re-reads and re-writes byte for byte.
-static constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
-
-// Engine documents nest a dozen levels; serialising walks the tree
-// recursively, so deeper text is refused when it is read rather than
-// overflowing the stack when it is saved again.
-static constexpr int kMaxNestingDepth = 1000;
-
 namespace {
-
-// True when brackets outside strings nest deeper than maxDepth.
-bool nestsTooDeeply(const std::string& text, int maxDepth)
-{
-    int depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > maxDepth) return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
 
 // Serialises a value; false when RapidJSON refuses it (a NaN put in by hand,
 // a failed library check).
@@ -70,14 +42,48 @@ void prepareNodeWrite(dataNode* node, rapidjson::Document& doc)
     writeString(doc, node->getJsonValue(), "type", node->getType());
 }
 
+namespace {
+thread_local readBudget* activeBudget = nullptr;
+} // namespace
+
+readBudget::readBudget() : outer(activeBudget)
+{
+    activeBudget = this;
+}
+
+readBudget::~readBudget()
+{
+    activeBudget = outer;
+}
+
+bool readBudget::takeFrames(int64_t n)
+{
+    readBudget* budget = activeBudget;
+    // a nested budget shares the outermost one's allowance
+    while (budget && budget->outer) budget = budget->outer;
+    if (!budget) return true;
+    if (n < 0 || n > budget->framesLeft) return false;
+    budget->framesLeft -= n;
+    return true;
+}
+
 bool readNodeChecked(dataNode* node, rapidjson::Document& doc, const rapidjson::Value& value)
 {
     if (!node) return false;
+    readBudget budget;
     try {
         node->dataRead(doc, value);
     } catch (const jsonError&) {
         std::cout << "ERROR! readNodeChecked() - reading " << node->getType() << " " << node->getName()
                   << " failed a JSON check" << std::endl;
+        return false;
+    } catch (const std::bad_alloc&) {
+        std::cout << "ERROR! readNodeChecked() - reading " << node->getType() << " " << node->getName()
+                  << " ran out of memory" << std::endl;
+        return false;
+    } catch (const std::length_error&) {
+        std::cout << "ERROR! readNodeChecked() - reading " << node->getType() << " " << node->getName()
+                  << " ran out of memory" << std::endl;
         return false;
     }
     return true;
@@ -118,10 +124,8 @@ void baseNode::prepareWrite(bool useSource, const std::vector<std::string>& name
     bool fromSource = false;
     if (useSource && !sourceText.empty()) {
         rapidjson::Document parsed;
-        if (!nestsTooDeeply(sourceText, kMaxNestingDepth)) {
-            parsed.Parse<kParseFlags>(sourceText.c_str(), sourceText.size());
-        }
-        if (!parsed.HasParseError() && parsed.IsObject()) {
+        std::string error;
+        if (parseJson(parsed, sourceText, error) && parsed.IsObject()) {
             document.Swap(parsed);
             writeString(document, document, "character_img_base_filename", imageBaseFilename);
             fromSource = true;
@@ -188,12 +192,22 @@ bool baseNode::writeFile(const std::string& path)
         bool removed = false;
         for (auto& entry : counts) {
             const std::string& name = entry.first;
-            const rapidjson::Value key(rapidjson::StringRef(name.c_str(), static_cast<rapidjson::SizeType>(name.size())));
             for (int n = entry.second; n > 1; --n) {
                 std::cout << "baseNode::Removing Duplicate: " << name << std::endl;
-                // The first one goes and the last member takes its place, so
-                // the survivor is the member appended last: this save's.
-                document.RemoveMember(document.FindMember(key));
+                // The copy before the last goes and the document's last member
+                // takes its place. The last copy (appended by this save) is
+                // never the one removed, and if it was the member moved it
+                // stays behind every earlier copy.
+                rapidjson::Value::MemberIterator previous = document.MemberEnd();
+                rapidjson::Value::MemberIterator last = document.MemberEnd();
+                for (auto m = document.MemberBegin(); m != document.MemberEnd(); ++m) {
+                    if (m->name.GetStringLength() == name.size() &&
+                        name.compare(0, name.size(), m->name.GetString(), m->name.GetStringLength()) == 0) {
+                        previous = last;
+                        last = m;
+                    }
+                }
+                document.RemoveMember(previous);
                 removed = true;
             }
         }
@@ -249,17 +263,10 @@ bool baseNode::readFromString(const std::string& text)
         clearDocument();
         return false;
     }
-    if (nestsTooDeeply(text, kMaxNestingDepth)) {
-        std::cout << "baseNode::readFromString() - ERROR! JSON nested deeper than " << kMaxNestingDepth
-                  << " levels" << std::endl;
-        return false;
-    }
     rapidjson::Document parsed;
-    parsed.Parse<kParseFlags>(text.c_str(), text.size());
-    if (parsed.HasParseError()) {
-        std::cout << "baseNode::readFromString() - ERROR! JSON parse error: "
-                  << rapidjson::GetParseError_En(parsed.GetParseError()) << " at offset " << parsed.GetErrorOffset()
-                  << std::endl;
+    std::string error;
+    if (!parseJson(parsed, text, error)) {
+        std::cout << "baseNode::readFromString() - ERROR! " << error << std::endl;
         return false;
     }
     document.Swap(parsed);

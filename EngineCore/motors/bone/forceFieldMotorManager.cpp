@@ -138,9 +138,6 @@ void forceFieldMotorManager::dataWrite(rapidjson::Document& doc)
 void forceFieldMotorManager::dataReadBack(rapidjson::Document& doc, const rapidjson::Value& value)
 {
     auto readMotor = [this, &doc](const std::string& key, const rapidjson::Value& member) {
-        if (findMotor(key)) {
-            return;
-        }
         const std::string type = dataExSerialize::readString(member, "type");
         std::unique_ptr<forceFieldDirectionMotor> motor =
             meshBoneUtil::createForceFieldDirectionMotor(type);
@@ -149,11 +146,21 @@ void forceFieldMotorManager::dataReadBack(rapidjson::Document& doc, const rapidj
                       << ": unknown force field type " << type << std::endl;
             return;
         }
-        // named by its key so that a repeated key is refused like a repeated name
-        motor->setName(key);
+        // The member key is the field's name (its "name" member may repeat
+        // another field's); a repeated key, or no key, gets a new name.
+        std::string name = key;
+        if (name.empty() || findMotor(name)) {
+            name = getUniqueName();
+            if (!key.empty()) {
+                std::cout << "forceFieldMotorManager::dataReadBack() - Warning, field name " << key
+                          << " is taken, renamed to " << name << std::endl;
+            }
+        }
+        motor->setName(name);
         forceFieldDirectionMotor* added = motor.get();
         if (addMotor(std::move(motor))) {
             added->dataReadBack(doc, member);
+            added->setName(name);
         }
     };
     namedMotorsJson::read(value, "forceFieldMotorManager", [this] { clearMotors(); }, readMotor);

@@ -132,6 +132,16 @@ soundMotor* soundMotorManager::addMotor(std::unique_ptr<soundMotor> motor)
     if (!motor) {
         return nullptr;
     }
+    // Motors are saved keyed by name: an empty or taken name would make two
+    // motors one member of the saved object.
+    if (motor->getName().empty() || findMotor(motor->getName())) {
+        const std::string unique = getUniqueName();
+        if (!motor->getName().empty()) {
+            std::cout << "soundMotorManager::addMotor() - Motor name " << motor->getName() << " is taken, renamed to "
+                      << unique << std::endl;
+        }
+        motor->setName(unique);
+    }
     motors.push_back(std::move(motor));
     return motors.back().get();
 }
@@ -209,7 +219,7 @@ void soundMotorManager::dataWrite(rapidjson::Document& doc)
 
 void soundMotorManager::dataReadBack(rapidjson::Document& doc, const rapidjson::Value& value)
 {
-    auto readMotor = [this, &doc](const std::string&, const rapidjson::Value& member) {
+    auto readMotor = [this, &doc](const std::string& key, const rapidjson::Value& member) {
         const std::string type = dataExSerialize::readString(member, "type");
         if (type != "soundMotor") {
             std::cout << "soundMotorManager::dataReadBack() - Warning, skipping a motor of type "
@@ -218,7 +228,9 @@ void soundMotorManager::dataReadBack(rapidjson::Document& doc, const rapidjson::
         }
         auto motor = std::make_unique<soundMotor>();
         motor->dataReadBack(doc, member);
-        motors.push_back(std::move(motor));
+        // the member key is the motor's name (a repeated key gets a new one)
+        motor->setName(key);
+        addMotor(std::move(motor));
     };
     namedMotorsJson::read(value, "soundMotorManager", [this] { clearMotors(); }, readMotor);
 }

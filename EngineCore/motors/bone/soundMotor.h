@@ -99,7 +99,9 @@ public:
     bool playFile(const std::string& path) const;
 
     const std::vector<std::unique_ptr<soundMotor>>& getMotors() const { return motors; }
-    // Appends; the manager owns the motor.
+    // Appends; the manager owns the motor. A motor without a name, or with
+    // one another motor has, is named getUniqueName() (a taken name is
+    // reported), since motors are saved keyed by name.
     soundMotor* addMotor(std::unique_ptr<soundMotor> motor);
     // Takes the motor out of the list without deleting it: ownership goes
     // back to the caller (null when not held).

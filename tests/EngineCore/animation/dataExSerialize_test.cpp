@@ -1,8 +1,10 @@
 #include "EngineCore/animation/json/dataExSerialize.h"
+#include "tests/support/jsonTestSupport.h"
 #include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <functional>
 
@@ -564,4 +566,77 @@ TEST(dataExSerializeDeathTest, BasePrepareWriteStopsTheProgram)
             prepareNodeWrite(&node, doc);
         },
         "");
+}
+
+TEST(dataExSerialize, HostileDocumentsAndSourceTextsAreReadSafelyOrRefused)
+{
+    for (const auto& [what, text] : vxtest::hostileJsonTexts()) {
+        SCOPED_TRACE(what);
+        baseNode base(1, "c");
+        vxtest::StdoutCapture out;
+        const bool read = base.readFromString(text);
+        base.setSourceText("{\"k\":" + text + "}");
+        base.prepareWrite(true, {});
+        const std::string printed = out.text();
+        if (read) {
+            EXPECT_EQ(base.getSourceText(), "{\"k\":" + text + "}");
+        } else {
+            EXPECT_NE(printed.find("baseNode::readFromString() - ERROR! "), std::string::npos);
+        }
+        EXPECT_TRUE(base.getDocument().IsObject());
+    }
+    // the misread number comes back as the tiny positive value it is
+    baseNode base(1, "c");
+    ASSERT_TRUE(base.readFromString("{\"a\":1.77777777777777777e-330}"));
+    EXPECT_GE(base.getDocument()["a"].GetDouble(), 0.0);
+    EXPECT_LT(base.getDocument()["a"].GetDouble(), 1e-300);
+}
+
+TEST(dataExSerialize, DoublesBeyondTheFloatRangeAreClampedToIt)
+{
+    const rapidjson::Document doc = parse(R"({"big":1e300,"small":-3.5e38,"list":[1e39,-1e300,2.5]})");
+    EXPECT_EQ(readFloat(doc, "big"), FLT_MAX);
+    EXPECT_EQ(readFloat(doc, "small"), -FLT_MAX);
+    EXPECT_EQ(readFloatArray(doc, "list"), (std::vector<float>{FLT_MAX, -FLT_MAX, 2.5f}));
+}
+
+TEST(dataExSerialize, EveryEarlierCopyOfAMemberGoesAndThisSavesCopyStays)
+{
+    // this save's "A" last in the document, or followed by another node
+    for (const auto& [copies, otherKey] : {std::pair<int, std::string>{2, ""}, {3, ""}, {5, ""}, {3, "0"}, {3, "Z"}}) {
+        SCOPED_TRACE(std::to_string(copies) + " copies, other node " + otherKey);
+        TempDir dir;
+        baseNode base(1, "None");
+        std::string source = "{\"name\":\"root\"";
+        for (int i = 0; i < copies - 1; ++i) {
+            source += ",\"A\":{\"value\":" + std::to_string(i) + "},\"K" + std::to_string(i) + "\":" + std::to_string(i);
+        }
+        source += "}";
+        ASSERT_TRUE(base.readFromString(source));
+        plainNode node;
+        node.value = 99;
+        plainNode other;
+        other.value = 7;
+        base.addNode("A", &node);
+        if (!otherKey.empty()) base.addNode(otherKey, &other);
+        base.prepareWrite(true, {});
+        ASSERT_TRUE(base.writeNodes());
+        {
+            StdoutCapture out;
+            ASSERT_TRUE(base.writeFile(dir.file("doc.json")));
+        }
+        const rapidjson::Document back = parse(vxtest::readFile(dir.file("doc.json")));
+        int found = 0;
+        for (const auto& m : back.GetObject()) {
+            if (std::string(m.name.GetString()) == "A") {
+                ++found;
+                EXPECT_EQ(m.value["value"].GetInt(), 99);
+            }
+        }
+        EXPECT_EQ(found, 1);
+        EXPECT_EQ(readInt(back, "K0"), 0);
+        if (!otherKey.empty()) {
+            EXPECT_TRUE(back.HasMember(otherKey.c_str()));
+        }
+    }
 }

@@ -1,10 +1,12 @@
 #include "EngineCore/animation/animateCue.h"
 #include "EngineCore/animation/basicDataAttribute.h"
 #include "EngineCore/animation/dataHolder.h"
+#include "tests/support/jsonTestSupport.h"
 #include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -266,4 +268,21 @@ TEST(dataHolder, CopyFromSourcesCopiesAndPublishes)
     EXPECT_EQ(target->angle2, 12.f);
     EXPECT_EQ(target->getAngle(), 12.f);
     EXPECT_EQ(dynamic_cast<floatDataAttribute*>(h.getAttributeHolder()->findAttribute("dst.angle2"))->value, 12.f);
+}
+
+TEST(dataHolder, HostileJsonIsRefusedWithoutHarm)
+{
+    for (const auto& [what, text] : vxtest::hostileJsonTexts()) {
+        dataAttributeHolder holder;
+        EXPECT_FALSE(dataHolder::fromJson(text, holder)) << what;
+    }
+}
+
+TEST(dataHolder, AttributeValuesBeyondTheFloatRangeAreClamped)
+{
+    dataAttributeHolder holder;
+    ASSERT_TRUE(dataHolder::fromJson(R"({"attributes":[{"name":"f","type":-3,"value":1e300}]})", holder));
+    auto* f = dynamic_cast<floatDataAttribute*>(holder.findAttribute("f"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->value, FLT_MAX);
 }

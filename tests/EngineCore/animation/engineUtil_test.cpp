@@ -208,6 +208,25 @@ TEST(engineFiles, AtomicWriteLeavesTargetIntactOnFailure)
     EXPECT_EQ(entries, 1);
 }
 
+TEST(engineFiles, AtomicWriteKeepsTheReplacedFilesModeAndNewFilesFollowTheUmask)
+{
+    TempDir dir;
+    const std::string f = dir.file("doc.qdf");
+    auto modeOf = [](const std::string& path) {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0u;
+    };
+    const mode_t oldMask = umask(027);
+    ASSERT_TRUE(writeFileAtomically(f, std::string("new")));
+    EXPECT_EQ(modeOf(f), 0640u);
+    umask(oldMask);
+    for (mode_t mode : {0600u, 0755u, 0664u}) {
+        chmod(f.c_str(), mode);
+        ASSERT_TRUE(writeFileAtomically(f, std::string("again")));
+        EXPECT_EQ(modeOf(f), unsigned(mode));
+    }
+}
+
 TEST(engineFiles, CopyReportsFailureAndKeepsDestination)
 {
     TempDir dir;

@@ -3,6 +3,8 @@
 #include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <glm/geometric.hpp>
 
 using SpringParticles::boneMapData;
@@ -112,6 +114,9 @@ TEST(SpringParticles, FixedLastParticleEndsOnItsBendTarget)
     const glm::vec2 u = glm::normalize(b - a);
     const glm::vec2 w(-u.y, u.x);
     const glm::vec2 frame = solver.getRestFrames()[2];
+    // (17, 17) - (10, 0) along and across the rest segment (10, 0) -> (17, 7)
+    EXPECT_NEAR(frame.x, 24.f / std::sqrt(2.f), 1e-3f); // 16.97
+    EXPECT_NEAR(frame.y, 10.f / std::sqrt(2.f), 1e-3f); // 7.07
     const glm::vec2 target = a + u * frame.x + w * frame.y;
     expectNear(xy(p[3].position), target);
     expectNear(xy(p[3].previous), target);

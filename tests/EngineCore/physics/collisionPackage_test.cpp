@@ -178,3 +178,80 @@ TEST(collisionPackageManager, DynamicBodyPackagesFollowItsBox)
     EXPECT_TRUE(body->packages[1].rotateOffset);
     EXPECT_FALSE(body->packages[2].rotateOffset);
 }
+
+namespace {
+
+// A box that reports its deletion.
+class watchedBody : public basicDynamicBody {
+public:
+    watchedBody(const glm::vec2& at, bool* deletedIn)
+        : basicDynamicBody(0, true, at, 0.f, 4.f, 4.f, 0.3f, 0.f, 0.f, 0.f), deleted(deletedIn)
+    {
+    }
+    ~watchedBody() override { *deleted = true; }
+    bool* deleted;
+};
+
+// Removes a body from the world at the first contact it is told of.
+class removingHandler : public collisionPackageHandler {
+public:
+    void notify(const std::vector<collisionPackagePair>&, bool, collisionPackageManager*) override
+    {
+        if (victim) {
+            world->removeBody(victim);
+            removedFromWorld = !world->hasBody(victim);
+            deletedDuringSweep = *victimDeleted;
+            victim = nullptr;
+        }
+    }
+    bool accept(collisionPackageInterface*) override { return true; }
+    bodyManager* world = nullptr;
+    baseBody* victim = nullptr;
+    bool* victimDeleted = nullptr;
+    bool removedFromWorld = false;
+    bool deletedDuringSweep = true;
+};
+
+} // namespace
+
+TEST(collisionPackageManager, ABodyRemovedByAHandlerIsDeletedOnlyAfterTheSweep)
+{
+    bodyManager world(-1000.f, -1000.f, 1000.f, 1000.f, 0.f, 0.f, 10.f);
+    world.worldScale = 1.f;
+    bool deleted = false;
+    auto* hunter = new basicDynamicBody(0, true, glm::vec2(0.f, 0.f), 0.f, 4.f, 4.f, 0.3f, 0.f, 0.f, 0.f);
+    auto* prey = new watchedBody(glm::vec2(1.f, 0.f), &deleted);
+    for (basicDynamicBody* body : {static_cast<basicDynamicBody*>(hunter), static_cast<basicDynamicBody*>(prey)}) {
+        world.addBody(body);
+        body->createSimulationBody(false, 1.f, 1.f);
+        body->createCollisionPackages(1, 0, 1.f, 100.f);
+    }
+    removingHandler handler;
+    handler.world = &world;
+    handler.victim = prey;
+    handler.victimDeleted = &deleted;
+    hunter->packageHandler = &handler;
+    prey->weight = 10.f; // the prey's package pushes the hunter after the handler ran
+
+    collisionPackageManager m(&world);
+    m.update();
+    EXPECT_TRUE(handler.removedFromWorld);
+    EXPECT_FALSE(handler.deletedDuringSweep);
+    EXPECT_TRUE(deleted);
+    EXPECT_FALSE(world.hasBody(prey));
+    EXPECT_EQ(world.bodies.size(), 1u);
+}
+
+TEST(collisionPackageManager, PackagesWithoutAnOwnerTouchButPushNothing)
+{
+    packageOwner a, b;
+    a.add(glm::vec2(0.f, 0.f), 2.f);
+    b.add(glm::vec2(1.f, 0.f), 2.f);
+    a.packages[0].owner = nullptr;
+    b.packages[0].owner = nullptr;
+    collisionPackageManager m(nullptr);
+    m.sweep({&a, &b});
+    EXPECT_TRUE(a.packages[0].touched);
+    EXPECT_TRUE(b.packages[0].touched);
+    ASSERT_NE(m.getTouching(a.packageId), nullptr);
+}

@@ -158,6 +158,10 @@ TEST(pPhysicsSolver, ShuffledOrderDependsOnlyOnConstraintCount)
     // prepare again recomputes the same order
     a->prepare();
     EXPECT_EQ(a->order, b->order);
+
+    // one known order, pinned so that a change to the shuffle shows
+    std::unique_ptr<solver> ten(makeChain(10));
+    EXPECT_EQ(ten->order, (std::vector<int>{4, 2, 9, 0, 6, 5, 1, 7, 3, 8}));
 }
 
 TEST(pPhysicsSolver, ShuffleGeneratorIsMinimalStandard)

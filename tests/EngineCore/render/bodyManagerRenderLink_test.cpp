@@ -6,6 +6,8 @@
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 TEST(bodyManagerRenderLink, ReadsRemovalPositionsAndShakeFromTheWorld)
 {
     bodyManager world(-1000.f, -1000.f, 1000.f, 1000.f, 0.f, 0.f, 10.f);
@@ -25,7 +27,11 @@ TEST(bodyManagerRenderLink, ReadsRemovalPositionsAndShakeFromTheWorld)
     const b2Vec2 p = body->simBodies[0]->GetPosition();
     EXPECT_EQ(link.getAttachedBodyPosition(body, body->simBodies[0]),
               glm::vec2(p.x, p.y) * body->getWorldScale());
-    EXPECT_EQ(link.getShakeOffset(), world.getShakeOffset());
+    body->tag = 12;
+    body->mirrored = true;
+    EXPECT_EQ(link.getBodyKind(body), body->getBodyKind());
+    EXPECT_EQ(link.getBodyTag(body), 12);
+    EXPECT_TRUE(link.isBodyMirrored(body));
 
     // No world, no body: the neutral answers.
     bodyManagerRenderLink none(nullptr);
@@ -33,4 +39,32 @@ TEST(bodyManagerRenderLink, ReadsRemovalPositionsAndShakeFromTheWorld)
     EXPECT_FALSE(none.isBodyRemoved(nullptr));
     EXPECT_EQ(none.getBodyCenter(nullptr), glm::vec2(0.f));
     EXPECT_EQ(none.getAttachedBodyPosition(nullptr, nullptr), glm::vec2(0.f));
+}
+
+TEST(bodyManagerRenderLink, ForwardsARunningScreenShake)
+{
+    bodyManager world(-1000.f, -1000.f, 1000.f, 1000.f, 0.f, 0.f, 10.f);
+    bodyManagerRenderLink link(&world);
+    world.shakeAmplitude = 5.f;
+    world.shakeAmplitude1D = 10.f;
+    world.step();
+    // after one step of amplitude 10 at frequency 200: sin(200) * 10
+    EXPECT_NEAR(link.getShakeZoom(), 10.f * std::sin(200.f), 1e-4f);
+    EXPECT_NEAR(link.getShakeZoom(), -8.73f, 0.01f);
+    EXPECT_EQ(link.getShakeOffset(), world.getShakeOffset());
+    EXPECT_NE(link.getShakeOffset(), glm::vec2(0.f));
+    EXPECT_EQ(bodyManagerRenderLink(nullptr).getShakeZoom(), 0.f);
+}
+
+TEST(bodyManagerRenderLink, ABodyTheWorldHasDeletedCountsAsRemovedWithoutBeingRead)
+{
+    bodyManager world(-1000.f, -1000.f, 1000.f, 1000.f, 0.f, 0.f, 10.f);
+    bodyManagerRenderLink link(&world);
+    auto* kept = new basicDynamicBody(0, false, glm::vec2(0.f), 0.f, 1.f, 1.f, 0.3f, 0.1f, 0.f, 0.f);
+    auto* gone = new basicDynamicBody(0, false, glm::vec2(0.f), 0.f, 1.f, 1.f, 0.3f, 0.1f, 0.f, 0.f);
+    world.addBody(kept);
+    world.addBody(gone);
+    world.removeBody(gone); // deleted at once outside a step
+    EXPECT_TRUE(link.isBodyRemoved(gone));
+    EXPECT_FALSE(link.isBodyRemoved(kept));
 }

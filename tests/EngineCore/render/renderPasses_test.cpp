@@ -1,5 +1,10 @@
 #include "EngineCore/render/renderManager.h"
 
+#include "EngineCore/physics/baseBody.h"
+#include "EngineCore/physics/bodyManager.h"
+#include "EngineCore/render/baseWeapon.h"
+#include "EngineCore/render/bodyManagerRenderLink.h"
+
 #include "tests/EngineCore/render/renderTestSupport.h"
 #include "tests/support/testSupport.h"
 
@@ -31,7 +36,80 @@ public:
     bool needsOffscreenRedraw() override { return true; }
 };
 
+// Records the blend function it finds in place when it is drawn.
+class blendProbeEntity : public colourQuadEntity {
+public:
+    using colourQuadEntity::colourQuadEntity;
+    void draw() override
+    {
+        glGetIntegerv(GL_BLEND_SRC_RGB, &source);
+        glGetIntegerv(GL_BLEND_DST_RGB, &destination);
+        blending = glIsEnabled(GL_BLEND);
+    }
+    GLint source = 0;
+    GLint destination = 0;
+    GLboolean blending = GL_FALSE;
+};
+
+// Counts its updates; the render manager hands itself in.
+class countingWeapon : public baseWeapon {
+public:
+    using baseWeapon::baseWeapon;
+    void update(renderManager* manager) override
+    {
+        ++updates;
+        seen = manager;
+    }
+    int updates = 0;
+    renderManager* seen = nullptr;
+};
+
 } // namespace
+
+TEST_F(renderManagerTest, EntitiesDrawWithPremultipliedBlendingWhateverWasSetBefore)
+{
+    auto probe = std::make_unique<blendProbeEntity>(program, white.get(), 0.f, 0.f, 8.f, 8.f, kRed);
+    blendProbeEntity* seen = probe.get();
+    manager->addRenderEntity(std::move(probe), false);
+    glBlendFunc(GL_SRC_ALPHA, GL_ZERO);
+    frame();
+    EXPECT_TRUE(seen->blending);
+    EXPECT_EQ(seen->source, GL_ONE);
+    EXPECT_EQ(seen->destination, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+TEST_F(renderManagerTest, BodyWeaponsAreUpdatedOncePerFrameThroughTheLink)
+{
+    bodyManager world(-1000.f, -1000.f, 1000.f, 1000.f, 0.f, 0.f, 10.f);
+    bodyManagerRenderLink link(&world);
+    auto* body = new basicDynamicBody(0, false, glm::vec2(3.f, 4.f), 0.f, 1.f, 1.f, 0.3f, 0.1f, 0.f, 0.f);
+    world.addBody(body);
+    auto weapon = std::make_shared<countingWeapon>(body, &link);
+    body->weapons.push_back(weapon);
+    frame(&link);
+    frame(&link);
+    EXPECT_EQ(weapon->updates, 2);
+    EXPECT_EQ(weapon->seen, manager.get());
+    EXPECT_EQ(weapon->getPosition(), glm::vec2(3.f, 4.f));
+    // a removed body's weapons are not updated
+    world.removeBody(body);
+    frame(&link);
+    EXPECT_EQ(weapon->updates, 2);
+}
+
+TEST_F(renderManagerTest, CameraCentredOnABodyBeforeTheFirstPassIsCentredWhenTheLinkArrives)
+{
+    bodyManager world(-1000.f, -1000.f, 1000.f, 1000.f, 0.f, 0.f, 10.f);
+    bodyManagerRenderLink link(&world);
+    auto* body = new basicDynamicBody(0, false, glm::vec2(30.f, 20.f), 0.f, 1.f, 1.f, 0.3f, 0.1f, 0.f, 0.f);
+    world.addBody(body);
+    body->createSimulationBody(false, 1.f, 1.f);
+    manager->centerCameraOnBody(body, 16.f, 16.f);
+    frame(&link);
+    const glm::vec2 centre = body->getCenterPosition();
+    EXPECT_NEAR(manager->getCameraCenter().x, centre.x, 1e-3f);
+    EXPECT_NEAR(manager->getCameraCenter().y, centre.y, 1e-3f);
+}
 
 TEST_F(renderManagerTest, ThreeLayersDrawBackgroundMainThenOverlay)
 {

@@ -2,6 +2,7 @@
 #include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
+#include <AL/al.h>
 #include <sndfile.h>
 
 #include <cmath>
@@ -157,4 +158,34 @@ TEST(soundFilePlayerDeathTest, MixedSamplesReachTheDevice)
     }
     // two copies of a 0.5 tone mixed together: clearly more than silence
     EXPECT_GT(peak, 0.2f);
+}
+
+TEST(soundFilePlayer, AFullVoiceTableCostsNoBuffers)
+{
+    vxtest::TempDir dir;
+    ASSERT_TRUE(writeToneWav(dir.file("long.wav"), 5.f, 0.1f));
+    soundFilePlayer player;
+    requireNullDeviceWhenConfigured(player);
+    if (!player.hasDevice()) {
+        return;
+    }
+    vxtest::StdoutCapture quiet;
+    // play until every source of the context is taken
+    int played = 0;
+    while (played < 5000 && player.play(dir.file("long.wav"))) {
+        ++played;
+    }
+    ASSERT_LT(played, 5000);
+    // the player's context is current on this thread after play; the lowest
+    // free buffer name shows whether refused plays kept buffers
+    ALuint before = 0;
+    alGenBuffers(1, &before);
+    alDeleteBuffers(1, &before);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_FALSE(player.play(dir.file("long.wav")));
+    }
+    ALuint after = 0;
+    alGenBuffers(1, &after);
+    alDeleteBuffers(1, &after);
+    EXPECT_EQ(after, before);
 }

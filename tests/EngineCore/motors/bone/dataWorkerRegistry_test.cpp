@@ -49,18 +49,14 @@ TEST(dataWorkerRegistry, BoneMotorCategoryListsTheDescribedTypesInByteOrder)
     for (const std::string& name : names)
         EXPECT_NE(std::find(kBoneMotorTypes.begin(), kBoneMotorTypes.end(), name), kBoneMotorTypes.end()) << name;
 
-    // Every type the factory can make is described; once every family has
-    // joined, the list is exactly the fourteen.
-    size_t made = 0;
+    // The factory makes every one of the fourteen types, each is described,
+    // and the list is exactly the fourteen.
+    ASSERT_EQ(kBoneMotorTypes.size(), 14u);
     for (const std::string& type : kBoneMotorTypes) {
-        if (meshBoneUtil::createBoneMotorByType(type)) {
-            ++made;
-            EXPECT_NE(registry.findWorker(type), nullptr) << type;
-        }
+        EXPECT_NE(meshBoneUtil::createBoneMotorByType(type), nullptr) << type;
+        EXPECT_NE(registry.findWorker(type), nullptr) << type;
     }
-    if (made == kBoneMotorTypes.size()) {
-        EXPECT_EQ(names, kBoneMotorTypes);
-    }
+    EXPECT_EQ(names, kBoneMotorTypes);
     for (const char* type : {"meshFKMotor", "meshFreeFKMotor", "meshRotateCycleMotor", "meshMoveBounceMotor",
                              "meshPinRopePhysicsMotor"}) {
         EXPECT_NE(std::find(names.begin(), names.end(), type), names.end()) << type;

@@ -328,6 +328,35 @@ TEST(forceFieldMotorManager, JsonRoundTripKeepsNamesIdsAndChannels)
     EXPECT_NE(reread.findMotor("force_motor_1")->getInterpolator("turbulence"), nullptr);
 }
 
+TEST(forceFieldMotorManager, FieldsAreNamedByTheirKeysSoEverySavedFieldComesBack)
+{
+    // two fields whose "name" members agree, and a repeated key
+    rapidjson::Document doc;
+    doc.Parse(R"({"motors":{"a":{"name":"same","type":"forceFieldDirectionMotor","unique_id":1},)"
+              R"("b":{"name":"same","type":"forceFieldDirectionMotor","unique_id":2},)"
+              R"("b":{"name":"b","type":"forceFieldDirectionMotor","unique_id":3}}})");
+    ASSERT_FALSE(doc.HasParseError());
+    forceFieldMotorManager manager;
+    {
+        vxtest::StdoutCapture out;
+        manager.dataReadBack(doc, doc);
+        EXPECT_TRUE(out.contains("Warning, field name b is taken, renamed to force_motor_0"));
+    }
+    ASSERT_EQ(manager.getMotors().size(), 3u);
+    EXPECT_EQ(manager.findMotor("a")->getUniqueId(), 1);
+    EXPECT_EQ(manager.findMotor("b")->getUniqueId(), 2);
+    EXPECT_EQ(manager.findMotor("force_motor_0")->getUniqueId(), 3);
+
+    // saved and read again, all three stay
+    rapidjson::Document saved;
+    saved.SetObject();
+    dataExSerialize::writeNode(saved, saved, "fields", &manager);
+    forceFieldMotorManager reread;
+    reread.dataReadBack(saved, saved["fields"]);
+    ASSERT_EQ(reread.getMotors().size(), 3u);
+    EXPECT_EQ(reread.findMotor("force_motor_0")->getUniqueId(), 3);
+}
+
 TEST(forceFieldMotorManager, ReadingSkipsUnknownTypesAndWithoutMotorsKeepsTheFields)
 {
     rapidjson::Document doc;

@@ -65,6 +65,20 @@ TEST(meshIKRotateMotor, QuarterTurnPerStepPutsTheTargetBelowTheCentre)
     EXPECT_NEAR(squashed.motor.getTargetPoint().y, 4.f, 1e-5f);
 }
 
+TEST(meshIKRotateMotor, TheAttachedManagersTimeStepDrivesTheTurn)
+{
+    // speed 12 pi: a quarter turn in the default 1/24 s, a half turn in 1/12 s
+    for (const auto& [step, angle] : {std::pair<float, float>{1.f / 24.f, -kPi / 2.f}, {1.f / 12.f, -kPi}}) {
+        rotateChain c({{"width", 2.f}, {"height", 1.f}, {"speed", 12.f * kPi}});
+        meshBonesMotorManager manager;
+        manager.setTimeStep(step);
+        c.motor.setManager(&manager);
+        c.motor.updateTarget();
+        EXPECT_NEAR(c.motor.getRotationAngle(), angle, 1e-5f) << step;
+        c.motor.setManager(nullptr);
+    }
+}
+
 TEST(meshIKRotateMotor, EachScaleActsOnlyOnItsHalf)
 {
     struct caseData {

@@ -187,10 +187,20 @@ TEST(meshLegMotor, PositiveBendsTheKneeTheOtherWay)
 
 TEST(meshLegMotor, EqualLiftAndLandTimesTakeTheTargetAngleAtOnce)
 {
-    leg l({{"smartGroundActive", 0.f}, {"liftTime", 40.f}, {"landTime", 40.f}});
-    for (int frame = 0; frame < 50; ++frame) {
+    // footPhase puts the first step at or past the lift time, where the
+    // transition's span of |liftTime - landTime| = 0 is divided by
+    for (float footPhase : {0.f, 45.f, 70.f}) {
+        leg l({{"smartGroundActive", 0.f}, {"liftTime", 40.f}, {"landTime", 40.f}, {"liftSpeed", 30.f},
+               {"landSpeed", 30.f}, {"liftAngle", 30.f}, {"landAngle", -20.f}, {"footPhase", footPhase}});
         stepMotor(l.motor);
-        ASSERT_TRUE(std::isfinite(l.motor.getFootAngle())) << frame;
+        if (footPhase > 0.f) {
+            ASSERT_GE(l.motor.getCyclePercent(), 40.f) << footPhase;
+        }
+        EXPECT_FLOAT_EQ(l.motor.getFootAngle(), 30.f) << footPhase;
+        for (int frame = 0; frame < 50; ++frame) {
+            stepMotor(l.motor);
+            ASSERT_TRUE(std::isfinite(l.motor.getFootAngle())) << frame;
+        }
     }
 }
 

@@ -200,9 +200,9 @@ TEST(soundMotorManager, TimeIsAWholeFrame)
 TEST(soundMotorManager, MotorsAreNamedOwnedAndHandedBack)
 {
     soundMotorManager manager;
-    soundMotor* first = manager.addMotor(std::make_unique<soundMotor>());
     EXPECT_EQ(manager.getUniqueName(), "sound_motor_0");
-    first->setName("sound_motor_0");
+    soundMotor* first = manager.addMotor(std::make_unique<soundMotor>());
+    EXPECT_EQ(first->getName(), "sound_motor_0") << "an unnamed motor is named";
     EXPECT_EQ(manager.getUniqueName(), "sound_motor_1");
     EXPECT_EQ(manager.findMotor("sound_motor_0"), first);
     EXPECT_EQ(manager.findMotor("other"), nullptr);
@@ -230,7 +230,7 @@ TEST(soundMotorManager, SavedFormAndReadBack)
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     doc["m"]["motors"].Accept(writer);
     EXPECT_EQ(std::string(buffer.GetString()),
-              R"({"":{"name":"","type":"soundMotor","interpolators":{"sound":)"
+              R"({"sound_motor_0":{"name":"sound_motor_0","type":"soundMotor","interpolators":{"sound":)"
               R"({"times":[3,10],"values":[7,2],"type":"fixedValueInterpolator"}}}})");
     EXPECT_EQ(std::string(doc["m"]["type"].GetString()), "soundMotorManager");
 
@@ -258,6 +258,42 @@ TEST(soundMotorManager, SavedFormAndReadBack)
         reread.step();
     }
     EXPECT_EQ(played, (plays{{3, "/sounds/7.wav"}, {10, "/sounds/2.wav"}}));
+}
+
+TEST(soundMotorManager, MotorsKeepDistinctNamesThroughSaveAndLoad)
+{
+    soundMotorManager manager;
+    auto named = [](const std::string& name) {
+        auto motor = std::make_unique<soundMotor>();
+        motor->setName(name);
+        return motor;
+    };
+    manager.addMotor(named("steps"));
+    manager.addMotor(named("voice"));
+    manager.addMotor(std::make_unique<soundMotor>());
+    manager.addMotor(std::make_unique<soundMotor>());
+    {
+        vxtest::StdoutCapture out;
+        manager.addMotor(named("steps"));
+        EXPECT_TRUE(out.contains("soundMotorManager::addMotor() - Motor name steps is taken, renamed to sound_motor_2"));
+    }
+    ASSERT_EQ(manager.getMotors().size(), 5u);
+
+    // save, load, save: five motors each time, the same names
+    rapidjson::Document doc;
+    doc.SetObject();
+    dataExSerialize::writeNode(doc, doc, "m", &manager);
+    EXPECT_EQ(doc["m"]["motors"].MemberCount(), 5u);
+    soundMotorManager reread;
+    reread.dataReadBack(doc, doc["m"]);
+    ASSERT_EQ(reread.getMotors().size(), 5u);
+    for (const char* name : {"steps", "voice", "sound_motor_0", "sound_motor_1", "sound_motor_2"}) {
+        EXPECT_NE(reread.findMotor(name), nullptr) << name;
+    }
+    rapidjson::Document again;
+    again.SetObject();
+    dataExSerialize::writeNode(again, again, "m", &reread);
+    EXPECT_EQ(again["m"]["motors"].MemberCount(), 5u);
 }
 
 TEST(soundMotorManager, ReadingSkipsOtherTypesAndRepairsTheSoundTrack)
