@@ -1,5 +1,8 @@
 #include "EngineCore/game/basicGame.h"
 
+#include "EngineCore/RenderEntities2ndGen/RenderTextEntity/bitmapFont.h"
+#include "EngineCore/RenderEntities2ndGen/RenderTextEntity/renderTextEntity.h"
+#include "EngineCore/RenderEntities2ndGen/basicParticlesRenderEntity.h"
 #include "EngineCore/animation/engineUtil.h"
 #include "EngineCore/game/basicGameProcessInterface.h"
 #include "EngineCore/game/directibleGameProcessInterface.h"
@@ -38,8 +41,9 @@ bool basicGame::addGameProcessObject(const std::string& category, basicGameProce
     if (!object)
         return false;
     if (objectsById.count(object->id)) {
-        // Only adding one object twice gets here; the first entry stays.
-        std::cout << "ERROR! basicGame::addGameProcessObject() - Adding object that already exists for id: "
+        // Only adding one object twice gets here. The line keeps its wording,
+        // but the object is refused and the game goes on; the first entry stays.
+        std::cout << "FATAL ERROR! basicGame::addGameProcessObject() - Adding object that already exists for id: "
                   << object->id << std::endl;
         return false;
     }
@@ -183,8 +187,35 @@ void basicGame::printObjectCounts()
     }
 }
 
+gameTextLabel basicGame::createTextLabel(textureObject* fontTexture)
+{
+    gameTextLabel label;
+    if (!renderMgr || !fontTexture)
+        return label;
+    auto* text = static_cast<renderTextEntity*>(renderMgr->addRenderEntity(
+        std::make_unique<renderTextEntity>(getPlainProgram(), fontTexture, getDefaultFontGlyphs())));
+    label.entity = text;
+    label.setPosition = [text](const glm::vec2& p) { text->position = p; };
+    label.setScale = [text](float s) { text->scale = s; };
+    label.setText = [text](const std::string& t) { text->setText(t); };
+    label.getRenderWidth = [text] { return text->getRenderWidth(-1); };
+    return label;
+}
+
+renderBasicEntity* basicGame::createParticlesEntity(basicParticlesBody* body, textureObject* texture, float size)
+{
+    if (!texture)
+        return nullptr;
+    auto* entity = new basicParticlesRenderEntity(body, texture, getPlainProgram(), size, size);
+    entity->depth = -0.9f;
+    entity->colour = glm::vec3(1.f);
+    entity->blending = true;
+    return entity;
+}
+
 void basicGame::update()
 {
+    updatePresentation();
     players.update();
     stateMachineManager::update();
 }

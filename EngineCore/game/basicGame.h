@@ -8,6 +8,7 @@
 // draw lock (and on the main thread while the view is set up); nothing here
 // locks.
 
+#include "EngineCore/game/basicGameEffects.h"
 #include "EngineCore/game/basicPlayer.h"
 #include "EngineCore/game/gameRenderHost.h"
 #include "EngineCore/game/gameStateMachine.h"
@@ -67,7 +68,9 @@ public:
     basicGame* game;
 };
 
-class basicGame : public stateMachineManager, public gameRenderHost {
+// The effect and screen operations and the presentation lists come from
+// basicGameEffects, answered from the game's own managers and programs.
+class basicGame : public stateMachineManager, public gameRenderHost, public basicGameEffects {
 public:
     // The game programs in the order setShaderPrograms takes them.
     enum programSlot {
@@ -94,7 +97,8 @@ public:
     // reseeds the engine random generator with the calendar time.
     basicGame(renderManager* renderManagerIn, bodyManager* bodyManagerIn, textureManager* textureManagerIn,
               collisionPackageManager* packageManagerIn);
-    // Deletes no process objects and no textures: their owners do.
+    // Deletes no process objects and no textures: their owners do. The
+    // presentation objects still listed go with the game.
     ~basicGame() override;
 
     void setShaderPrograms(const programList& programsIn) { programs = programsIn; }
@@ -140,11 +144,17 @@ public:
 
     renderManager* getRenderManager() override { return renderMgr; }
     shaderProgram* getPlainProgram() override { return programs[kPlainProgram]; }
-    bodyManager* getBodyManager() { return bodyMgr; }
+    shaderProgram* getParticleProgram() override { return programs[kParticleProgram]; }
+    shaderProgram* getParticleDistortProgram() override { return programs[kParticleDistortProgram]; }
+    bodyManager* getBodyManager() override { return bodyMgr; }
+    forceManager* getForceManager() override { return &forces; }
+    // Quiet: the effects report a missing texture themselves.
+    textureObject* getGameTexture(const std::string& textureName) override { return getGameTexture(textureName, true); }
+    gameTextLabel createTextLabel(textureObject* fontTexture) override;
+    renderBasicEntity* createParticlesEntity(basicParticlesBody* body, textureObject* texture, float size) override;
     textureManager* getTextureManager() { return textureMgr; }
     collisionPackageManager* getCollisionPackageManager() { return packageMgr; }
     playerManager& getPlayerManager() { return players; }
-    forceManager& getForceManager() { return forces; }
     basicGameCollideCallback* getContactCallback() { return &contactCallback; }
 
     glm::vec3 tiltVector{0.f, 0.f, 0.f};

@@ -61,14 +61,17 @@ void basicGameEffects::useScreenProjection(renderBasicEntity* entity)
     entity->matrix = makeScreenOrtho();
 }
 
+// A game made without a view (tests, batch tools) has no screen: size 0.
 float basicGameEffects::getScreenWidth()
 {
-    return getRenderManager()->screenRect.width();
+    renderManager* manager = getRenderManager();
+    return manager ? manager->screenRect.width() : 0.f;
 }
 
 float basicGameEffects::getScreenHeight()
 {
-    return getRenderManager()->screenRect.height();
+    renderManager* manager = getRenderManager();
+    return manager ? manager->screenRect.height() : 0.f;
 }
 
 float basicGameEffects::fitHeight(float w, float h)

@@ -53,7 +53,10 @@ void normalizeWeights(std::map<std::string, std::vector<float>>& weights)
 bool hasNoBoneWeights(meshRenderBoneComposition& composition)
 {
     for (const auto& region : composition.getRegions()) {
-        for (const auto& entry : region->getWeights()) {
+        // Read through the const view: the editing accessor would make the
+        // next skinning rebuild its influence table.
+        const meshRenderRegion& weighed = *region;
+        for (const auto& entry : weighed.getWeights()) {
             for (float w : entry.second) {
                 if (w > 1e-4f)
                     return false;

@@ -99,6 +99,10 @@ void fixBoneChainToCurve(boneChainGroup& group, renderPoseMeshEntity* entity, in
         handle->moveMode = true;
         motor->storeGuiNode(0, static_cast<float>(currentFrame));
         rerunMotor(entity, motor, startFrame, currentFrame);
+        // Re-running the motor rebuilds its handles.
+        handle = firstHandle(motor);
+        if (!handle)
+            continue;
         handle->position = glm::vec3(spans[i].second.x, spans[i].second.y, 0.f);
         handle->moveMode = false;
         motor->storeGuiNode(0, static_cast<float>(currentFrame));

@@ -13,6 +13,7 @@
 #include "EngineCore/motors/deform/meshDeformMotorManager.h"
 #include "EngineCore/motors/deform/meshOpacityMotor.h"
 #include "EngineCore/motors/deform/meshUVMotorManager.h"
+#include "EngineCore/motors/deform/meshWarpMotor.h"
 #include "EngineCore/motors/deform/meshWarpMotorManager.h"
 #include "EngineCore/render/textureObject.h"
 #include "platform/fileio/atomicFile.h"
@@ -174,7 +175,16 @@ void renderPoseMeshEntity::initFromBoneComposition(meshBoneRenderManager* boneRe
     }
     compositions.clear();
     renderPoints = colors = nullptr;
-    sharesData = false;
+    if (sharesData) {
+        // A copy rebuilt from a rig owns its new buffers; the caches and
+        // managers it pointed at stay its source's.
+        boneCache = new meshBoneCacheManager();
+        displacementCache = new meshDisplacementCacheManager();
+        uvWarpCache = new meshUVWarpCacheManager();
+        opacityCache = new meshOpacityCacheManager();
+        ownsMotorManagers = false;
+        sharesData = false;
+    }
 
     boneRenderManager->buildRenderData(compositions, builderFlag);
     indices = boneRenderManager->getIndices();
@@ -251,6 +261,31 @@ void renderPoseMeshEntity::checkUVSwapUsage()
             }
         }
     }
+}
+
+void renderPoseMeshEntity::bindMotorManagers()
+{
+    if (compositions.empty())
+        return;
+    meshRenderBoneComposition& first = *compositions.front();
+    if (deformMotorManager)
+        deformMotorManager->bindToComposition(first);
+    if (uvMotorManager)
+        uvMotorManager->bindToComposition(first);
+    if (warpMotorManager) {
+        warpMotorManager->clearRegionPointCache();
+        for (const auto& motor : warpMotorManager->getMotors()) {
+            const std::vector<int32_t> ids = motor->getRegionIds();
+            motor->clearRegions();
+            // Ids of regions the character no longer has are dropped.
+            for (int32_t id : ids) {
+                if (meshRenderRegion* region = first.getRegionWithId(id))
+                    motor->addRegion(region);
+            }
+        }
+    }
+    if (opacityMotorManager)
+        opacityMotorManager->bindToComposition(first);
 }
 
 // ---- Posing -------------------------------------------------------------------

@@ -113,6 +113,13 @@ public:
     void checkUVSwapUsage();
     bool getUVSwapUsage() const { return uvSwapDraw; }
     lightingSettings* getLightingSettings() { return &lighting; }
+    // Binds the attached managers' motors to the regions of the first
+    // composition, as the animate view does whenever it attaches managers or
+    // rebuilds the character: deform motors get their region and the bone
+    // map, swap motors their region (with its UV warp on), warp motors the
+    // regions of their ids that still exist, and every region an opacity
+    // motor.
+    void bindMotorManagers();
 
     // ---- Posing ------------------------------------------------------------
     void update(renderManager* managerIn) override;

@@ -1,5 +1,6 @@
 #include "EngineCore/game/basicGame.h"
 
+#include "EngineCore/RenderEntities2ndGen/RenderTextEntity/renderTextEntity.h"
 #include "EngineCore/animation/basicInterpolator.h"
 #include "EngineCore/game/basicGameProcessInterface.h"
 #include "EngineCore/game/directibleGameProcessInterface.h"
@@ -7,6 +8,7 @@
 #include "EngineCore/render/textureManager.h"
 #include "tests/EngineCore/render/renderTestSupport.h"
 #include "tests/support/glTestContext.h"
+#include "tests/support/pngTestSupport.h"
 #include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
@@ -260,15 +262,16 @@ TEST(basicGame, UpdatingAnUnknownCategoryDoesNotSweep)
     int deletions = 0;
     basicGame game(nullptr, nullptr, nullptr, nullptr);
     auto* object = new countedObject(&deletions);
+    const int32_t objectId = object->id;
     game.addGameProcessObject("ui", object);
     object->dead = true;
     game.updateCategory("never made");
-    EXPECT_TRUE(game.hasGameProcessObject(object->id, object) == false);
-    EXPECT_EQ(game.getGameProcessObject(object->id), object);
+    EXPECT_FALSE(game.hasGameProcessObject(objectId, object));
+    EXPECT_EQ(game.getGameProcessObject(objectId), object);
     EXPECT_EQ(deletions, 0);
     game.updateCategory("ui");
     EXPECT_EQ(deletions, 1);
-    EXPECT_EQ(game.getGameProcessObject(object->id), nullptr);
+    EXPECT_EQ(game.getGameProcessObject(objectId), nullptr);
 }
 
 TEST(basicGame, SweepSparesExternallyOwnedObjects)
@@ -316,8 +319,9 @@ TEST(basicGame, AddingAnObjectTwiceIsRefusedWithAnError)
     EXPECT_TRUE(game.addGameProcessObject("ui", &object));
     vxtest::StdoutCapture out;
     EXPECT_FALSE(game.addGameProcessObject("other", &object));
-    EXPECT_TRUE(out.contains("ERROR! basicGame::addGameProcessObject() - Adding object that already exists for id: " +
-                             std::to_string(object.id)));
+    const std::string message =
+        "FATAL ERROR! basicGame::addGameProcessObject() - Adding object that already exists for id: ";
+    EXPECT_TRUE(out.contains(message + std::to_string(object.id)));
     EXPECT_EQ(game.getCategoryObjects("ui").size(), 1u);
     EXPECT_TRUE(game.getCategoryObjects("other").empty());
     game.removeCategory("ui");
@@ -397,4 +401,62 @@ TEST_F(basicGameTapTest, TapsReachOnlyTappableCategoriesAndTheStateInWorldCoordi
     EXPECT_EQ(gizmo.taps, 1);
     EXPECT_EQ(state->taps.size(), 1u);
     game.removeCategory("ui");
+}
+
+TEST_F(basicGameTapTest, TextLabelsAndParticleEntitiesComeFromTheGamesPrograms)
+{
+    vxtest::StdoutCapture quiet;
+    rendertest::useSourceResources();
+    const renderRect screen{0.f, 0.f, 100.f, 100.f};
+    renderManager manager(screen, screen, screen);
+    localGame game(&manager, nullptr, nullptr, nullptr);
+    basicGame::programList programs{};
+    auto* plain = reinterpret_cast<shaderProgram*>(0x10);
+    programs[basicGame::kPlainProgram] = plain;
+    game.setShaderPrograms(programs);
+    textureObject font;
+
+    gameTextLabel label = game.createTextLabel(&font);
+    ASSERT_NE(label.entity, nullptr);
+    EXPECT_TRUE(manager.hasRenderEntity(label.entity));
+    auto* text = static_cast<renderTextEntity*>(label.entity);
+    EXPECT_EQ(text->program, plain);
+    label.setText("abc");
+    EXPECT_EQ(text->text, "abc");
+    EXPECT_EQ(game.createTextLabel(nullptr).entity, nullptr);
+
+    std::unique_ptr<renderBasicEntity> particles(game.createParticlesEntity(nullptr, &font, 4.f));
+    ASSERT_NE(particles, nullptr);
+    EXPECT_FALSE(manager.hasRenderEntity(particles.get()));
+}
+
+TEST_F(basicGameTapTest, GameTextureIsLoadedOnceAndCachedByName)
+{
+    vxtest::TempDir dir;
+    const std::vector<vxtest::straightPixel> red(4, {255, 0, 0, 255});
+    ASSERT_TRUE(vxtest::libpngWriteRGBA(dir.file("token.png"), 2, 2, red));
+    textureManager textures;
+    basicGame game(nullptr, nullptr, &textures, nullptr);
+    game.textureFolder = dir.path();
+    textureObject* first = game.getGameTexture("token.png", false);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first->textureId, 0u);
+    EXPECT_EQ(game.getGameTexture("token.png", false), first);
+    EXPECT_EQ(textures.getTextureCount(), 1u);
+    game.clearGameTextures();
+    EXPECT_EQ(textures.getTextureCount(), 0u);
+}
+
+TEST(basicGame, InputWithoutAGameStateIsReported)
+{
+    basicGame game(nullptr, nullptr, nullptr, nullptr);
+    vxtest::StdoutCapture out;
+    game.tap(0, 1.f, 2.f);
+    game.filterTilt(0.f, 0.f, 1.f);
+    game.getContactCallback()->onContact(nullptr, nullptr);
+    const std::string text = out.text();
+    EXPECT_NE(text.find("basicGame::tap() - ERROR! game_state is NULL!"), std::string::npos);
+    EXPECT_NE(text.find("basicGame::tilt() - ERROR! game_state is NULL!"), std::string::npos);
+    EXPECT_NE(text.find("basicGame::receiveContact() - ERROR! game_state is NULL!"), std::string::npos);
+    EXPECT_EQ(game.getCurrentType(), stateMachineManager::kNoState);
 }

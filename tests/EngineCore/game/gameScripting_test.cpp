@@ -19,18 +19,11 @@
 
 namespace {
 
-// A game that also offers the effect operations, as the game object does.
-class scriptTestGame : public basicGame, public basicGameEffects {
+// A game with a texture manager and no views: its effect operations make no
+// entities.
+class scriptTestGame : public basicGame {
 public:
     scriptTestGame() : basicGame(nullptr, nullptr, &textures, nullptr) {}
-    using basicGame::getGameTexture;
-    renderManager* getRenderManager() override { return nullptr; }
-    bodyManager* getBodyManager() override { return nullptr; }
-    forceManager* getForceManager() override { return &basicGame::getForceManager(); }
-    shaderProgram* getPlainProgram() override { return nullptr; }
-    shaderProgram* getParticleProgram() override { return nullptr; }
-    shaderProgram* getParticleDistortProgram() override { return nullptr; }
-    textureObject* getGameTexture(const std::string& name) override { return basicGame::getGameTexture(name, true); }
     gameTextLabel createTextLabel(textureObject*) override { return {}; }
     renderBasicEntity* createParticlesEntity(basicParticlesBody*, textureObject*, float) override { return nullptr; }
 
@@ -367,10 +360,8 @@ TEST_F(scriptingTest, CreatorFunctionsActOnTheCurrentManagerAndGame)
     creator::addNameToGame("hero");
     creator::addNameToGame("hero");
     EXPECT_EQ(game.scriptNames, std::vector<std::string>{"hero"});
-    // the plain game has no effect operations: reported, zero
-    vxtest::StdoutCapture out;
+    // a game without a view has no screen
     EXPECT_EQ(creator::getScreenWidth(), 0.f);
-    EXPECT_TRUE(out.contains("no effect operations"));
 }
 
 } // namespace

@@ -73,3 +73,17 @@ TEST(MeshBoneCurvePose, ChainWithABoneNoMotorDrivesIsLeftUnkeyed)
     fixBoneChainToCurve(group, &rig.entity, 0, 0.f, 0);
     EXPECT_FALSE(rig.entity.getBoneCacheManager()->isFrameReady(0));
 }
+
+TEST(MeshBoneCurvePose, FixingAChainKeysItsFKMotorsWhereTheBonesStand)
+{
+    fkRig rig;
+    boneChainGroup group;
+    std::string error;
+    ASSERT_TRUE(group.addBones(rig.r.root, {rig.arm}, error));
+    // The arm dragged to point down, not yet keyed.
+    rig.arm->setWorldEndPt(glm::vec4(2.f, -4.f, 0.f, 1.f));
+    fixBoneChainToCurve(group, &rig.entity, 0, 0.f, 0);
+    const auto posed = rig.entity.getBoneCacheManager()->retrieveSingleBoneValueAtTime("arm", 0.f);
+    EXPECT_NEAR(posed.second.x, 2.f, 1e-3f);
+    EXPECT_NEAR(posed.second.y, -4.f, 1e-3f);
+}

@@ -6,6 +6,7 @@
 #include "EngineCore/mesh/meshRenderBoneComposition.h"
 #include "EngineCore/mesh/meshTriPackage.h"
 #include "EngineCore/motors/deform/meshLayerMotor.h"
+#include "EngineCore/motors/deform/meshOpacityMotor.h"
 #include "EngineCore/render/renderManager.h"
 #include "EngineCore/render/shaderManager.h"
 #include "EngineCore/render/textureUtil.h"
@@ -28,12 +29,15 @@ namespace {
 
 glm::vec4 pt(float x, float y) { return glm::vec4(x, y, 0.f, 1.f); }
 
-// A square package of the given corners, two counter-clockwise triangles,
-// UVs in a 64-unit image, weighed fully on "root".
-meshTriPackage* makeSquare(const std::string& name, int32_t tag, float x0, float y0, float x1, float y1)
+// A square package of the given corners, two counter-clockwise triangles
+// (clockwise when asked), UVs in a 64-unit image, weighed fully on "root".
+meshTriPackage* makeSquare(const std::string& name, int32_t tag, float x0, float y0, float x1, float y1,
+                           bool clockwise = false)
 {
     std::vector<glm::vec2> corners{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-    auto* package = new meshTriPackage(name, corners, {0, 1, 2, 0, 2, 3}, glm::vec2(1.f / 64.f), false);
+    const std::vector<int32_t> triangles =
+        clockwise ? std::vector<int32_t>{0, 2, 1, 0, 3, 2} : std::vector<int32_t>{0, 1, 2, 0, 2, 3};
+    auto* package = new meshTriPackage(name, corners, triangles, glm::vec2(1.f / 64.f), false);
     package->setTagId(tag);
     package->getWeights("root") = std::vector<float>(4, 1.f);
     return package;
@@ -46,11 +50,11 @@ struct characterRig {
     std::vector<std::unique_ptr<meshTriPackage>> packages;
     std::unique_ptr<meshSimpleRenderRig> rig;
 
-    characterRig(float backX0 = 16.f, float frontX0 = 28.f, float size = 20.f)
+    characterRig(float backX0 = 16.f, float frontX0 = 28.f, float size = 20.f, bool clockwise = false)
     {
         root->computeRestParentTransforms();
-        packages.emplace_back(makeSquare("back", 1, backX0, 20.f, backX0 + size, 20.f + size));
-        packages.emplace_back(makeSquare("front", 2, frontX0, 20.f, frontX0 + size, 20.f + size));
+        packages.emplace_back(makeSquare("back", 1, backX0, 20.f, backX0 + size, 20.f + size, clockwise));
+        packages.emplace_back(makeSquare("front", 2, frontX0, 20.f, frontX0 + size, 20.f + size, clockwise));
         rig = std::make_unique<meshSimpleRenderRig>(
             std::vector<meshTriPackage*>{packages[0].get(), packages[1].get()}, root.get());
     }
@@ -458,4 +462,71 @@ TEST(lightingSettings, PathChoiceFallsBackWhenAMapOrProgramIsMissing)
         lighting.specularTexture = c.specular ? map : nullptr;
         EXPECT_EQ(lighting.choosePath(), c.expected) << &c - cases;
     }
+}
+
+TEST(renderPoseMeshEntity, BindingManagersGivesEveryRegionAnOpacityMotor)
+{
+    characterRig rig;
+    renderPoseMeshEntity entity(nullptr, nullptr);
+    rig.build(entity);
+    meshOpacityMotorManager opacities;
+    entity.setOpacityMotorManager(&opacities);
+    entity.bindMotorManagers();
+    ASSERT_EQ(opacities.getMotors().size(), 2u);
+    EXPECT_NE(opacities.getMotorForRegion(regionNamed(entity, "back")), nullptr);
+    EXPECT_NE(opacities.getMotorForRegion(regionNamed(entity, "front")), nullptr);
+}
+
+TEST_F(poseMeshDrawTest, ClockwiseTrianglesShowOnlyWithCullingOff)
+{
+    characterRig rig(16.f, 28.f, 20.f, true);
+    renderPoseMeshEntity* character = addCharacter(rig);
+    frame();
+    EXPECT_EQ(unpack(gl->readPixel(20, 30)).r, 0);
+    character->setCullFaces(false);
+    frame();
+    EXPECT_EQ(unpack(gl->readPixel(20, 30)).r, 255);
+}
+
+TEST(renderPoseMeshEntity, CopyRebuiltFromARigOwnsItsOwnCaches)
+{
+    characterRig rig;
+    renderPoseMeshEntity source(nullptr, nullptr);
+    rig.build(source);
+    {
+        renderPoseMeshEntity copy(nullptr, nullptr);
+        copy.copyFrom(source);
+        EXPECT_EQ(copy.getBoneCacheManager(), source.getBoneCacheManager());
+        rig.build(copy);
+        EXPECT_FALSE(copy.sharesData);
+        EXPECT_NE(copy.getBoneCacheManager(), source.getBoneCacheManager());
+        EXPECT_NE(copy.getRenderPoints(), source.getRenderPoints());
+    }
+    // The source's caches and buffers survived the copy.
+    source.getBoneCacheManager()->init(0, 1);
+    source.update(nullptr);
+    EXPECT_FLOAT_EQ(source.getRenderPoints()[0], 16.f);
+}
+
+TEST(renderPoseMeshEntity, FastAndFullSkinningPoseTheCharacterAlike)
+{
+    characterRig rig;
+    renderPoseMeshEntity full(nullptr, nullptr);
+    renderPoseMeshEntity fast(nullptr, nullptr);
+    rig.build(full);
+    rig.build(fast);
+    fast.setUseFastSkinning(true);
+    // The root turned a quarter turn about (5, 0) and moved up by 3.
+    for (renderPoseMeshEntity* entity : {&full, &fast}) {
+        rig.root->setWorldStartPt(pt(5, 3));
+        rig.root->setWorldEndPt(pt(5, 13));
+        entity->update(nullptr);
+    }
+    for (int i = 0; i < full.getNumPoints(); ++i) {
+        EXPECT_NEAR(fast.getRenderPoints()[3 * i], full.getRenderPoints()[3 * i], 1e-3f) << i;
+        EXPECT_NEAR(fast.getRenderPoints()[3 * i + 1], full.getRenderPoints()[3 * i + 1], 1e-3f) << i;
+    }
+    // Rest point (16, 20) turned about (0, 0) by 90 degrees, then moved to (5, 3).
+    EXPECT_NEAR(full.getRenderPoints()[0], 5.f - 20.f, 1e-3f);
+    EXPECT_NEAR(full.getRenderPoints()[1], 3.f + 16.f, 1e-3f);
 }
