@@ -1,6 +1,7 @@
 #include "EngineCore/animation/archiverDoc.h"
 
 #include "EngineCore/animation/engineUtil.h"
+#include "EngineCore/animation/json/jsonParse.h"
 #include "platform/codec/fastlzCodec.h"
 
 
@@ -92,8 +93,8 @@ bool archiverDoc::readFile(const std::string& archivePath)
         return false;
     }
     rapidjson::Document parsed;
-    parsed.Parse(text.data(), text.size());
-    if (parsed.HasParseError() || !parsed.IsObject()) {
+    std::string error;
+    if (!dataExSerialize::parseJson(parsed, text, error) || !parsed.IsObject()) {
         std::cout << "archiverDoc::readFile() - ERROR! Archive file does not hold a JSON object: " << archivePath
                   << std::endl;
         return false;

@@ -1,6 +1,6 @@
 #include "EngineCore/animation/dataHolder.h"
 
-#include "EngineCore/animation/json/rapidjsonConfig.h"
+#include "EngineCore/animation/json/jsonParse.h"
 #include <rapidjson/prettywriter.h>
 
 #include <fstream>
@@ -121,8 +121,8 @@ bool dataHolder::fromJson(const std::string& text, dataAttributeHolder& holder)
         return true;
     }
     rapidjson::Document doc;
-    doc.Parse(text.data(), text.size());
-    if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("attributes") || !doc["attributes"].IsArray()) {
+    std::string error;
+    if (!dataExSerialize::parseJson(doc, text, error) || !doc.IsObject() || !doc.HasMember("attributes") || !doc["attributes"].IsArray()) {
         return false;
     }
     for (const auto& e : doc["attributes"].GetArray()) {

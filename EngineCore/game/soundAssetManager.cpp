@@ -1,6 +1,7 @@
 #include "EngineCore/game/soundAssetManager.h"
 
 #include "EngineCore/animation/engineUtil.h"
+#include "EngineCore/animation/json/jsonParse.h"
 
 #include <climits>
 #include <cstdio>
@@ -150,11 +151,9 @@ void soundAssetManager::readSounds(const std::string& path)
     }
     const std::string text = readFileToString(path);
     rapidjson::Document parsed;
-    parsed.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
-    if (parsed.HasParseError()) {
-        std::cout << "soundAssetManager::readSounds() - ERROR! " << path << " is not JSON: "
-                  << rapidjson::GetParseError_En(parsed.GetParseError()) << " at offset " << parsed.GetErrorOffset()
-                  << std::endl;
+    std::string error;
+    if (!dataExSerialize::parseJson(parsed, text, error)) {
+        std::cout << "soundAssetManager::readSounds() - ERROR! " << path << " is not JSON: " << error << std::endl;
         return;
     }
     document.Swap(parsed);

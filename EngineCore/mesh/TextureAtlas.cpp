@@ -2,6 +2,7 @@
 
 #include "EngineCore/animation/engineUtil.h"
 #include "EngineCore/animation/json/dataExSerialize.h"
+#include "EngineCore/animation/json/jsonParse.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,8 +11,6 @@
 namespace TextureAtlas {
 
 namespace {
-
-constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
 
 const char* const kMemberKeys[] = {"img_id", "width", "height", "x", "y", "tag_id"};
 
@@ -339,8 +338,8 @@ bool Container::parseLayout(const std::string& path, layout& out) const
     }
     const std::string text = readFileToString(path);
     rapidjson::Document doc;
-    doc.Parse<kParseFlags>(text.c_str(), text.size());
-    if (doc.HasParseError() || !doc.IsObject()) {
+    std::string error;
+    if (!dataExSerialize::parseJson(doc, text, error) || !doc.IsObject()) {
         std::printf("Container::readJSON() - ERROR! %s does not hold a JSON object!\n", path.c_str());
         return false;
     }

@@ -3,6 +3,7 @@
 #include "EngineCore/animation/engineUtil.h"
 #include "EngineCore/animation/geometryUtil.h"
 #include "EngineCore/animation/json/dataExSerialize.h"
+#include "EngineCore/animation/json/jsonParse.h"
 #include "EngineCore/mesh/meshBone.h"
 #include "EngineCore/mesh/meshBoneUtil.h"
 
@@ -13,8 +14,6 @@
 using namespace dataExSerialize;
 
 namespace {
-
-constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
 
 struct readBone {
     std::unique_ptr<meshBone> bone;
@@ -186,10 +185,9 @@ bool meshBoneTemplate::readFromFile(const std::string& path)
     }
     const std::string text = readFileToString(path);
     rapidjson::Document doc;
-    doc.Parse<kParseFlags>(text.c_str(), text.size());
-    if (doc.HasParseError()) {
-        std::printf("meshBoneTemplate::readFromFile() - ERROR! %s is not JSON: %s at offset %zu\n", path.c_str(),
-                    rapidjson::GetParseError_En(doc.GetParseError()), doc.GetErrorOffset());
+    std::string error;
+    if (!parseJson(doc, text, error)) {
+        std::printf("meshBoneTemplate::readFromFile() - ERROR! %s is not JSON: %s\n", path.c_str(), error.c_str());
         return false;
     }
     if (!doc.IsObject()) {

@@ -3,7 +3,8 @@
 #include "platform/fileio/atomicFile.h"
 
 #include <png.h>
-#include <stb_image.h>
+#include <spng.h>
+#include <turbojpeg.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,7 +21,7 @@
 
 namespace {
 
-void premultiply(unsigned char* pixels, size_t count)
+void premultiplyRow(unsigned char* pixels, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
         unsigned char* p = pixels + i * 4;
@@ -123,30 +124,212 @@ bool encodePNG(const unsigned char* pixels, int width, int height, std::vector<u
 
 } // namespace
 
+namespace {
+
+enum class imageKind { png, jpeg, other };
+
+imageKind kindOf(const std::vector<unsigned char>& bytes)
+{
+    static const unsigned char pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), pngSignature, 8) == 0) {
+        return imageKind::png;
+    }
+    if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
+        return imageKind::jpeg;
+    }
+    return imageKind::other;
+}
+
+// The whole file, or false when it cannot be read. Files are read whole
+// because both decoders work from memory.
+bool readWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(info.st_size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(done);
+    return true;
+}
+
+bool sizeAllowed(uint32_t w, uint32_t h)
+{
+    return w <= static_cast<uint32_t>(kMaxAppleImageSide) && h <= static_cast<uint32_t>(kMaxAppleImageSide);
+}
+
+struct spngContext {
+    spng_ctx* ctx = spng_ctx_new(0);
+    ~spngContext() { spng_ctx_free(ctx); }
+};
+
+// PNG through libspng, row by row, each row premultiplied as it arrives
+// (interlaced images arrive in passes, so they are premultiplied once at the
+// end). Null, with the reason, when the file is damaged or too large.
+unsigned char* decodePNG(const std::vector<unsigned char>& bytes, uint32_t& w, uint32_t& h, std::string& error)
+{
+    spngContext c;
+    if (!c.ctx) {
+        error = "cannot create the PNG decoder";
+        return nullptr;
+    }
+    spng_ihdr ihdr;
+    int status = spng_set_png_buffer(c.ctx, bytes.data(), bytes.size());
+    if (status == 0) {
+        // ancillary chunks (text, profiles) need no more than a few megabytes
+        status = spng_set_chunk_limits(c.ctx, size_t(1) << 24, size_t(1) << 26);
+    }
+    if (status == 0) {
+        status = spng_get_ihdr(c.ctx, &ihdr);
+    }
+    if (status != 0) {
+        error = spng_strerror(status);
+        return nullptr;
+    }
+    w = ihdr.width;
+    h = ihdr.height;
+    if (!sizeAllowed(w, h)) {
+        error = "too large";
+        return nullptr;
+    }
+    const size_t stride = static_cast<size_t>(w) * 4;
+    auto* pixels = static_cast<unsigned char*>(std::malloc(stride * h));
+    if (!pixels) {
+        error = "out of memory";
+        return nullptr;
+    }
+    status = spng_decode_image(c.ctx, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE);
+    const bool interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
+    while (status == 0) {
+        spng_row_info row;
+        status = spng_get_row_info(c.ctx, &row);
+        if (status != 0 || row.row_num >= h) {
+            break;
+        }
+        unsigned char* out = pixels + stride * row.row_num;
+        status = spng_decode_row(c.ctx, out, stride);
+        if ((status == 0 || status == SPNG_EOI) && !interlaced) {
+            premultiplyRow(out, w);
+        }
+    }
+    if (status != SPNG_EOI) {
+        std::free(pixels);
+        error = spng_strerror(status);
+        return nullptr;
+    }
+    if (interlaced) {
+        premultiplyRow(pixels, static_cast<size_t>(w) * h);
+    }
+    return pixels;
+}
+
+struct turboHandle {
+    tjhandle handle = tjInitDecompress();
+    ~turboHandle()
+    {
+        if (handle) tjDestroy(handle);
+    }
+};
+
+// JPEG through libjpeg-turbo straight into RGBA (always opaque, so nothing to
+// premultiply). Recoverable damage (a truncated scan) still gives an image,
+// as other viewers show one; a fatal error gives null.
+unsigned char* decodeJPEG(const std::vector<unsigned char>& bytes, uint32_t& w, uint32_t& h, std::string& error)
+{
+    turboHandle t;
+    if (!t.handle) {
+        error = "cannot create the JPEG decoder";
+        return nullptr;
+    }
+    int jw = 0;
+    int jh = 0;
+    int subsampling = 0;
+    int colorspace = 0;
+    if (tjDecompressHeader3(t.handle, bytes.data(), static_cast<unsigned long>(bytes.size()), &jw, &jh,
+                            &subsampling, &colorspace) != 0 ||
+        jw <= 0 || jh <= 0) {
+        error = tjGetErrorStr2(t.handle);
+        return nullptr;
+    }
+    w = static_cast<uint32_t>(jw);
+    h = static_cast<uint32_t>(jh);
+    if (!sizeAllowed(w, h)) {
+        error = "too large";
+        return nullptr;
+    }
+    auto* pixels = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(w) * 4 * h));
+    if (!pixels) {
+        error = "out of memory";
+        return nullptr;
+    }
+    if (tjDecompress2(t.handle, bytes.data(), static_cast<unsigned long>(bytes.size()), pixels, jw, 0, jh, TJPF_RGBA,
+                      0) != 0 &&
+        tjGetErrorCode(t.handle) != TJERR_WARNING) {
+        std::free(pixels);
+        error = tjGetErrorStr2(t.handle);
+        return nullptr;
+    }
+    return pixels;
+}
+
+} // namespace
+
 unsigned char* loadAppleImage(const std::string& path, int& width, int& height)
 {
     width = 0;
     height = 0;
-    int w = 0;
-    int h = 0;
-    int channels = 0;
-    unsigned char* pixels = stbi_load(path.c_str(), &w, &h, &channels, 4);
-    if (!pixels || w <= 0 || h <= 0) {
-        if (pixels) {
-            stbi_image_free(pixels);
+    std::vector<unsigned char> bytes;
+    if (!readWholeFile(path, bytes) || bytes.empty()) {
+        std::cout << "ERROR! loadAppleImage- Cannot load image: " << path << std::endl;
+        return nullptr;
+    }
+    uint32_t w = 0;
+    uint32_t h = 0;
+    std::string error;
+    unsigned char* pixels = nullptr;
+    switch (kindOf(bytes)) {
+    case imageKind::png:
+        pixels = decodePNG(bytes, w, h, error);
+        break;
+    case imageKind::jpeg:
+        pixels = decodeJPEG(bytes, w, h, error);
+        break;
+    case imageKind::other:
+        error = "not a PNG or JPEG file";
+        break;
+    }
+    if (!pixels) {
+        if (error == "too large") {
+            std::cout << "ERROR! loadAppleImage- Image of " << w << " x " << h << " pixels is larger than "
+                      << kMaxAppleImageSide << " x " << kMaxAppleImageSide << ": " << path << std::endl;
         }
         std::cout << "ERROR! loadAppleImage- Cannot load image: " << path << std::endl;
         return nullptr;
     }
-    width = w;
-    height = h;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
     if (w < 2 || h < 2) {
-        stbi_image_free(pixels);
+        std::free(pixels);
         std::cout << "ERROR! getRawBitmapData() could not load image! (width < 2) || (height < 2)!" << std::endl;
         return nullptr;
     }
-    // stb_image allocates with malloc, so the buffer is the caller's to free().
-    premultiply(pixels, static_cast<size_t>(w) * static_cast<size_t>(h));
     return pixels;
 }
 

@@ -10,11 +10,16 @@
 #include <cstdint>
 #include <string>
 
-// Decodes PNG (and JPEG, BMP, GIF, TGA, PSD, PNM, HDR) into a premultiplied
-// RGBA8 buffer allocated with malloc; the caller releases it with free().
-// On failure returns null after printing the reason. width and height are 0
-// when the file cannot be decoded at all; an image smaller than 2 pixels in
-// either direction reports its real size and gives null.
+// Largest width or height loadAppleImage decodes (a 1 GiB buffer); larger
+// images are refused from their header, before anything is allocated.
+constexpr int kMaxAppleImageSide = 16384;
+
+// Decodes a PNG or JPEG file (told apart by content, not by name) into a
+// premultiplied RGBA8 buffer allocated with malloc; the caller releases it
+// with free(). Other formats are refused. On failure returns null after
+// printing the reason. width and height are 0 when the file cannot be decoded
+// at all (or is larger than kMaxAppleImageSide); an image smaller than 2
+// pixels in either direction reports its real size and gives null.
 unsigned char* loadAppleImage(const std::string& path, int& width, int& height);
 
 // Encodes a premultiplied RGBA8 buffer (un-premultiplied first) as a PNG file,

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vxtest {
 
@@ -36,6 +38,24 @@ inline std::string memberText(const std::string& json)
 {
     const size_t at = json.find("\"node\":");
     return at == std::string::npos ? std::string() : json.substr(at + 7, json.size() - at - 8);
+}
+
+// Texts that once crashed or hung a JSON reader, as (what, text): numbers
+// RapidJSON's full-precision path misreads or reads out of bounds, an exponent
+// that overflows its arithmetic, and nesting deep enough to overflow a
+// recursive parser. Every reader must refuse or read them without harm.
+inline std::vector<std::pair<std::string, std::string>> hostileJsonTexts()
+{
+    std::string objects;
+    for (int i = 0; i < 5000; ++i) objects += "{\"a\":";
+    objects += "1" + std::string(5000, '}');
+    return {
+        {"twenty digits, tiny exponent", "[1.7777777777777777777e-330]"},
+        {"eighteen digits, tiny exponent", "{\"a\":1.77777777777777777e-330}"},
+        {"huge exponent", "{\"a\":0.0000001e-99999999999}"},
+        {"two million brackets", std::string(2000000, '[') + std::string(2000000, ']')},
+        {"deep objects", objects},
+    };
 }
 
 } // namespace vxtest

@@ -1,43 +1,13 @@
 #include "EngineCore/animation/engineUtil.h"
 #include "EngineCore/animation/json/dataExSerialize.h"
+#include "EngineCore/animation/json/jsonParse.h"
 
 #include <cstdlib>
 #include <iostream>
 
 namespace dataExSerialize {
 
-// Iterative parsing keeps deeply nested input off the call stack; full
-// precision makes every written double read back to the same bits, so a
-// written document re-reads and re-writes byte for byte.
-static constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
-
-// Engine documents nest a dozen levels; serialising walks the tree
-// recursively, so deeper text is refused when it is read rather than
-// overflowing the stack when it is saved again.
-static constexpr int kMaxNestingDepth = 1000;
-
 namespace {
-
-// True when brackets outside strings nest deeper than maxDepth.
-bool nestsTooDeeply(const std::string& text, int maxDepth)
-{
-    int depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > maxDepth) return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
 
 // Serialises a value; false when RapidJSON refuses it (a NaN put in by hand,
 // a failed library check).
@@ -118,10 +88,8 @@ void baseNode::prepareWrite(bool useSource, const std::vector<std::string>& name
     bool fromSource = false;
     if (useSource && !sourceText.empty()) {
         rapidjson::Document parsed;
-        if (!nestsTooDeeply(sourceText, kMaxNestingDepth)) {
-            parsed.Parse<kParseFlags>(sourceText.c_str(), sourceText.size());
-        }
-        if (!parsed.HasParseError() && parsed.IsObject()) {
+        std::string error;
+        if (parseJson(parsed, sourceText, error) && parsed.IsObject()) {
             document.Swap(parsed);
             writeString(document, document, "character_img_base_filename", imageBaseFilename);
             fromSource = true;
@@ -249,17 +217,10 @@ bool baseNode::readFromString(const std::string& text)
         clearDocument();
         return false;
     }
-    if (nestsTooDeeply(text, kMaxNestingDepth)) {
-        std::cout << "baseNode::readFromString() - ERROR! JSON nested deeper than " << kMaxNestingDepth
-                  << " levels" << std::endl;
-        return false;
-    }
     rapidjson::Document parsed;
-    parsed.Parse<kParseFlags>(text.c_str(), text.size());
-    if (parsed.HasParseError()) {
-        std::cout << "baseNode::readFromString() - ERROR! JSON parse error: "
-                  << rapidjson::GetParseError_En(parsed.GetParseError()) << " at offset " << parsed.GetErrorOffset()
-                  << std::endl;
+    std::string error;
+    if (!parseJson(parsed, text, error)) {
+        std::cout << "baseNode::readFromString() - ERROR! " << error << std::endl;
         return false;
     }
     document.Swap(parsed);

@@ -1,6 +1,7 @@
 #include "EngineCore/animation/archiverDoc.h"
 #include "EngineCore/animation/engineUtil.h"
 #include "platform/codec/fastlzCodec.h"
+#include "tests/support/jsonTestSupport.h"
 #include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
@@ -407,5 +408,27 @@ TEST(archiverDoc, RandomlyDamagedArchivesNeverCrashTheReader)
         }
         a.getChangeDates();
         a.getChangeData(0);
+    }
+}
+
+TEST(archiverDoc, HostileJsonInAnIntactBlockReadsAsNoArchive)
+{
+    project p;
+    for (const auto& [what, text] : vxtest::hostileJsonTexts()) {
+        SCOPED_TRACE(what);
+        std::string json = "{\"BASE_KEY\":" + text + "}";
+        json.push_back('\0');
+        std::vector<uint8_t> bytes(8);
+        const int32_t length = int32_t(json.size());
+        for (int i = 0; i < 4; ++i) {
+            bytes[i] = uint8_t(uint32_t(archiverDoc::archiveMagic) >> (8 * i));
+            bytes[4 + i] = uint8_t(uint32_t(length) >> (8 * i));
+        }
+        const std::vector<uint8_t> block = fastlzCompress(2, json.data(), json.size());
+        bytes.insert(bytes.end(), block.begin(), block.end());
+        writeBytes(p.archive, bytes);
+        archiverDoc a;
+        vxtest::StdoutCapture out;
+        EXPECT_FALSE(a.readFile(p.archive));
     }
 }

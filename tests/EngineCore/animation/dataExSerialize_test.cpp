@@ -1,4 +1,5 @@
 #include "EngineCore/animation/json/dataExSerialize.h"
+#include "tests/support/jsonTestSupport.h"
 #include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
@@ -564,4 +565,28 @@ TEST(dataExSerializeDeathTest, BasePrepareWriteStopsTheProgram)
             prepareNodeWrite(&node, doc);
         },
         "");
+}
+
+TEST(dataExSerialize, HostileDocumentsAndSourceTextsAreReadSafelyOrRefused)
+{
+    for (const auto& [what, text] : vxtest::hostileJsonTexts()) {
+        SCOPED_TRACE(what);
+        baseNode base(1, "c");
+        vxtest::StdoutCapture out;
+        const bool read = base.readFromString(text);
+        base.setSourceText("{\"k\":" + text + "}");
+        base.prepareWrite(true, {});
+        const std::string printed = out.text();
+        if (read) {
+            EXPECT_EQ(base.getSourceText(), "{\"k\":" + text + "}");
+        } else {
+            EXPECT_NE(printed.find("baseNode::readFromString() - ERROR! "), std::string::npos);
+        }
+        EXPECT_TRUE(base.getDocument().IsObject());
+    }
+    // the misread number comes back as the tiny positive value it is
+    baseNode base(1, "c");
+    ASSERT_TRUE(base.readFromString("{\"a\":1.77777777777777777e-330}"));
+    EXPECT_GE(base.getDocument()["a"].GetDouble(), 0.0);
+    EXPECT_LT(base.getDocument()["a"].GetDouble(), 1e-300);
 }

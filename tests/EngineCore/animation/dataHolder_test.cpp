@@ -1,6 +1,7 @@
 #include "EngineCore/animation/animateCue.h"
 #include "EngineCore/animation/basicDataAttribute.h"
 #include "EngineCore/animation/dataHolder.h"
+#include "tests/support/jsonTestSupport.h"
 #include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
@@ -266,4 +267,12 @@ TEST(dataHolder, CopyFromSourcesCopiesAndPublishes)
     EXPECT_EQ(target->angle2, 12.f);
     EXPECT_EQ(target->getAngle(), 12.f);
     EXPECT_EQ(dynamic_cast<floatDataAttribute*>(h.getAttributeHolder()->findAttribute("dst.angle2"))->value, 12.f);
+}
+
+TEST(dataHolder, HostileJsonIsRefusedWithoutHarm)
+{
+    for (const auto& [what, text] : vxtest::hostileJsonTexts()) {
+        dataAttributeHolder holder;
+        EXPECT_FALSE(dataHolder::fromJson(text, holder)) << what;
+    }
 }

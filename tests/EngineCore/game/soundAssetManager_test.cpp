@@ -1,5 +1,6 @@
 #include "EngineCore/game/soundAssetManager.h"
 
+#include "tests/support/jsonTestSupport.h"
 #include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
@@ -299,4 +300,17 @@ TEST(soundAssetManager, ClearingForANewProjectForgetsThePreviousSounds)
     EXPECT_EQ(shared.nextSoundId(), 1);
     ASSERT_TRUE(shared.writeSounds(second.list()));
     EXPECT_FALSE(std::filesystem::exists(second.list()));
+}
+
+TEST(soundAssetManager, HostileSoundListsReadAsNoSounds)
+{
+    for (const auto& [what, text] : vxtest::hostileJsonTexts()) {
+        soundProject p;
+        vxtest::writeFile(p.list(), "{\"sounds\":{\"1\":{\"name\":" + text + ",\"filename\":\"vellix_sound_1.wav\"}}}");
+        {
+            vxtest::StdoutCapture out;
+            p.assets.readSounds(p.list());
+        }
+        EXPECT_TRUE(p.assets.getSounds().empty()) << what;
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "EngineCore/animation/engineUtil.h"
 #include "platform/image/appleImage.h"
+#include "tests/support/jsonTestSupport.h"
 #include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
@@ -288,4 +289,30 @@ TEST(textureAtlas, LayoutWithoutMemberListKeepsTheMembers)
     EXPECT_EQ(atlas.getWidth(), 16);
     EXPECT_EQ(atlas.getImage()->getWidth(), 16);
     EXPECT_EQ(atlas.getImgIdCounter(), 9);
+}
+
+TEST(textureAtlas, HostileJsonIsReadSafelyOrRefused)
+{
+    vxtest::TempDir dir;
+    for (const auto& [what, text] : vxtest::hostileJsonTexts()) {
+        {
+            ASSERT_TRUE(vxtest::writeFile(dir.file("a.json"), text));
+            Container atlas(32);
+            vxtest::StdoutCapture out;
+            atlas.readJSON(dir.file("a.json"));
+        }
+        {
+            // a member holding the text is refused whole
+            ASSERT_TRUE(vxtest::writeFile(dir.file("a.json"),
+                                          "{\"width\":16,\"height\":16,\"MemberList\":[{\"img_id\":1,\"x\":" + text + "}]}"));
+            Container atlas(32);
+            bool read;
+            {
+                vxtest::StdoutCapture out;
+                read = atlas.readJSON(dir.file("a.json"));
+            }
+            EXPECT_FALSE(read) << what;
+            EXPECT_EQ(atlas.getWidth(), 32) << what;
+        }
+    }
 }

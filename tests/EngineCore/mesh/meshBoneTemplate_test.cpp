@@ -2,6 +2,7 @@
 
 #include "EngineCore/animation/engineUtil.h"
 #include "EngineCore/mesh/meshBone.h"
+#include "tests/support/jsonTestSupport.h"
 #include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
@@ -264,4 +265,24 @@ TEST(meshBoneTemplate, BodyPartTagsAndAssignments)
     EXPECT_EQ(tmpl.getBoneBodyPart("upper_arm_L"), "");
     tmpl.removeBoneBodyPart("head");
     EXPECT_EQ(tmpl.getUsedBodyParts(), (std::unordered_set<std::string>{"tail"}));
+}
+
+TEST(meshBoneTemplate, HostileJsonIsReadSafelyOrRefused)
+{
+    vxtest::TempDir dir;
+    const std::string bone = R"("name":"b","restParentMat":[],"localRestEndPt":[1,0],"id":1,"children":[])";
+    for (const auto& [what, text] : vxtest::hostileJsonTexts()) {
+        for (const std::string& file : {text, "{\"all_bones\":{\"1\":{" + bone + ",\"localRestStartPt\":" + text + "}}}"}) {
+            boneTree tree;
+            buildSkeleton(tree);
+            meshBoneTemplate reader(tree.root);
+            ASSERT_TRUE(vxtest::writeFile(dir.file("t.vlxRig"), file));
+            vxtest::StdoutCapture out;
+            if (!reader.readFromFile(dir.file("t.vlxRig"))) {
+                const std::string printed = out.text();
+                EXPECT_NE(printed.find("ERROR!"), std::string::npos) << what;
+                EXPECT_EQ(reader.getRoot(), tree.root) << what;
+            }
+        }
+    }
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <turbojpeg.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -93,24 +95,148 @@ TEST(loadAppleImage, DecodesTopRowFirstWithPremultipliedAlpha)
     EXPECT_EQ(getPixelRGBA(buf.get(), 0, 0, 3, 2), 0xFF0000FFu);
 }
 
-TEST(loadAppleImage, DecodesOtherFormatsThanPNG)
+TEST(loadAppleImage, DecodesJpegAsOpaquePixels)
 {
     vxtest::TempDir dir;
-    // binary PPM: 2 x 2, no alpha, so every pixel comes out opaque
-    std::string ppm = "P6\n2 2\n255\n";
-    const unsigned char rgb[] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
-    ppm.append(reinterpret_cast<const char*>(rgb), sizeof(rgb));
-    ASSERT_TRUE(vxtest::writeFile(dir.file("a.ppm"), ppm));
+    // 8 x 8 of one flat colour survives JPEG coding within a step or two
+    std::vector<unsigned char> rgb(8 * 8 * 3);
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+        rgb[i] = 200;
+        rgb[i + 1] = 100;
+        rgb[i + 2] = 50;
+    }
+    tjhandle t = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(tjCompress2(t, rgb.data(), 8, 0, 8, TJPF_RGB, &jpeg, &size, TJSAMP_444, 95, 0), 0);
+    const std::string bytes(reinterpret_cast<const char*>(jpeg), size);
+    tjFree(jpeg);
+    tjDestroy(t);
+    // named .png on purpose: the content decides the decoder
+    ASSERT_TRUE(vxtest::writeFile(dir.file("photo.png"), bytes));
 
     int w = 0, h = 0;
-    pixelBuffer buf(loadAppleImage(dir.file("a.ppm"), w, h));
+    pixelBuffer buf(loadAppleImage(dir.file("photo.png"), w, h));
     ASSERT_TRUE(buf);
-    EXPECT_EQ(w, 2);
-    EXPECT_EQ(h, 2);
-    rgba last = pixelAt(buf.get(), w, 1, 1);
-    EXPECT_EQ(last.r, 100);
-    EXPECT_EQ(last.b, 120);
-    EXPECT_EQ(last.a, 255);
+    EXPECT_EQ(w, 8);
+    EXPECT_EQ(h, 8);
+    const rgba p = pixelAt(buf.get(), w, 7, 7);
+    EXPECT_NEAR(p.r, 200, 2);
+    EXPECT_NEAR(p.g, 100, 2);
+    EXPECT_NEAR(p.b, 50, 2);
+    EXPECT_EQ(p.a, 255);
+
+    // a cut-off scan still decodes (the rest is filled in); a cut-off header does not
+    ASSERT_TRUE(vxtest::writeFile(dir.file("cut.jpg"), bytes.substr(0, bytes.size() - 40)));
+    ASSERT_TRUE(vxtest::writeFile(dir.file("head.jpg"), bytes.substr(0, 30)));
+    vxtest::StdoutCapture out;
+    pixelBuffer cut(loadAppleImage(dir.file("cut.jpg"), w, h));
+    pixelBuffer head(loadAppleImage(dir.file("head.jpg"), w, h));
+    EXPECT_FALSE(head);
+    EXPECT_TRUE(out.contains("ERROR! loadAppleImage- Cannot load image: " + dir.file("head.jpg")));
+}
+
+TEST(loadAppleImage, OtherFormatsAreRefused)
+{
+    vxtest::TempDir dir;
+    // binary PPM, 2 x 2; and a BMP header declaring 16 x 9,568,272 pixels
+    std::string ppm = "P6\n2 2\n255\n" + std::string(12, '\x40');
+    std::string bmp = "BM" + std::string(400, '\0');
+    const uint32_t bmpFields[] = {402, 0, 54, 40, 16, 9568272};
+    std::memcpy(&bmp[2], &bmpFields[0], 4);
+    std::memcpy(&bmp[10], &bmpFields[2], 16);
+    for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"a.ppm", ppm}, {"a.bmp", bmp}}) {
+        ASSERT_TRUE(vxtest::writeFile(dir.file(name), bytes));
+        vxtest::StdoutCapture out;
+        int w = 7, h = 7;
+        unsigned char* buf = loadAppleImage(dir.file(name), w, h);
+        const std::string printed = out.text();
+        EXPECT_EQ(buf, nullptr) << name;
+        std::free(buf);
+        EXPECT_EQ(w, 0) << name;
+        EXPECT_NE(printed.find("ERROR! loadAppleImage- Cannot load image: " + dir.file(name)), std::string::npos);
+    }
+}
+
+namespace {
+
+// A PNG signature and IHDR chunk (CRC included) claiming w x h, then one
+// empty IDAT and IEND: the header alone is valid.
+std::string pngHeaderOnly(uint32_t w, uint32_t h)
+{
+    auto be32 = [](uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    auto chunk = [&](const std::string& type, const std::string& data) {
+        const std::string body = type + data;
+        const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size())));
+        return be32(uint32_t(data.size())) + body + be32(crc);
+    };
+    const std::string ihdr = be32(w) + be32(h) + std::string{8, 6, 0, 0, 0};
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", "") + chunk("IEND", "");
+}
+
+} // namespace
+
+TEST(loadAppleImage, ImagesBeyondTheSideLimitAreRefusedFromTheHeader)
+{
+    vxtest::TempDir dir;
+    for (const auto& [w, h] : {std::pair<uint32_t, uint32_t>{16385, 2}, {2, 16385}, {200000, 200000}}) {
+        ASSERT_TRUE(vxtest::writeFile(dir.file("big.png"), pngHeaderOnly(w, h)));
+        vxtest::StdoutCapture out;
+        int rw = 7, rh = 7;
+        unsigned char* buf = loadAppleImage(dir.file("big.png"), rw, rh);
+        const std::string printed = out.text();
+        EXPECT_EQ(buf, nullptr);
+        std::free(buf);
+        EXPECT_EQ(rw, 0);
+        EXPECT_NE(printed.find("ERROR! loadAppleImage- Image of " + std::to_string(w) + " x " + std::to_string(h) +
+                               " pixels is larger than 16384 x 16384: "),
+                  std::string::npos)
+            << printed;
+    }
+}
+
+TEST(loadAppleImage, InterlacedAnd16BitPngsDecodePremultiplied)
+{
+    vxtest::TempDir dir;
+    // 3 x 3, 16 bits a channel, Adam7: every pixel (x, y) = (x * 100, y * 100, 0) at alpha 128
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    FILE* f = std::fopen(dir.file("i.png").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, 3, 3, 16, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<std::vector<unsigned char>> rows(3, std::vector<unsigned char>(3 * 8));
+    std::vector<png_bytep> pointers;
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            unsigned char* p = rows[y].data() + x * 8;
+            p[0] = p[1] = static_cast<unsigned char>(x * 100);
+            p[2] = p[3] = static_cast<unsigned char>(y * 100);
+            p[4] = p[5] = 0;
+            p[6] = p[7] = 128;
+        }
+        pointers.push_back(rows[y].data());
+    }
+    png_write_image(png, pointers.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+
+    int w = 0, h = 0;
+    pixelBuffer buf(loadAppleImage(dir.file("i.png"), w, h));
+    ASSERT_TRUE(buf);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            const rgba p = pixelAt(buf.get(), w, x, y);
+            EXPECT_EQ(p.a, 128);
+            EXPECT_NEAR(p.r, x * 100 * 128 / 255, 1) << x << "," << y;
+            EXPECT_NEAR(p.g, y * 100 * 128 / 255, 1) << x << "," << y;
+        }
+    }
 }
 
 TEST(loadAppleImage, UndecodableFilesGiveNoPixelsAndZeroSize)

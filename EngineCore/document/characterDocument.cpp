@@ -1,0 +1,421 @@
+// The character document: one JSON object holding the whole character, used
+// for "character.qdf", the save's "tmp.qdf", a restored "restore.qdf", every
+// undo snapshot and the document text of the state.
+//
+// Members: header "name" "root", "type" "root", "comments", "version" 1,
+// "character_img_base_filename"; then "AnchorHolder", "AnimCaptureManager",
+// "AnimClips", "MeshBoneComposition", "MeshGrid", "MeshGuideMotorManager",
+// "MeshPathMotorManager", "PoseCaptureManager", and per clip
+// "BonesMotorManager.", "DeformMotorManager.", "ForceFieldMotorManager.",
+// "LayerMotorManager.", "OpacityMotorManager.", "UVMotorManager.",
+// "WarpMotorManager.", "soundMotorManager." followed by the clip name. A
+// document written afresh holds them in ascending byte order of their keys.
+
+#include "EngineCore/document/documentState.h"
+
+#include "EngineCore/animation/json/dataExSerialize.h"
+#include "EngineCore/game/soundAssetManager.h"
+#include "EngineCore/mesh/meshGrid.h"
+#include "EngineCore/mesh/meshTriPackage.h"
+#include "EngineCore/motors/bone/forceFieldMotorManager.h"
+#include "EngineCore/motors/bone/meshBonesMotorManager.h"
+#include "EngineCore/motors/bone/meshPathMotor.h"
+#include "EngineCore/motors/bone/soundMotor.h"
+#include "EngineCore/motors/deform/meshDeformMotorManager.h"
+#include "EngineCore/motors/deform/meshGuideMotor.h"
+#include "EngineCore/motors/deform/meshLayerMotor.h"
+#include "EngineCore/motors/deform/meshOpacityMotor.h"
+#include "EngineCore/motors/deform/meshUVMotorManager.h"
+#include "EngineCore/motors/deform/meshWarpMotorManager.h"
+
+#include <functional>
+#include <iostream>
+
+using namespace dataExSerialize;
+
+namespace EngineAppUtilities {
+
+namespace {
+
+const rapidjson::Value* findMember(const rapidjson::Value& object, const std::string& key)
+{
+    auto it = object.FindMember(rapidjson::StringRef(key.c_str(), static_cast<rapidjson::SizeType>(key.size())));
+    return it == object.MemberEnd() ? nullptr : &it->value;
+}
+
+// Runs one member's read; a failed RapidJSON check inside it refuses the
+// document instead of ending the program.
+bool runRead(const std::string& key, const std::function<void()>& read, std::string& error)
+{
+    try {
+        read();
+    } catch (const jsonError& e) {
+        error = "member " + key + " could not be read (" + e.what() + ")";
+        return false;
+    }
+    return true;
+}
+
+bool refuseRead(const std::string& function, const std::string& error, std::string* errorText)
+{
+    std::cout << "EngineAppUtilities::" << function << "() - ERROR! " << error << std::endl;
+    if (errorText) *errorText = error;
+    return false;
+}
+
+// The managers of one clip and the document-wide objects, read completely
+// before any of them replaces the state's.
+struct readDocumentParts {
+    std::unique_ptr<meshGrid> grid;
+    ownedBoneComposition rig;
+    std::unique_ptr<meshBonesMotorManager> bones;
+    std::unique_ptr<meshDeformMotorManager> deform;
+    std::unique_ptr<meshUVMotorManager> uv;
+    std::unique_ptr<meshOpacityMotorManager> opacity;
+    std::unique_ptr<meshPathMotorManager> paths;
+    std::unique_ptr<meshGuideMotorManager> guides;
+    std::unique_ptr<meshWarpMotorManager> warps;
+    std::unique_ptr<forceFieldMotorManager> forceFields;
+    std::shared_ptr<meshLayerMotorManager> layers;
+    std::unique_ptr<soundMotorManager> sounds;
+};
+
+} // namespace
+
+bool writeDocument(baseNode& node, bool light)
+{
+    documentState& s = state();
+    node.setImageBaseFilename(s.characterImageFilename);
+
+    meshAnimClipHolder clipHolder;
+    clipHolder.clips = s.animClips;
+    node.setSourceText(s.documentText);
+
+    soundMotorManager* sounds = getSoundMotorManager();
+    meshPathMotorManager* paths = getPathMotorManager();
+    meshGuideMotorManager* guides = getGuideMotorManager();
+    meshWarpMotorManager* warps = getWarpMotorManager();
+    meshLayerMotorManager* layers = getLayerMotorManager();
+    const bool writeGrid = s.grid && !light;
+    const bool writeRig = s.rig && !light;
+
+    node.addNode("AnimClips", &clipHolder);
+    node.addNode("PoseCaptureManager", &s.poseCaptures);
+    node.addNode("AnimCaptureManager", &s.animCaptures);
+    node.addNode("soundMotorManager." + sounds->getName(), sounds);
+    node.addNode("AnchorHolder", &s.anchors);
+    if (writeGrid) node.addNode("MeshGrid", s.grid);
+    if (writeRig) node.addNode("MeshBoneComposition", s.rig);
+    if (s.bonesManager && !s.bonesManager->getMotors().empty()) {
+        node.addNode("BonesMotorManager." + s.bonesManager->getName(), s.bonesManager);
+    }
+    if (s.deformManager) node.addNode("DeformMotorManager." + s.deformManager->getName(), s.deformManager);
+    if (s.uvManager) node.addNode("UVMotorManager." + s.uvManager->getName(), s.uvManager);
+    if (s.opacityManager) node.addNode("OpacityMotorManager." + s.opacityManager->getName(), s.opacityManager);
+    node.addNode("MeshPathMotorManager", paths);
+    node.addNode("MeshGuideMotorManager", guides);
+    node.addNode("WarpMotorManager." + warps->getName(), warps);
+    if (s.forceFieldManager) {
+        node.addNode("ForceFieldMotorManager." + s.forceFieldManager->getName(), s.forceFieldManager);
+    }
+    node.addNode("LayerMotorManager." + layers->getName(), layers);
+
+    // Everything the state holds afresh is removed from the kept text first;
+    // the other clips' members stay. The bone member goes whenever the
+    // manager exists, so a clip whose last bone motor was deleted loses it.
+    std::vector<std::string> removal{"AnimClips"};
+    if (writeGrid) removal.push_back("MeshGrid");
+    if (writeRig) removal.push_back("MeshBoneComposition");
+    if (s.bonesManager) removal.push_back("BonesMotorManager." + s.bonesManager->getName());
+    if (s.deformManager) removal.push_back("DeformMotorManager." + s.deformManager->getName());
+    if (s.uvManager) removal.push_back("UVMotorManager." + s.uvManager->getName());
+    if (s.opacityManager) removal.push_back("OpacityMotorManager." + s.opacityManager->getName());
+    removal.push_back("MeshPathMotorManager");
+    removal.push_back("MeshGuideMotorManager");
+    removal.push_back("WarpMotorManager." + warps->getName());
+    if (s.forceFieldManager) removal.push_back("ForceFieldMotorManager." + s.forceFieldManager->getName());
+    removal.push_back("LayerMotorManager." + layers->getName());
+    removal.push_back("soundMotorManager." + sounds->getName());
+    removal.push_back("AnimCaptureManager");
+    removal.push_back("PoseCaptureManager");
+    removal.push_back("AnchorHolder");
+
+    if (light) {
+        node.prepareNodes(removal);
+    } else {
+        node.prepareWrite(true, removal);
+    }
+    const bool written = node.writeNodes();
+    // The nodes stay registered with the caller's node; the clip holder
+    // does not outlive this call.
+    node.addNode("AnimClips", nullptr);
+    return written;
+}
+
+bool readDocument(baseNode& node, const std::string& clipName, std::string* errorText)
+{
+    rapidjson::Document& doc = node.getDocument();
+    if (!doc.IsObject()) return refuseRead("readDocument", "the document is not a JSON object", errorText);
+
+    const std::string keys[] = {"AnimClips",
+                                "PoseCaptureManager",
+                                "AnimCaptureManager",
+                                "AnchorHolder",
+                                "MeshGrid",
+                                "MeshBoneComposition",
+                                "BonesMotorManager." + clipName,
+                                "DeformMotorManager." + clipName,
+                                "UVMotorManager." + clipName,
+                                "OpacityMotorManager." + clipName,
+                                "MeshPathMotorManager",
+                                "MeshGuideMotorManager",
+                                "WarpMotorManager." + clipName,
+                                "ForceFieldMotorManager." + clipName,
+                                "LayerMotorManager." + clipName,
+                                "soundMotorManager." + clipName};
+    std::map<std::string, const rapidjson::Value*> members;
+    for (const std::string& key : keys) {
+        const rapidjson::Value* member = findMember(doc, key);
+        if (member && !member->IsObject()) {
+            return refuseRead("readDocument", "member " + key + " is not an object", errorText);
+        }
+        members[key] = member;
+    }
+
+    documentState& s = state();
+    readDocumentParts parts;
+    std::string error;
+
+    if (const rapidjson::Value* member = members["MeshGrid"]) {
+        parts.grid = std::make_unique<meshGrid>();
+        if (!readNodeChecked(parts.grid.get(), doc, *member)) {
+            return refuseRead("readDocument", "member MeshGrid could not be read", errorText);
+        }
+        parts.grid->setTextureFolder(s.projectFolder);
+    }
+    if (const rapidjson::Value* member = members["MeshBoneComposition"]) {
+        parts.rig.reset(new meshBoneComposition());
+        std::string rigError;
+        if (!parts.rig->dataReadChecked(doc, *member, &rigError)) {
+            return refuseRead("readDocument", "member MeshBoneComposition: " + rigError, errorText);
+        }
+    }
+
+    parts.bones = std::make_unique<meshBonesMotorManager>();
+    parts.bones->setName(clipName);
+    if (const rapidjson::Value* member = members["BonesMotorManager." + clipName]) {
+        if (!parts.rig) {
+            std::cout << "EngineAppUtilities::readDocument() - Warning, BonesMotorManager." << clipName
+                      << " needs a rig to bind its motors to, skipped!" << std::endl;
+        } else {
+            const std::vector<meshBone*> allBones = parts.rig->getAllBones();
+            if (!runRead("BonesMotorManager." + clipName,
+                         [&] { parts.bones->dataReadBack(doc, *member, allBones); }, error)) {
+                return refuseRead("readDocument", error, errorText);
+            }
+        }
+    }
+
+    // One pattern for every other manager: made empty and named after the
+    // clip, then read from its member when the document has one.
+    auto readManager = [&](auto& manager, const std::string& key, bool named) {
+        if (named) manager->setName(clipName);
+        const rapidjson::Value* member = members[key];
+        if (!member) return true;
+        return runRead(key, [&] { manager->dataReadBack(doc, *member); }, error);
+    };
+    parts.deform = std::make_unique<meshDeformMotorManager>();
+    parts.uv = std::make_unique<meshUVMotorManager>();
+    parts.opacity = std::make_unique<meshOpacityMotorManager>();
+    parts.paths = std::make_unique<meshPathMotorManager>();
+    parts.guides = std::make_unique<meshGuideMotorManager>();
+    parts.warps = std::make_unique<meshWarpMotorManager>();
+    parts.forceFields = std::make_unique<forceFieldMotorManager>();
+    parts.layers = std::make_shared<meshLayerMotorManager>();
+    parts.sounds = std::make_unique<soundMotorManager>();
+    parts.sounds->addMotor(std::make_unique<soundMotor>());
+    parts.sounds->setSoundAssetManager(getSoundAssetManager());
+    const bool read = readManager(parts.deform, "DeformMotorManager." + clipName, true) &&
+                      readManager(parts.uv, "UVMotorManager." + clipName, true) &&
+                      readManager(parts.opacity, "OpacityMotorManager." + clipName, true) &&
+                      readManager(parts.paths, "MeshPathMotorManager", false) &&
+                      readManager(parts.guides, "MeshGuideMotorManager", false) &&
+                      readManager(parts.warps, "WarpMotorManager." + clipName, true) &&
+                      readManager(parts.forceFields, "ForceFieldMotorManager." + clipName, true) &&
+                      readManager(parts.layers, "LayerMotorManager." + clipName, true) &&
+                      readManager(parts.sounds, "soundMotorManager." + clipName, true);
+    if (!read) return refuseRead("readDocument", error, errorText);
+
+    // Everything was read: the state changes from here on, all at once.
+    s.documentComment = readString(doc, "comments");
+    setCharacterImageFilename(readString(doc, "character_img_base_filename"));
+
+    // Selections pointing into what is replaced would dangle.
+    s.selectedBones.clear();
+    s.selectedBoneMotor = nullptr;
+    s.selectedPathMotor = nullptr;
+    s.selectedWarpMotor = nullptr;
+    s.selectedGuideMotor = nullptr;
+    s.selectedForceField = nullptr;
+
+    delete s.grid;
+    s.grid = parts.grid.release();
+    deleteBoneComposition(s.rig);
+    s.rig = parts.rig.release();
+    delete s.bonesManager;
+    s.bonesManager = parts.bones.release();
+    delete s.deformManager;
+    s.deformManager = parts.deform.release();
+    delete s.uvManager;
+    s.uvManager = parts.uv.release();
+    delete s.opacityManager;
+    s.opacityManager = parts.opacity.release();
+    delete s.pathManager;
+    s.pathManager = parts.paths.release();
+    delete s.guideManager;
+    s.guideManager = parts.guides.release();
+    delete s.warpManager;
+    s.warpManager = parts.warps.release();
+    delete s.forceFieldManager;
+    s.forceFieldManager = parts.forceFields.release();
+    s.layerManager = parts.layers;
+    delete s.soundManager;
+    s.soundManager = parts.sounds.release();
+    return true;
+}
+
+namespace {
+
+// Reads a document file for one of its members: false (with the reason
+// printed) when the file cannot be read or parsed or its root is not an
+// object; member is null when the document lacks it.
+bool readMemberOf(baseNode& node, const std::string& path, const std::string& key, const std::string& function,
+                  const rapidjson::Value*& member)
+{
+    member = nullptr;
+    if (!node.readFile(path)) return refuseRead(function, "cannot read " + path, nullptr);
+    rapidjson::Document& doc = node.getDocument();
+    if (!doc.IsObject()) return refuseRead(function, path + " is not a JSON object", nullptr);
+    member = findMember(doc, key);
+    if (member && !member->IsObject()) return refuseRead(function, "member " + key + " is not an object", nullptr);
+    return true;
+}
+
+// Reads a list node from its member into a copy, so a failed read leaves the
+// state's list as it was. Absent: the list becomes absentValue (or stays,
+// when there is none).
+template <class T>
+bool loadListMember(const std::string& path, const std::string& key, const std::string& function, T& target,
+                    bool resetWhenAbsent)
+{
+    baseNode node(1, "");
+    const rapidjson::Value* member = nullptr;
+    if (!readMemberOf(node, path, key, function, member)) return false;
+    if (!member) {
+        if (resetWhenAbsent) target = T();
+        return true;
+    }
+    T loaded = target;
+    if (!readNodeChecked(&loaded, node.getDocument(), *member)) {
+        return refuseRead(function, "member " + key + " could not be read", nullptr);
+    }
+    target = loaded;
+    return true;
+}
+
+} // namespace
+
+bool loadAnimClips(const std::string& path)
+{
+    meshAnimClipHolder holder;
+    holder.clips = state().animClips;
+    if (!loadListMember(path, "AnimClips", "loadAnimClips", holder, false)) return false;
+    state().animClips = holder.clips;
+    return true;
+}
+
+bool loadPoseCaptures(const std::string& path)
+{
+    return loadListMember(path, "PoseCaptureManager", "loadPoseCaptures", state().poseCaptures, true);
+}
+
+bool loadAnimCaptures(const std::string& path)
+{
+    return loadListMember(path, "AnimCaptureManager", "loadAnimCaptures", state().animCaptures, true);
+}
+
+bool loadAnchorPoints(const std::string& path)
+{
+    return loadListMember(path, "AnchorHolder", "loadAnchorPoints", state().anchors, false);
+}
+
+void copyMemberIfPresent(const rapidjson::Value& source, rapidjson::Value& destination, const std::string& key,
+                         rapidjson::Document::AllocatorType& allocator)
+{
+    if (!source.IsObject() || !destination.IsObject()) return;
+    const rapidjson::Value* value = findMember(source, key);
+    if (!value) return;
+    const rapidjson::Value name(rapidjson::StringRef(key.c_str(), static_cast<rapidjson::SizeType>(key.size())));
+    while (destination.HasMember(name)) destination.RemoveMember(name);
+    rapidjson::Value copiedKey(key.c_str(), static_cast<rapidjson::SizeType>(key.size()), allocator);
+    rapidjson::Value copiedValue(*value, allocator);
+    destination.AddMember(copiedKey, copiedValue, allocator);
+}
+
+bool transferRigFromProject(const std::string& otherPath, const std::string& outputPath, std::string* errorText)
+{
+    const std::string function = "transferRigFromProject";
+    documentState& s = state();
+    if (!s.grid || !s.rig) return refuseRead(function, "this project has no mesh or rig", errorText);
+
+    baseNode other(1, "");
+    if (!other.readFile(otherPath)) return refuseRead(function, "cannot read " + otherPath, errorText);
+    rapidjson::Document& otherDoc = other.getDocument();
+    if (!otherDoc.IsObject()) return refuseRead(function, otherPath + " is not a JSON object", errorText);
+    const rapidjson::Value* otherGrid = findMember(otherDoc, "MeshGrid");
+    const rapidjson::Value* otherRig = findMember(otherDoc, "MeshBoneComposition");
+    if (!otherGrid || !otherRig || !otherRig->IsObject()) {
+        return refuseRead(function, otherPath + " holds no mesh or rig", errorText);
+    }
+
+    // The other project's bones over this project's packages, with fresh
+    // weights: the stored weights belong to the other project's meshes.
+    ownedBoneComposition rig(new meshBoneComposition());
+    std::string rigError;
+    if (!rig->dataReadChecked(otherDoc, *otherRig, &rigError)) {
+        return refuseRead(function, "the other rig: " + rigError, errorText);
+    }
+    rig->clearTriPackages(true);
+    for (const meshTriPackage* package : s.rig->getTriPackages()) {
+        rig->addTriPackage(new meshTriPackage(*package));
+    }
+    rig->refreshWeights();
+
+    baseNode combined(1, "");
+    combined.setImageBaseFilename(s.characterImageFilename);
+    combined.addNode("MeshGrid", s.grid);
+    combined.addNode("MeshBoneComposition", rig.get());
+    combined.prepareWrite(false, {});
+    if (!combined.writeNodes()) return refuseRead(function, "the combined rig could not be written", errorText);
+
+    copyMemberIfPresent(combined.getDocument(), otherDoc, "MeshGrid", otherDoc.GetAllocator());
+    copyMemberIfPresent(combined.getDocument(), otherDoc, "MeshBoneComposition", otherDoc.GetAllocator());
+
+    // Region motors of every clip of the other document name its regions,
+    // which this project does not have.
+    std::vector<std::string> stale;
+    for (const auto& member : otherDoc.GetObject()) {
+        const std::string key(member.name.GetString(), member.name.GetStringLength());
+        for (const char* prefix : {"DeformMotorManager.", "UVMotorManager.", "OpacityMotorManager."}) {
+            if (key.rfind(prefix, 0) == 0) stale.push_back(key);
+        }
+    }
+    for (const std::string& key : stale) {
+        otherDoc.RemoveMember(rapidjson::StringRef(key.c_str(), static_cast<rapidjson::SizeType>(key.size())));
+    }
+
+    if (!other.writeFile(outputPath)) return refuseRead(function, "cannot write " + outputPath, errorText);
+    return true;
+}
+
+} // namespace EngineAppUtilities

@@ -1,0 +1,86 @@
+#pragma once
+// The variables behind EngineAppUtilities, for the document's own sources
+// (the readers and writers replace several of them at once). Everyone else
+// goes through the functions of EngineAppUtilities.h.
+
+#include "EngineCore/document/EngineAppUtilities.h"
+#include "EngineCore/document/meshBoneComposition.h"
+
+namespace EngineAppUtilities {
+
+struct documentState {
+    documentState();
+    ~documentState();
+    documentState(const documentState&) = delete;
+    documentState& operator=(const documentState&) = default;
+    // Deletes every owned object and nulls its pointer.
+    void deleteOwned();
+
+    // Document content (owned)
+    meshGrid* grid = nullptr;
+    meshBoneComposition* rig = nullptr;
+    meshBonesMotorManager* bonesManager = nullptr;
+    meshDeformMotorManager* deformManager = nullptr;
+    meshUVMotorManager* uvManager = nullptr;
+    meshOpacityMotorManager* opacityManager = nullptr;
+    meshWarpMotorManager* warpManager = nullptr;
+    forceFieldMotorManager* forceFieldManager = nullptr;
+    std::shared_ptr<meshLayerMotorManager> layerManager;
+    soundMotorManager* soundManager = nullptr;
+    meshPathMotorManager* pathManager = nullptr;
+    meshGuideMotorManager* guideManager = nullptr;
+    soundAssetManager* soundAssets = nullptr;
+
+    std::vector<meshAnimClip> animClips;
+    int currentClipIndex = 0;
+    meshAnimPoseCaptureManager poseCaptures;
+    meshAnimCaptureManager animCaptures;
+    anchorPointHolder anchors;
+    std::string documentText;
+    std::string documentComment;
+    std::string projectFolder;
+    std::string characterImageFilename = "character.png";
+    bool characterImageChanged = false;
+    std::string lastSavedCharacterFile;
+    bool modified = false;
+    GuideCanvas* guideCanvas = nullptr;
+
+    // Editing state (borrowed pointers)
+    std::vector<meshRenderRegion*> selectedRegions;
+    std::vector<meshBone*> selectedBones;
+    meshBonesMotor* selectedBoneMotor = nullptr;
+    meshPathMotor* selectedPathMotor = nullptr;
+    meshWarpMotor* selectedWarpMotor = nullptr;
+    meshGuideMotor* selectedGuideMotor = nullptr;
+    forceFieldMotor* selectedForceField = nullptr;
+    int playbackStart = 0;
+    int playbackEnd = 280;
+    int currentFrame = 0;
+    int mainMode = 0;
+    int boneEditMode = 1;
+    renderPoseMeshEntity* characterEntity = nullptr;
+    std::map<std::string, std::map<std::string, bool>> visibility;
+    std::string importAtlasJsonPath;
+    std::string normalMapFilename;
+    std::string ambientMapFilename;
+    std::string specularMapFilename;
+    float overlayOffsetX = 0.f;
+    float overlayOffsetY = 0.f;
+    float overlayScaleX = 1.f;
+    float overlayScaleY = 1.f;
+    float overlayOpacity = 0.85f;
+    float nudgeStep = 0.05f;
+    bool videoSuperSample = true;
+    bool videoReadbackDownsample = false;
+    bool packExportUV = false;
+    bool packExportColor = false;
+    int packExportFrameStep = 3;
+
+    // Application side
+    AppDelegate* appDelegate = nullptr;
+    std::string startupOpenFile;
+};
+
+documentState& state();
+
+} // namespace EngineAppUtilities
