@@ -139,6 +139,10 @@ public:
     // and divided when written
     bool scaled = false;
     bool logRemoval = false;
+    // A caller's label of the body (contact matching); -1 until set.
+    int tag = -1;
+    // Set: the body faces the other way; effects that follow it turn with it.
+    bool mirrored = false;
     // set by bodyManager::removeBody while the world is stepping; the body is
     // deleted once the step is out of Box2D and the body lists
     bool removalPending = false;
