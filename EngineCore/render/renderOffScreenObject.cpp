@@ -94,6 +94,8 @@ const uint8_t* renderOffScreenObject::readPixels()
 
 void renderOffScreenObject::downsample()
 {
+    // The factor is a whole number (an int at construction), so block i starts
+    // at render row i x n and block j at column j x n.
     const int n = static_cast<int>(factor);
     if (n < 1 || outputWidth <= 0 || outputHeight <= 0)
         return;
@@ -102,32 +104,33 @@ void renderOffScreenObject::downsample()
     // sum gives the float accumulation's bytes. Truncated, not rounded.
     const float scale = 1.f / static_cast<float>(n * n);
     const size_t renderRow = static_cast<size_t>(renderWidth) * 4;
+    const size_t usedRow = static_cast<size_t>(outputWidth) * static_cast<size_t>(n) * 4;
     const size_t outRow = static_cast<size_t>(outputWidth) * 4;
     const uint8_t* src = renderPixels.data();
     uint8_t* dst = outputPixels.data();
-    const float f = factor;
     const int outW = outputWidth;
-    tbb::parallel_for(tbb::blocked_range<int>(0, outputHeight, 8), [&](const tbb::blocked_range<int>& rows) {
-        std::vector<uint32_t> sums(static_cast<size_t>(outW) * 4);
+    tbb::parallel_for(tbb::blocked_range<int>(0, outputHeight, 16), [&](const tbb::blocked_range<int>& rows) {
+        // Column sums of the block's n rows, one per render channel.
+        std::vector<uint32_t> columns(usedRow);
         for (int i = rows.begin(); i < rows.end(); ++i) {
-            std::fill(sums.begin(), sums.end(), 0u);
-            const int firstRow = static_cast<int>(static_cast<float>(i) * f);
-            for (int r = 0; r < n; ++r) {
-                const uint8_t* line = src + static_cast<size_t>(firstRow + r) * renderRow;
-                for (int j = 0; j < outW; ++j) {
-                    const uint8_t* p = line + static_cast<size_t>(static_cast<int>(static_cast<float>(j) * f)) * 4;
-                    uint32_t* s = &sums[static_cast<size_t>(j) * 4];
-                    for (int k = 0; k < n; ++k) {
-                        s[0] += p[k * 4];
-                        s[1] += p[k * 4 + 1];
-                        s[2] += p[k * 4 + 2];
-                        s[3] += p[k * 4 + 3];
-                    }
-                }
+            const uint8_t* line = src + static_cast<size_t>(i) * static_cast<size_t>(n) * renderRow;
+            for (size_t c = 0; c < usedRow; ++c)
+                columns[c] = line[c];
+            for (int r = 1; r < n; ++r) {
+                line += renderRow;
+                for (size_t c = 0; c < usedRow; ++c)
+                    columns[c] += line[c];
             }
             uint8_t* out = dst + static_cast<size_t>(i) * outRow;
-            for (size_t c = 0; c < sums.size(); ++c)
-                out[c] = static_cast<uint8_t>(static_cast<float>(sums[c]) * scale);
+            for (int j = 0; j < outW; ++j) {
+                const uint32_t* block = &columns[static_cast<size_t>(j) * static_cast<size_t>(n) * 4];
+                uint32_t sum[4] = {0, 0, 0, 0};
+                for (int k = 0; k < n; ++k)
+                    for (int ch = 0; ch < 4; ++ch)
+                        sum[ch] += block[k * 4 + ch];
+                for (int ch = 0; ch < 4; ++ch)
+                    out[j * 4 + ch] = static_cast<uint8_t>(static_cast<float>(sum[ch]) * scale);
+            }
         }
     });
 }

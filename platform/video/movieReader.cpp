@@ -22,6 +22,9 @@ constexpr int kRowAlignment = 64;
 constexpr double kForwardWindow = 1.0;
 // Half a microsecond: frame times are compared with this slack.
 constexpr double kTimeSlack = 5e-7;
+// Frames that nothing refers to are not decoded while they lie more than
+// this many seconds before the time asked for (more than any reordering).
+constexpr double kSkipMargin = 0.5;
 
 std::string ffmpegError(int code)
 {
@@ -61,6 +64,8 @@ struct movieReader::state {
     int pixelHeight = 0;
     int64_t decodedFrames = 0;
     int64_t seeks = 0;
+    // The time being decoded towards.
+    double target = 0.0;
 
     ~state()
     {
@@ -104,6 +109,9 @@ struct movieReader::state {
                 continue;
             }
             if (packet->stream_index == streamIndex) {
+                const bool early = packet->pts != AV_NOPTS_VALUE &&
+                                   static_cast<double>(packet->pts) * av_q2d(timeBase) < target - kSkipMargin;
+                codec->skip_frame = early ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
                 ret = avcodec_send_packet(codec, packet);
                 // A damaged packet is skipped; the decoder resynchronises.
                 (void)ret;
@@ -203,7 +211,7 @@ bool movieReader::open(const std::string& path, std::string& error)
         error = "cannot set up the decoder";
         return false;
     }
-    // Slice threads only: frame threads would hold frames back after every seek.
+    // Slice threads only: frame threads hold frames back after every seek.
     s->codec->thread_count = 0;
     s->codec->thread_type = FF_THREAD_SLICE;
     ret = avcodec_open2(s->codec, decoder, nullptr);
@@ -286,6 +294,7 @@ bool movieReader::readFrameAt(double seconds, movieFrame& frame)
         if (!(showing && seconds < s.candidateTime + kForwardWindow))
             s.seekTo(seconds);
         s.nextTime = std::numeric_limits<double>::infinity();
+        s.target = seconds;
         while (s.nextFrame()) {
             const double t = s.frameTime(s.work);
             if (!s.hasCandidate || t <= seconds + kTimeSlack) {
