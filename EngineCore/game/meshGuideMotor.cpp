@@ -158,23 +158,34 @@ void meshGuideMotor::moveCorner(int index, const glm::vec2& delta)
     moveHandle(kCornerNeighbours[index][1], glm::vec2(0.f, delta.y));
 }
 
-void meshGuideMotor::handleTap(int kind, float x, float y, renderBasicEntity* picture, int& selected,
-                               bool& draggingPicture)
+void meshGuideMotor::fitRectToHandles(float& width, float& height, glm::vec2& centre) const
 {
+    if (!loaded || handles.size() < 4)
+        return;
+    const glm::vec2 c0 = getHandlePosition(0);
+    width = getHandlePosition(3).x - c0.x;
+    height = getHandlePosition(1).y - c0.y;
+    centre = (c0 + getHandlePosition(2)) * 0.5f;
+}
+
+void meshGuideMotor::handleTap(int kind, float x, float y, renderBasicEntity* picture)
+{
+    if (!loaded)
+        return;
     const glm::vec2 point(x, y);
     switch (kind) {
     case 0:
-        selected = hitTestHandles(x, y);
-        selectHandle(selected);
+        selectedHandle = hitTestHandles(x, y);
+        selectHandle(selectedHandle);
         lastPointer = point;
-        draggingPicture = selected < 0 && picture && picture->containsPoint(point);
+        draggingPicture = selectedHandle < 0 && picture && picture->containsPoint(point);
         break;
     case 1: {
         const glm::vec2 delta = point - lastPointer;
         lastPointer = point;
-        if (selected >= 0) {
-            moveCorner(selected, delta);
-            afterCornerDrag(selected);
+        if (selectedHandle >= 0) {
+            moveCorner(selectedHandle, delta);
+            afterCornerDrag(selectedHandle);
             fitToHandles();
         } else if (draggingPicture) {
             for (int i = 0; i < 4; ++i)
@@ -184,7 +195,7 @@ void meshGuideMotor::handleTap(int kind, float x, float y, renderBasicEntity* pi
         break;
     }
     case 2:
-        selected = -1;
+        selectedHandle = -1;
         selectHandle(-1);
         break;
     default:
@@ -274,12 +285,8 @@ void meshGuideImage::reset()
 
 void meshGuideImage::fitEntityToHandles()
 {
-    if (!loaded || handles.size() < 4)
-        return;
-    const glm::vec2 c0 = getHandlePosition(0);
-    imageEntity->width = getHandlePosition(3).x - c0.x;
-    imageEntity->height = getHandlePosition(1).y - c0.y;
-    imageEntity->position = (c0 + getHandlePosition(2)) * 0.5f;
+    if (imageEntity)
+        fitRectToHandles(imageEntity->width, imageEntity->height, imageEntity->position);
 }
 
 void meshGuideImage::dragCorner(int index, const glm::vec2& delta)
@@ -290,8 +297,7 @@ void meshGuideImage::dragCorner(int index, const glm::vec2& delta)
 
 void meshGuideImage::tap(int kind, float x, float y)
 {
-    if (loaded)
-        handleTap(kind, x, y, imageEntity, selectedHandle, draggingPicture);
+    handleTap(kind, x, y, imageEntity);
 }
 
 bool meshGuideImage::containsPoint(float x, float y)

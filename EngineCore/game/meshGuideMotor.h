@@ -99,8 +99,13 @@ protected:
     // Removes the handles (flagging their entities) before a new load.
     void clearHandles();
     // Press, drag and release over the picture entity (image and video guides
-    // alike); afterCornerDrag runs after a corner moved, before the fit.
-    void handleTap(int kind, float x, float y, renderBasicEntity* picture, int& selected, bool& draggingPicture);
+    // alike, ignored until loaded); afterCornerDrag runs after a corner
+    // moved, before the fit.
+    void handleTap(int kind, float x, float y, renderBasicEntity* picture);
+    // The picture rectangle the four handles span: width from corner 0 to 3,
+    // height from corner 0 to 1, centre between corners 0 and 2. Nothing
+    // unless loaded with four handles.
+    void fitRectToHandles(float& width, float& height, glm::vec2& centre) const;
     virtual void afterCornerDrag(int index) {}
     virtual void fitToHandles() {}
     // Moves one corner by delta and its two neighbours along, keeping the
@@ -115,6 +120,10 @@ protected:
     float rangeStart = 0.f;
     float rangeEnd = 0.f;
     bool registered = false;
+    // The picture and handles are in the game (image and video guides).
+    bool loaded = false;
+    int selectedHandle = -1;
+    bool draggingPicture = false;
 };
 
 class meshGuideImage : public meshGuideMotor {
@@ -145,9 +154,6 @@ private:
     void releasePicture();
 
     renderBasicTextureEntity* imageEntity = nullptr;
-    int selectedHandle = -1;
-    bool draggingPicture = false;
-    bool loaded = false;
     // Name of the picture's texture in the game's texture manager.
     std::string textureName;
 };
@@ -189,10 +195,7 @@ private:
     void afterCornerDrag(int index) override;
 
     renderVideoEntity* videoEntity = nullptr;
-    int selectedHandle = -1;
-    bool draggingPicture = false;
     float timeScale = 1.f;
-    bool loaded = false;
 };
 
 class meshGuideMotorManager : public dataExSerialize::dataNode {

@@ -59,12 +59,8 @@ void meshGuideVideo::reset()
 
 void meshGuideVideo::fitEntityToHandles()
 {
-    if (!loaded || !videoEntity || handles.size() < 4)
-        return;
-    const glm::vec2 c0 = getHandlePosition(0);
-    videoEntity->width = getHandlePosition(3).x - c0.x;
-    videoEntity->height = getHandlePosition(1).y - c0.y;
-    videoEntity->position = (c0 + getHandlePosition(2)) * 0.5f;
+    if (videoEntity)
+        fitRectToHandles(videoEntity->width, videoEntity->height, videoEntity->position);
 }
 
 void meshGuideVideo::dragCorner(int index, const glm::vec2& delta)
@@ -109,8 +105,7 @@ void meshGuideVideo::afterCornerDrag(int index)
 
 void meshGuideVideo::tap(int kind, float x, float y)
 {
-    if (loaded)
-        handleTap(kind, x, y, videoEntity, selectedHandle, draggingPicture);
+    handleTap(kind, x, y, videoEntity);
 }
 
 bool meshGuideVideo::containsPoint(float x, float y)

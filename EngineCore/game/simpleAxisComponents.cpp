@@ -108,27 +108,44 @@ bool inRingBand(renderBasicTextureEntity* ring, float x, float y)
 
 } // namespace
 
-// ---- simpleAxisMoveComponent -------------------------------------------------------------
+// ---- simpleAxisArrowBase -------------------------------------------------------------
 
-simpleAxisMoveComponent::simpleAxisMoveComponent(const std::string& nameIn, const std::string& firstArrowTexture,
-                                                 const std::string& secondArrowTexture,
-                                                 const std::string& ballTexture, basicGame* gameIn)
-    : simpleAxisBase(nameIn, gameIn)
+simpleAxisArrowBase::simpleAxisArrowBase(const std::string& nameIn, const std::string& firstArrowTexture,
+                                         const std::string& secondArrowTexture, const std::string& ballTexture,
+                                         float ballScaleIn, basicGame* gameIn)
+    : simpleAxisBase(nameIn, gameIn), ballScale(ballScaleIn)
 {
     firstArrow = makeEntity(firstArrowTexture);
     secondArrow = makeEntity(secondArrowTexture);
     ball = makeEntity(ballTexture);
 }
 
-simpleAxisMoveComponent::~simpleAxisMoveComponent()
+simpleAxisArrowBase::~simpleAxisArrowBase()
 {
-    for (renderBasicEntity* entity : {static_cast<renderBasicEntity*>(firstArrow), static_cast<renderBasicEntity*>(secondArrow),
-                                      static_cast<renderBasicEntity*>(ball), static_cast<renderBasicEntity*>(ring),
-                                      static_cast<renderBasicEntity*>(extra)})
+    // The derived gizmos flag their own extra entities.
+    for (renderBasicEntity* entity : simpleAxisArrowBase::ownedEntities())
         flagForRemoval(entity);
 }
 
-void simpleAxisMoveComponent::setCenterImage(const std::string& textureName)
+std::vector<renderBasicEntity*> simpleAxisArrowBase::ownedEntities() const
+{
+    return {firstArrow, secondArrow, ball, ring};
+}
+
+void simpleAxisArrowBase::setVisible(bool flag)
+{
+    visible = flag;
+    for (renderBasicEntity* entity : ownedEntities())
+        setVisibleFlag(entity, flag);
+}
+
+void simpleAxisArrowBase::bringToFront(bool flag)
+{
+    for (renderBasicEntity* entity : ownedEntities())
+        moveInList(entity, flag);
+}
+
+void simpleAxisArrowBase::setCenterImage(const std::string& textureName)
 {
     if (ring)
         return;
@@ -137,8 +154,38 @@ void simpleAxisMoveComponent::setCenterImage(const std::string& textureName)
         game->getRenderManager()->moveRenderEntityNextTo(ring, firstArrow, true);
 }
 
-void simpleAxisMoveComponent::placeMoveEntities()
+int simpleAxisArrowBase::pickWithPriorities(renderBasicEntity* first, renderBasicEntity* second, float x,
+                                            float y) const
 {
+    int result = -1;
+    if (contains(first, x, y))
+        result = 1;
+    else if (contains(second, x, y))
+        result = 2;
+    if (inRingBand(ring, x, y))
+        return 4;
+    if (contains(ball, x, y))
+        return 3;
+    return result;
+}
+
+// ---- simpleAxisMoveComponent -------------------------------------------------------------
+
+simpleAxisMoveComponent::simpleAxisMoveComponent(const std::string& nameIn, const std::string& firstArrowTexture,
+                                                 const std::string& secondArrowTexture,
+                                                 const std::string& ballTexture, basicGame* gameIn)
+    : simpleAxisArrowBase(nameIn, firstArrowTexture, secondArrowTexture, ballTexture, 0.5f, gameIn)
+{
+}
+
+simpleAxisMoveComponent::~simpleAxisMoveComponent()
+{
+    flagForRemoval(extra);
+}
+
+void simpleAxisMoveComponent::update()
+{
+    updateProperties();
     const float w = propWidth;
     const float h = propHeight;
     const float b = ballScale;
@@ -157,39 +204,9 @@ void simpleAxisMoveComponent::placeMoveEntities()
         place(secondArrow, worldPosition + glm::vec2(secondArrow->height, 0.f), clampedAlpha);
 }
 
-void simpleAxisMoveComponent::update()
-{
-    updateProperties();
-    placeMoveEntities();
-}
-
-void simpleAxisMoveComponent::setVisible(bool flag)
-{
-    visible = flag;
-    for (renderBasicEntity* entity : {static_cast<renderBasicEntity*>(firstArrow), static_cast<renderBasicEntity*>(secondArrow),
-                                      static_cast<renderBasicEntity*>(ball), static_cast<renderBasicEntity*>(ring)})
-        setVisibleFlag(entity, flag);
-}
-
-void simpleAxisMoveComponent::bringToFront(bool flag)
-{
-    for (renderBasicEntity* entity : {static_cast<renderBasicEntity*>(firstArrow), static_cast<renderBasicEntity*>(secondArrow),
-                                      static_cast<renderBasicEntity*>(ball), static_cast<renderBasicEntity*>(ring)})
-        moveInList(entity, flag);
-}
-
 int simpleAxisMoveComponent::pickHandle(float x, float y)
 {
-    int result = -1;
-    if (contains(firstArrow, x, y))
-        result = 1;
-    else if (contains(secondArrow, x, y))
-        result = 2;
-    if (inRingBand(ring, x, y))
-        return 4;
-    if (contains(ball, x, y))
-        return 3;
-    return result;
+    return pickWithPriorities(firstArrow, secondArrow, x, y);
 }
 
 void simpleAxisMoveComponent::setAxisValue(int code, float value)
@@ -286,15 +303,16 @@ void simpleAxisMoveScaleComponent::update()
 
 void simpleAxisMoveScaleComponent::setVisible(bool flag)
 {
-    setVisibleFlag(circle, flag);
     gizmoVisible = flag;
     simpleAxisMoveComponent::setVisible(flag);
 }
 
-void simpleAxisMoveScaleComponent::bringToFront(bool flag)
+std::vector<renderBasicEntity*> simpleAxisMoveScaleComponent::ownedEntities() const
 {
-    moveInList(circle, flag);
-    simpleAxisMoveComponent::bringToFront(flag);
+    std::vector<renderBasicEntity*> list{circle};
+    for (renderBasicEntity* entity : simpleAxisMoveComponent::ownedEntities())
+        list.push_back(entity);
+    return list;
 }
 
 // ---- simpleAxisScaleComponent ------------------------------------------------------------
@@ -302,30 +320,21 @@ void simpleAxisMoveScaleComponent::bringToFront(bool flag)
 simpleAxisScaleComponent::simpleAxisScaleComponent(const std::string& nameIn, const std::string& firstArrowTexture,
                                                    const std::string& secondArrowTexture,
                                                    const std::string& ballTexture, basicGame* gameIn)
-    : simpleAxisBase(nameIn, gameIn)
+    : simpleAxisArrowBase(nameIn, firstArrowTexture, secondArrowTexture, ballTexture, 0.35f, gameIn)
 {
-    firstArrow = makeEntity(firstArrowTexture);
-    secondArrow = makeEntity(secondArrowTexture);
-    ball = makeEntity(ballTexture);
     firstEnd = makeEntity(ballTexture);
     secondEnd = makeEntity(ballTexture);
 }
 
 simpleAxisScaleComponent::~simpleAxisScaleComponent()
 {
-    for (renderBasicEntity* entity : {static_cast<renderBasicEntity*>(firstArrow), static_cast<renderBasicEntity*>(secondArrow),
-                                      static_cast<renderBasicEntity*>(ball), static_cast<renderBasicEntity*>(firstEnd),
-                                      static_cast<renderBasicEntity*>(secondEnd), static_cast<renderBasicEntity*>(ring)})
-        flagForRemoval(entity);
+    flagForRemoval(firstEnd);
+    flagForRemoval(secondEnd);
 }
 
-void simpleAxisScaleComponent::setCenterImage(const std::string& textureName)
+std::vector<renderBasicEntity*> simpleAxisScaleComponent::ownedEntities() const
 {
-    if (ring)
-        return;
-    ring = makeEntity(textureName);
-    if (ring && firstArrow)
-        game->getRenderManager()->moveRenderEntityNextTo(ring, firstArrow, true);
+    return {firstArrow, secondArrow, ball, firstEnd, secondEnd, ring};
 }
 
 void simpleAxisScaleComponent::update()
@@ -359,35 +368,9 @@ void simpleAxisScaleComponent::update()
         ring->angle = propAngle;
 }
 
-void simpleAxisScaleComponent::setVisible(bool flag)
-{
-    visible = flag;
-    for (renderBasicEntity* entity : {static_cast<renderBasicEntity*>(firstArrow), static_cast<renderBasicEntity*>(secondArrow),
-                                      static_cast<renderBasicEntity*>(ball), static_cast<renderBasicEntity*>(firstEnd),
-                                      static_cast<renderBasicEntity*>(secondEnd), static_cast<renderBasicEntity*>(ring)})
-        setVisibleFlag(entity, flag);
-}
-
-void simpleAxisScaleComponent::bringToFront(bool flag)
-{
-    for (renderBasicEntity* entity : {static_cast<renderBasicEntity*>(firstArrow), static_cast<renderBasicEntity*>(secondArrow),
-                                      static_cast<renderBasicEntity*>(ball), static_cast<renderBasicEntity*>(firstEnd),
-                                      static_cast<renderBasicEntity*>(secondEnd), static_cast<renderBasicEntity*>(ring)})
-        moveInList(entity, flag);
-}
-
 int simpleAxisScaleComponent::pickAxis(float x, float y)
 {
-    int result = -1;
-    if (contains(firstEnd, x, y))
-        result = 1;
-    else if (contains(secondEnd, x, y))
-        result = 2;
-    if (inRingBand(ring, x, y))
-        return 4;
-    if (contains(ball, x, y))
-        return 3;
-    return result;
+    return pickWithPriorities(firstEnd, secondEnd, x, y);
 }
 
 void simpleAxisScaleComponent::setAxisOffset(int code, float value)

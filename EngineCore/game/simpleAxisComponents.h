@@ -52,42 +52,62 @@ protected:
     float clampedAlpha = 0.f;
 };
 
-class simpleAxisMoveComponent : public simpleAxisBase, public luaWrapInterface {
+// What the move and scale gizmos share: two arrows, a centre ball, an
+// optional ring behind the arrows, and the sizes and drag offsets.
+class simpleAxisArrowBase : public simpleAxisBase {
 public:
-    simpleAxisMoveComponent(const std::string& nameIn, const std::string& firstArrowTexture,
-                            const std::string& secondArrowTexture, const std::string& ballTexture, basicGame* gameIn);
-    ~simpleAxisMoveComponent() override;
+    simpleAxisArrowBase(const std::string& nameIn, const std::string& firstArrowTexture,
+                        const std::string& secondArrowTexture, const std::string& ballTexture, float ballScaleIn,
+                        basicGame* gameIn);
+    // Flags every entity of ownedEntities for removal.
+    ~simpleAxisArrowBase() override;
 
-    void update() override;
     void setVisible(bool flag) override;
+    // Moves ownedEntities, in order, to the end or the start of the render list.
     void bringToFront(bool flag) override;
 
     // The ring, drawn behind the arrows.
     void setCenterImage(const std::string& textureName);
-    // 1 first arrow, 2 second arrow, 3 ball, 4 ring band, -1 nothing.
-    int pickHandle(float x, float y);
-    // 1 first offset, 2 second, 3 or 4 the centre; other codes ignored.
-    void setAxisValue(int code, float value);
-    void resetAxisValues();
     void setBallScale(float value) { ballScale = value; }
     void setArrowThickness(float value) { arrowThickness = value; }
-
-    static void declareToScript(lua_State* state);
 
     renderBasicTextureEntity* firstArrow = nullptr;
     renderBasicTextureEntity* secondArrow = nullptr;
     renderBasicTextureEntity* ball = nullptr;
     renderBasicTextureEntity* ring = nullptr;
-    // The move-and-scale gizmo's ground line.
-    renderBasicTextureEntity* extra = nullptr;
-    float ballScale = 0.5f;
+    float ballScale;
     float arrowThickness = 0.3f;
     float firstOffset = 0.f;
     float secondOffset = 0.f;
     float centreOffset = 0.f;
 
 protected:
-    void placeMoveEntities();
+    // The gizmo's entities in the order it shows, hides and raises them.
+    virtual std::vector<renderBasicEntity*> ownedEntities() const;
+    // 4 in the ring band, else 3 on the ball, else 1 or 2 on the two given
+    // handles (in that order), else -1.
+    int pickWithPriorities(renderBasicEntity* first, renderBasicEntity* second, float x, float y) const;
+};
+
+class simpleAxisMoveComponent : public simpleAxisArrowBase, public luaWrapInterface {
+public:
+    simpleAxisMoveComponent(const std::string& nameIn, const std::string& firstArrowTexture,
+                            const std::string& secondArrowTexture, const std::string& ballTexture, basicGame* gameIn);
+    // Also flags the ground line.
+    ~simpleAxisMoveComponent() override;
+
+    void update() override;
+
+    // 1 first arrow, 2 second arrow, 3 ball, 4 ring band, -1 nothing.
+    int pickHandle(float x, float y);
+    // 1 first offset, 2 second, 3 or 4 the centre; other codes ignored.
+    void setAxisValue(int code, float value);
+    void resetAxisValues();
+
+    static void declareToScript(lua_State* state);
+
+    // The move-and-scale gizmo's ground line.
+    renderBasicTextureEntity* extra = nullptr;
 };
 
 class simpleAxisMoveScaleComponent : public simpleAxisMoveComponent {
@@ -102,7 +122,6 @@ public:
 
     void update() override;
     void setVisible(bool flag) override;
-    void bringToFront(bool flag) override;
 
     renderGeneralTrianglesEntity* circle = nullptr;
     bool showGround = false;
@@ -114,20 +133,22 @@ public:
     float circleScaleTop = 1.f;
     float circleScaleBottom = 1.f;
     float groundY = -1.f;
+
+protected:
+    // The circle first, then the move gizmo's.
+    std::vector<renderBasicEntity*> ownedEntities() const override;
 };
 
-class simpleAxisScaleComponent : public simpleAxisBase, public luaWrapInterface {
+class simpleAxisScaleComponent : public simpleAxisArrowBase, public luaWrapInterface {
 public:
     simpleAxisScaleComponent(const std::string& nameIn, const std::string& firstArrowTexture,
                              const std::string& secondArrowTexture, const std::string& ballTexture,
                              basicGame* gameIn);
+    // Also flags the two end handles.
     ~simpleAxisScaleComponent() override;
 
     void update() override;
-    void setVisible(bool flag) override;
-    void bringToFront(bool flag) override;
 
-    void setCenterImage(const std::string& textureName);
     // 1 first end handle, 2 second end handle, 3 ball, 4 ring band, -1 nothing.
     int pickAxis(float x, float y);
     // 1 first, 2 second, 3 centre.
@@ -136,24 +157,16 @@ public:
     // 1 first arrow, 2 second arrow, 4 the centre offset.
     void setAxisExtension(int code, float value);
     void resetAxisExtensions();
-    void setBallScale(float value) { ballScale = value; }
-    void setArrowThickness(float value) { arrowThickness = value; }
 
     static void declareToScript(lua_State* state);
 
-    renderBasicTextureEntity* firstArrow = nullptr;
-    renderBasicTextureEntity* secondArrow = nullptr;
-    renderBasicTextureEntity* ball = nullptr;
     renderBasicTextureEntity* firstEnd = nullptr;
     renderBasicTextureEntity* secondEnd = nullptr;
-    renderBasicTextureEntity* ring = nullptr;
-    float ballScale = 0.35f;
-    float arrowThickness = 0.3f;
-    float firstOffset = 0.f;
-    float secondOffset = 0.f;
-    float centreOffset = 0.f;
     float firstExtension = 0.f;
     float secondExtension = 0.f;
+
+protected:
+    std::vector<renderBasicEntity*> ownedEntities() const override;
 };
 
 class simpleAxisRotateComponent : public simpleAxisBase, public luaWrapInterface {
