@@ -5,21 +5,22 @@
 #include <glm/common.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 using namespace QuadTreeUtils;
 
 namespace {
 
-// A 100 x 100 cell mesh over (0, 0)-(1000, 1000), two triangles a cell: 20,000
-// triangle boxes, as a region's rest triangles.
-std::vector<std::shared_ptr<Entity>> makeTriangles()
+// A side x side cell mesh over (0, 0)-(1000, 1000), two triangles a cell
+// (100: 20,000 triangle boxes), as a region's rest triangles.
+std::vector<std::shared_ptr<Entity>> makeTriangles(int side = 100)
 {
     std::vector<std::shared_ptr<Entity>> tris;
-    const float cell = 10.f;
+    const float cell = 1000.f / side;
     int id = 0;
-    for (int cy = 0; cy < 100; ++cy) {
-        for (int cx = 0; cx < 100; ++cx) {
+    for (int cy = 0; cy < side; ++cy) {
+        for (int cx = 0; cx < side; ++cx) {
             const glm::vec2 a(cx * cell, cy * cell), b((cx + 1) * cell, cy * cell), c((cx + 1) * cell, (cy + 1) * cell),
                 d(cx * cell, (cy + 1) * cell);
             for (auto tri : {std::vector<glm::vec2>{a, b, c}, std::vector<glm::vec2>{a, c, d}}) {
@@ -38,13 +39,9 @@ std::vector<std::shared_ptr<Entity>> makeTriangles()
     return tris;
 }
 
-void runQueries(benchmark::State& state, int rootLevel)
+// 20,000 random point queries on the tree, per benchmark iteration.
+void queryTree(benchmark::State& state, const QuadTree& tree)
 {
-    const auto tris = makeTriangles();
-    QuadTree tree(rootLevel, Rectangle(0.f, 0.f, 1000.f, 1000.f));
-    for (auto& t : tris) {
-        tree.insert(t);
-    }
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> pos(0.f, 1000.f);
     std::vector<Entity> queries;
@@ -63,6 +60,18 @@ void runQueries(benchmark::State& state, int rootLevel)
         benchmark::DoNotOptimize(total);
     }
     state.counters["candidates_per_query"] = static_cast<double>(total) / queries.size();
+    state.counters["per_query"] = benchmark::Counter(static_cast<double>(state.iterations()) * queries.size(),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void runQueries(benchmark::State& state, int rootLevel)
+{
+    const auto tris = makeTriangles();
+    QuadTree tree(rootLevel, Rectangle(0.f, 0.f, 1000.f, 1000.f));
+    for (auto& t : tris) {
+        tree.insert(t);
+    }
+    queryTree(state, tree);
 }
 
 } // namespace
@@ -93,3 +102,58 @@ static void BM_QuadTreeBuild20000(benchmark::State& state)
     }
 }
 BENCHMARK(BM_QuadTreeBuild20000)->Unit(benchmark::kMillisecond);
+
+// Building a tree of 5k to 320k triangles (root level 3, as the deform motors
+// use), then 20,000 point queries on it: "before" inserts the triangles one by
+// one under the fixed level limit, "after" builds the tree in one pass with
+// its depth following the count. Both find the same triangles.
+namespace {
+
+int sideFor(int64_t triangles)
+{
+    return static_cast<int>(std::lround(std::sqrt(static_cast<double>(triangles) / 2.0)));
+}
+
+void fillTree(QuadTree& tree, const std::vector<std::shared_ptr<Entity>>& tris, bool after)
+{
+    if (after) {
+        tree.build(tris);
+    } else {
+        for (auto& t : tris) {
+            tree.insert(t);
+        }
+    }
+}
+
+void BM_QuadTreeBuildByCount(benchmark::State& state)
+{
+    const auto tris = makeTriangles(sideFor(state.range(0)));
+    for (auto _ : state) {
+        QuadTree tree(3, Rectangle(0.f, 0.f, 1000.f, 1000.f));
+        fillTree(tree, tris, state.range(1) != 0);
+        benchmark::DoNotOptimize(tree.hasNodes());
+    }
+    state.counters["triangles"] = static_cast<double>(tris.size());
+    state.SetLabel(state.range(1) ? "after" : "before");
+}
+
+void BM_QuadTreeQueriesByCount(benchmark::State& state)
+{
+    const auto tris = makeTriangles(sideFor(state.range(0)));
+    QuadTree tree(3, Rectangle(0.f, 0.f, 1000.f, 1000.f));
+    fillTree(tree, tris, state.range(1) != 0);
+    queryTree(state, tree);
+    state.counters["triangles"] = static_cast<double>(tris.size());
+    state.SetLabel(state.range(1) ? "after" : "before");
+}
+
+} // namespace
+
+BENCHMARK(BM_QuadTreeBuildByCount)
+    ->ArgNames({"triangles", "after"})
+    ->ArgsProduct({{5000, 20000, 80000, 320000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuadTreeQueriesByCount)
+    ->ArgNames({"triangles", "after"})
+    ->ArgsProduct({{5000, 20000, 80000, 320000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);

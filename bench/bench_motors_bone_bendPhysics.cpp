@@ -1,10 +1,13 @@
 // Bend physics over a bake: a 20-bone chain in Motion mode listing 3 direction
 // force fields, 280 frames from a reset. One iteration is the whole range.
-//   BM_BendPhysicsBake:      per frame the force-field manager steps (each
-//                            field rebuilds its 100 x 100 grid), then the
-//                            bone-motor manager steps the bend motor.
+//   BM_BendPhysicsBake:      per frame the force-field manager steps, then
+//                            the bone-motor manager steps the bend motor.
+//                            after:0 builds each field's whole 100 x 100 grid
+//                            every frame (reading it, as stepping used to
+//                            build it); after:1 computes only the cells the
+//                            bend motor's samples touch.
 //   BM_BendPhysicsMotorOnly: the bend motor alone, the fields built once.
-//   BM_ForceFieldsOnly:      the three fields alone.
+//   BM_ForceFieldsOnly:      the three fields alone, whole grids.
 
 #include "EngineCore/animation/bezierPathSplineInterpolator.h"
 #include "EngineCore/mesh/meshBone.h"
@@ -86,16 +89,21 @@ struct bakeScene {
 void BM_BendPhysicsBake(benchmark::State& state)
 {
     bakeScene scene;
+    const bool wholeGrids = state.range(0) == 0;
     for (auto _ : state) {
         scene.restart();
         for (int frame = 0; frame < kFrames; ++frame) {
             scene.fields.step();
+            if (wholeGrids) {
+                for (const auto& field : scene.fields.getMotors())
+                    benchmark::DoNotOptimize(field->getSolver().get());
+            }
             scene.bones.step();
         }
         benchmark::DoNotOptimize(scene.motor->getJointPoints().back());
     }
 }
-BENCHMARK(BM_BendPhysicsBake)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BendPhysicsBake)->ArgName("after")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_BendPhysicsMotorOnly(benchmark::State& state)
 {
@@ -120,8 +128,9 @@ void BM_ForceFieldsOnly(benchmark::State& state)
         scene.fields.resetMotors(0.f);
         for (int frame = 0; frame < kFrames; ++frame) {
             scene.fields.step();
+            for (const auto& field : scene.fields.getMotors())
+                benchmark::DoNotOptimize(field->getSolver().get());
         }
-        benchmark::DoNotOptimize(scene.fields.getMotors().front()->getSolver()->uv.data());
     }
 }
 BENCHMARK(BM_ForceFieldsOnly)->Unit(benchmark::kMillisecond);

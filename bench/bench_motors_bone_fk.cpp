@@ -85,13 +85,30 @@ struct fkRig {
         return curve;
     }
 
-    void bake()
+    // eager: every motor's writeBones carries and rebuilds its whole subtree
+    // right after it runs, as stepping did before the deferred pass.
+    void bake(bool eager = false)
     {
         manager.resetAllMotors(0.f);
         manager.setTime(0.f);
         manager.setTimeStep(1.f / 24.f);
-        for (int f = 0; f < kFrames; ++f)
-            manager.step();
+        for (int f = 0; f < kFrames; ++f) {
+            if (!eager) {
+                manager.step();
+                continue;
+            }
+            for (auto& motor : manager.getMotors()) {
+                if (motor->getNeedsReset()) {
+                    motor->setNeedsReset(false);
+                    motor->resetAllToTime(0.f);
+                    motor->setupFromBones();
+                }
+                motor->updateInterpolators();
+                motor->run();
+                motor->writeBones();
+            }
+            manager.setTime(manager.getTime() + manager.getTimeStep());
+        }
     }
 };
 
@@ -105,30 +122,36 @@ void report(benchmark::State& state, int boneCount)
         benchmark::Counter(frames * boneCount, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// 280 frames of a rig of limbs of ten bones.
+// 280 frames of a rig of limbs of ten bones, and of one chain; args: bones,
+// after (0: the eager writes stepping used before).
 void BM_FKMotorBakeLimbs(benchmark::State& state)
 {
     const int boneCount = static_cast<int>(state.range(0));
     fkRig rig(boneCount, 10);
     for (auto _ : state) {
-        rig.bake();
+        rig.bake(state.range(1) == 0);
         benchmark::DoNotOptimize(rig.root->getWorldEndPt());
     }
     report(state, boneCount);
 }
-BENCHMARK(BM_FKMotorBakeLimbs)->Arg(10)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FKMotorBakeLimbs)
+    ->ArgNames({"bones", "after"})
+    ->ArgsProduct({{10, 25, 50, 100, 200}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
-// 280 frames of a single chain.
 void BM_FKMotorBakeChain(benchmark::State& state)
 {
     const int boneCount = static_cast<int>(state.range(0));
     fkRig rig(boneCount, 0);
     for (auto _ : state) {
-        rig.bake();
+        rig.bake(state.range(1) == 0);
         benchmark::DoNotOptimize(rig.root->getWorldEndPt());
     }
     report(state, boneCount);
 }
-BENCHMARK(BM_FKMotorBakeChain)->Arg(10)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FKMotorBakeChain)
+    ->ArgNames({"bones", "after"})
+    ->ArgsProduct({{10, 25, 50, 100, 200}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "EngineCore/Utilities/BinPacker.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 namespace {
@@ -50,6 +51,8 @@ bool BinPacker::Pack(const std::vector<int32_t>& inRects, std::vector<std::vecto
     std::stable_sort(rects.begin(), rects.end(),
                      [](const Rect& a, const Rect& b) { return area(a.w, a.h) > area(b.w, b.h); });
 
+    // Each placement adds two free nodes, each square a root.
+    packs.reserve(2 * rects.size() + 16);
     while (packedCount < static_cast<int32_t>(rects.size())) {
         packs.push_back(freeNode(0, 0, size, size));
         const int32_t root = static_cast<int32_t>(packs.size()) - 1;
@@ -83,6 +86,77 @@ void BinPacker::Clear()
     packSize = 0;
     packedCount = 0;
     firstUnpacked = 0;
+    fitMinShort.clear();
+    fitMinLong.clear();
+    fitLeaves = 0;
+    fitTreeCount = 0;
+    fitTreeBuilt = false;
+}
+
+// Rotation allowed, a rectangle fits a node either way round exactly when its
+// short side fits the node's short side and its long side the long side.
+void BinPacker::buildFitTree(bool allowRotation)
+{
+    fitLeaves = 1;
+    while (fitLeaves < rects.size()) {
+        fitLeaves *= 2;
+    }
+    fitMinShort.assign(2 * fitLeaves, INT32_MAX);
+    fitMinLong.assign(2 * fitLeaves, INT32_MAX);
+    for (size_t i = 0; i < rects.size(); ++i) {
+        const Rect& r = rects[i];
+        if (r.packed) {
+            continue;
+        }
+        fitMinShort[fitLeaves + i] = allowRotation ? std::min(r.w, r.h) : r.w;
+        fitMinLong[fitLeaves + i] = allowRotation ? std::max(r.w, r.h) : r.h;
+    }
+    for (size_t n = fitLeaves - 1; n >= 1; --n) {
+        fitMinShort[n] = std::min(fitMinShort[2 * n], fitMinShort[2 * n + 1]);
+        fitMinLong[n] = std::min(fitMinLong[2 * n], fitMinLong[2 * n + 1]);
+    }
+    fitTreeCount = rects.size();
+    fitTreeRotation = allowRotation;
+    fitTreeBuilt = true;
+}
+
+void BinPacker::markPackedInFitTree(size_t index)
+{
+    size_t n = fitLeaves + index;
+    fitMinShort[n] = INT32_MAX;
+    fitMinLong[n] = INT32_MAX;
+    for (n /= 2; n >= 1; n /= 2) {
+        fitMinShort[n] = std::min(fitMinShort[2 * n], fitMinShort[2 * n + 1]);
+        fitMinLong[n] = std::min(fitMinLong[2 * n], fitMinLong[2 * n + 1]);
+    }
+}
+
+// The first unpacked rectangle, in sorted order, that fits the node; -1 when none.
+int32_t BinPacker::findFirstFit(const Rect& node) const
+{
+    const int32_t shortSide = fitTreeRotation ? std::min(node.w, node.h) : node.w;
+    const int32_t longSide = fitTreeRotation ? std::max(node.w, node.h) : node.h;
+    auto mayFit = [&](size_t n) { return fitMinShort[n] <= shortSide && fitMinLong[n] <= longSide; };
+    if (!mayFit(1)) {
+        return -1;
+    }
+    // Depth first, first child first; a leaf that passes the test fits.
+    size_t stack[64];
+    int depth = 0;
+    stack[depth++] = 1;
+    while (depth > 0) {
+        const size_t n = stack[--depth];
+        if (n >= fitLeaves) {
+            return static_cast<int32_t>(n - fitLeaves);
+        }
+        if (mayFit(2 * n + 1)) {
+            stack[depth++] = 2 * n + 1;
+        }
+        if (mayFit(2 * n)) {
+            stack[depth++] = 2 * n;
+        }
+    }
+    return -1;
 }
 
 void BinPacker::Fill(int32_t pack, bool allowRotation)
@@ -90,6 +164,9 @@ void BinPacker::Fill(int32_t pack, bool allowRotation)
     if (!PackIsValid(pack)) {
         std::printf("BinPacker::Fill() - ERROR! PackIsValid(pack) failed!\n");
         return;
+    }
+    if (!fitTreeBuilt || fitTreeCount != rects.size() || fitTreeRotation != allowRotation) {
+        buildFitTree(allowRotation);
     }
     // Depth-first over the free nodes: a node, then its first child's subtree,
     // then its second child's. An explicit stack keeps deep trees (many thin or
@@ -102,16 +179,13 @@ void BinPacker::Fill(int32_t pack, bool allowRotation)
         while (firstUnpacked < rects.size() && rects[firstUnpacked].packed) {
             ++firstUnpacked;
         }
-        int32_t chosen = -1;
-        for (size_t i = firstUnpacked; i < rects.size(); ++i) {
-            if (!rects[i].packed && Fits(rects[i], packs[p], allowRotation)) {
-                chosen = static_cast<int32_t>(i);
-                break;
-            }
-        }
+        const int32_t chosen = findFirstFit(packs[p]);
         if (chosen < 0) {
             continue;
         }
+        // Turns the rectangle when only the turned one fits.
+        Fits(rects[chosen], packs[p], allowRotation);
+        markPackedInFitTree(static_cast<size_t>(chosen));
         ++packedCount;
         Split(p, chosen);
         pending.push_back(packs[p].children[1]);

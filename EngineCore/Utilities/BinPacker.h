@@ -59,6 +59,21 @@ private:
     // every input rectangle before this sorted position is packed; the scans of
     // Fill start here, which gives the same choice as a scan from the start
     size_t firstUnpacked = 0;
+
+    // Fill's search structure: a tree over the sorted rectangles whose nodes
+    // hold the least short side and the least long side among their unpacked
+    // rectangles (width and height when rotation is off), so that the first
+    // rectangle fitting a free node is found by skipping every subtree that
+    // cannot hold one, in the order of the scan it replaces.
+    void buildFitTree(bool allowRotation);
+    void markPackedInFitTree(size_t index);
+    int32_t findFirstFit(const Rect& node) const;
+    std::vector<int32_t> fitMinShort;
+    std::vector<int32_t> fitMinLong;
+    size_t fitLeaves = 0;
+    size_t fitTreeCount = 0;
+    bool fitTreeRotation = false;
+    bool fitTreeBuilt = false;
 };
 
 // One Pack on a fresh packer: the packing function the texture atlas takes

@@ -89,6 +89,9 @@ void QuadTree::split()
     nodes.push_back(std::make_shared<QuadTree>(level + 1, Rectangle(x, y, hw, hh)));
     nodes.push_back(std::make_shared<QuadTree>(level + 1, Rectangle(x, y + hh, hw, hh)));
     nodes.push_back(std::make_shared<QuadTree>(level + 1, Rectangle(x + hw, y + hh, hw, hh)));
+    for (auto& node : nodes) {
+        node->levelLimit = levelLimit;
+    }
 }
 
 void QuadTree::insert(const std::shared_ptr<Entity>& entity)
@@ -106,7 +109,7 @@ void QuadTree::insert(const std::shared_ptr<Entity>& entity)
     }
 
     node->addObject(entity);
-    if (node->objects.size() <= maxObjects || node->level > maxLevel) {
+    if (node->objects.size() <= maxObjects || node->level > node->levelLimit) {
         return;
     }
     if (!node->hasNodes()) {
@@ -129,6 +132,86 @@ void QuadTree::insert(const std::shared_ptr<Entity>& entity)
         node->eraseObject(i);
         node->nodes[index]->insert(held);
     }
+}
+
+void QuadTree::build(const std::vector<std::shared_ptr<Entity>>& entities)
+{
+    clear();
+    std::vector<int32_t> order;
+    order.reserve(entities.size());
+    for (size_t i = 0; i < entities.size(); ++i) {
+        if (entities[i]) {
+            order.push_back(static_cast<int32_t>(i));
+        }
+    }
+    // Leaves of up to about leafTarget entities: a leaf's y index keeps its
+    // queries short, while each level more costs every query a node visit
+    // (measured: deeper trees answer no faster).
+    constexpr double leafTarget = 256.0 * maxObjects;
+    levelLimit = maxLevel;
+    // Nodes of level levelLimit + 1 are the deepest: 4^(levelLimit + 1 - level) of them.
+    double leaves = std::pow(4.0, levelLimit + 1 - level);
+    while (leaves * leafTarget < static_cast<double>(order.size()) && levelLimit < 30) {
+        ++levelLimit;
+        leaves *= 4.0;
+    }
+    std::vector<int32_t> scratch(order.size());
+    buildNode(entities, order.data(), order.data() + order.size(), scratch.data());
+}
+
+// One node of build() over entities[first..last): the order entities reach a
+// node is the order insert() would add them in, and a node splits exactly when
+// insert() would split it (a ninth entity, level within the limit), so each
+// node ends with the same entities in the same order.
+void QuadTree::buildNode(const std::vector<std::shared_ptr<Entity>>& entities, int32_t* first, int32_t* last,
+                         int32_t* scratch)
+{
+    const size_t count = static_cast<size_t>(last - first);
+    if (count <= maxObjects || level > levelLimit) {
+        holdObjects(entities, first, last);
+        return;
+    }
+    split();
+    // Stable counting sort by quadrant; straddlers (-1) go last.
+    size_t bucketStart[6] = {0, 0, 0, 0, 0, 0};
+    for (int32_t* it = first; it != last; ++it) {
+        const int32_t index = getIndex(entities[*it]->bounds);
+        scratch[it - first] = index;
+        ++bucketStart[(index < 0 ? 4 : index) + 1];
+    }
+    for (int k = 1; k < 6; ++k) {
+        bucketStart[k] += bucketStart[k - 1];
+    }
+    size_t fill[5] = {bucketStart[0], bucketStart[1], bucketStart[2], bucketStart[3], bucketStart[4]};
+    std::vector<int32_t> sorted(count);
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t index = scratch[i];
+        sorted[fill[index < 0 ? 4 : index]++] = first[i];
+    }
+    std::copy(sorted.begin(), sorted.end(), first);
+    sorted = std::vector<int32_t>();
+    for (int k = 0; k < 4; ++k) {
+        nodes[k]->buildNode(entities, first + bucketStart[k], first + bucketStart[k + 1], scratch);
+    }
+    holdObjects(entities, first + bucketStart[4], last);
+}
+
+void QuadTree::holdObjects(const std::vector<std::shared_ptr<Entity>>& entities, const int32_t* first,
+                           const int32_t* last)
+{
+    const size_t count = static_cast<size_t>(last - first);
+    objects.reserve(count);
+    objectBounds.reserve(count);
+    yIndex.reserve(count);
+    for (const int32_t* it = first; it != last; ++it) {
+        const Rectangle& r = entities[*it]->bounds;
+        yIndex.push_back(YSlot{r.y, static_cast<int32_t>(objects.size())});
+        objects.push_back(entities[*it]);
+        objectBounds.push_back(r);
+        maxObjectHeight = std::max(maxObjectHeight, r.height);
+    }
+    // Equal edges keep their arrival order, as insert()'s upper_bound does.
+    std::stable_sort(yIndex.begin(), yIndex.end(), [](const YSlot& a, const YSlot& b) { return a.y < b.y; });
 }
 
 std::vector<std::weak_ptr<Entity>> QuadTree::retrieve(const Entity& query) const

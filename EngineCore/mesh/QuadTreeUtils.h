@@ -66,7 +66,8 @@ class QuadTree {
 public:
     // a node splits when a ninth entity arrives...
     static constexpr size_t maxObjects = 8;
-    // ...unless its level is above this
+    // ...unless its level is above this (the tree's level limit, which build()
+    // raises with the entity count)
     static constexpr int32_t maxLevel = 4;
 
     QuadTree(int32_t levelIn, const Rectangle& boundsIn);
@@ -75,6 +76,12 @@ public:
     QuadTree& operator=(const QuadTree&) = delete;
 
     void insert(const std::shared_ptr<Entity>& entity);
+    // Empties the tree and fills it with the entities in one pass, as deep as
+    // the count needs: the level limit becomes the smallest one from maxLevel
+    // up whose deepest level has a node per 2048 entities. Gives the tree that
+    // inserting them one by one, in order, gives under that limit.
+    void build(const std::vector<std::shared_ptr<Entity>>& entities);
+    int32_t getLevelLimit() const { return levelLimit; }
     // Every stored entity whose box overlaps the query entity's box, edges
     // touching included (a point on a triangle's edge lies in that triangle):
     // from every node whose quadrant the query reaches, the deepest nodes first
@@ -99,6 +106,11 @@ private:
     void retrieveRect(std::vector<std::weak_ptr<Entity>>& list, const Rectangle& query) const;
     void addObject(const std::shared_ptr<Entity>& entity);
     void eraseObject(size_t i);
+    void buildNode(const std::vector<std::shared_ptr<Entity>>& entities, int32_t* first, int32_t* last,
+                   int32_t* scratch);
+    // Adds entities[*first..*last), in order, to this node's own (a fresh node).
+    void holdObjects(const std::vector<std::shared_ptr<Entity>>& entities, const int32_t* first,
+                     const int32_t* last);
 
     struct YSlot {
         float y;
@@ -106,6 +118,7 @@ private:
     };
 
     int32_t level;
+    int32_t levelLimit = maxLevel;
     std::vector<std::shared_ptr<QuadTree>> nodes;
     std::vector<std::weak_ptr<Entity>> objects;
     // each object's box as inserted, beside it, so queries test overlap without

@@ -142,14 +142,20 @@ void meshBone::computeRestParentTransforms()
     }
 }
 
+void meshBone::computeChildFrame(glm::mat4& mat, glm::mat4& invMat) const
+{
+    const glm::vec2 d = segmentDir(worldStartPt, worldEndPt, getWorldRestDir());
+    const glm::vec2 o(worldEndPt.x, worldEndPt.y);
+    mat = planarFrame(o, d);
+    invMat = planarFrameInverse(o, d);
+}
+
 void meshBone::computeParentTransforms()
 {
-    glm::vec2 d = segmentDir(worldStartPt, worldEndPt, getWorldRestDir());
-    glm::vec2 o(worldEndPt.x, worldEndPt.y);
     if (children.empty())
         return;
-    glm::mat4 f = planarFrame(o, d);
-    glm::mat4 fInv = planarFrameInverse(o, d);
+    glm::mat4 f, fInv;
+    computeChildFrame(f, fInv);
     for (meshBone* child : children) {
         child->parentWorldMat = f;
         child->parentWorldInvMat = fInv;

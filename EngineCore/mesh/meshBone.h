@@ -73,6 +73,9 @@ public:
     void resetToWorldRestPts();
     void computeRestParentTransforms();
     void computeParentTransforms();
+    // The posed frame this bone's children get as their parent world matrix
+    // (and its inverse) from computeParentTransforms.
+    void computeChildFrame(glm::mat4& mat, glm::mat4& invMat) const;
     void computeDeltaTransforms();
     void alignDqSigns(const dualQuat& reference);
 

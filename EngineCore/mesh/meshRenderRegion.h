@@ -10,11 +10,13 @@
 
 #include "EngineCore/mesh/dualQuat.h"
 #include "EngineCore/mesh/meshMaps.h"
+#include "EngineCore/mesh/meshSkinning.h"
 
 #include <glm/glm.hpp>
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -79,7 +81,16 @@ public:
     void runUvWarp();
     const std::vector<glm::vec2>& getRefUvs() const { return refUvs; }
 
-    std::map<std::string, std::vector<float>>& getWeights() { return weights; }
+    // Handing the lists out for editing makes the next poseFinalPts rebuild
+    // its influence table; call weightsChanged() after editing lists held
+    // from an earlier call.
+    std::map<std::string, std::vector<float>>& getWeights()
+    {
+        weightsChanged();
+        return weights;
+    }
+    const std::map<std::string, std::vector<float>>& getWeights() const { return weights; }
+    void weightsChanged();
     void renameWeightBone(const std::string& oldName, const std::string& newName);
 
     void setMainBoneName(const std::string& boneName) { mainBoneName = boneName; }
@@ -90,7 +101,8 @@ public:
     // Prepares the per-point bone lists of poseFastFinalPts; run again whenever
     // the weights or the bones change.
     void initFastWeights(const meshBoneMap& bonesMap);
-    // Full skinning over every bone of the map.
+    // Full skinning over every bone of the map. The influence table is built
+    // at the first call and again after the weights or the map's bones change.
     void poseFinalPts(float* output, const meshBoneMap& bonesMap);
     // Dual-quaternion skinning over the bones prepared by initFastWeights;
     // writes z = 1.
@@ -99,6 +111,8 @@ public:
     const std::vector<meshBone*>& getFastBones() const { return fastBones; }
     const std::vector<std::vector<int32_t>>& getRelevantBones() const { return relevantBones; }
     const std::vector<std::vector<float>>& getFastPointWeights() const { return fastPointWeights; }
+    // The hot-loop form of the fast bone lists.
+    const meshSkinning::influenceTable& getFastInfluences() const { return fastInfluences; }
 
 private:
     int32_t start_pt_index;
@@ -120,11 +134,15 @@ private:
     int32_t textureSlot = 0;
     float opacity = 100.f;
     std::map<std::string, std::vector<float>> weights;
-    std::vector<std::vector<float>> weightScratch;
     std::vector<std::vector<float>> fastPointWeights;
     std::vector<meshBone*> fastBones;
     std::vector<std::vector<int32_t>> relevantBones;
-    std::vector<dualQuat> fastBoneDqs;
+    meshSkinning::influenceTable fastInfluences;
+    // Full skinning's table and the map bones it was built over (map order).
+    meshSkinning::influenceTable fullInfluences;
+    std::vector<meshBone*> fullBones;
+    bool fullInfluencesStale = true;
+    std::mutex fullInfluencesMutex;
     std::string mainBoneName;
     meshBone* mainBone = nullptr;
     bool use_dq = true;

@@ -28,6 +28,42 @@ inline uint32_t hash24(uint32_t v)
     return (v * 2654435769u) >> (32 - hashLog);
 }
 
+inline uint64_t load64(const uint8_t* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline uint32_t load32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Bytes a[n..) and b[n..) have in common, counting on from n, up to limit:
+// eight bytes per step, then the first differing byte of the last word.
+// Reads a and b up to limit only.
+inline size_t extendMatch(const uint8_t* a, const uint8_t* b, size_t n, size_t limit)
+{
+    while (n + 8 <= limit) {
+        const uint64_t diff = load64(a + n) ^ load64(b + n);
+        if (diff != 0) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            return n + size_t(__builtin_clzll(diff) >> 3);
+#else
+            return n + size_t(__builtin_ctzll(diff) >> 3);
+#endif
+        }
+        n += 8;
+    }
+    while (n < limit && a[n] == b[n]) {
+        ++n;
+    }
+    return n;
+}
+
 uint8_t* emitLiterals(const uint8_t* src, size_t count, uint8_t* op)
 {
     while (count > 0) {
@@ -89,6 +125,68 @@ uint8_t* emitLevel2Match(size_t length, size_t distance, uint8_t* op)
     return op;
 }
 
+// Writes the block of in[0..length) at op (level marker not yet set); returns
+// its end. Every position from 2 up to length - 13 is hashed and tried in turn,
+// except those inside a match.
+template <int level>
+uint8_t* compressBlock(const uint8_t* in, size_t length, uint8_t* op)
+{
+    // Matches are only searched while 13 bytes remain, so the tail is literal
+    // and every read below (8 bytes at a position before length - 13, match
+    // extension up to length - 4) stays inside the input.
+    if (length <= 13) {
+        return emitLiterals(in, length, op);
+    }
+    const size_t matchBound = length - 4;
+    const size_t searchLimit = length - 13;
+    const size_t maxDistance = level == 1 ? level1MaxDistance - 1 : level2MaxDistance - 2;
+    std::vector<uint32_t> table(hashSize, 0);
+
+    size_t anchor = 0;
+    // the first instruction must be a literal run: it carries the level marker
+    size_t ip = 2;
+    while (ip < searchLimit) {
+        // One load serves the next six positions' 3-byte sequences.
+        uint64_t window = load64(in + ip);
+        size_t ref = 0;
+        size_t distance = 0;
+        bool found = false;
+        for (int step = 0; step < 6 && ip < searchLimit; ++step, ++ip, window >>= 8) {
+            const uint32_t seq = uint32_t(window) & 0xFFFFFFu;
+            const uint32_t h = hash24(seq);
+            ref = table[h];
+            table[h] = uint32_t(ip);
+            distance = ip - ref;
+            // Both tests without a branch between them: on incompressible
+            // data the distance test alone goes either way at random.
+            const bool inReach = distance - 1 < maxDistance;
+            const bool same = (load32(in + ref) & 0xFFFFFFu) == seq;
+            if (!(inReach & same)) {
+                continue;
+            }
+            // a far match costs 4 bytes or more, so it must cover at least 5
+            if (level == 2 && distance > level2NearDistance &&
+                (in[ref + 3] != in[ip + 3] || in[ref + 4] != in[ip + 4])) {
+                continue;
+            }
+            found = true;
+            break;
+        }
+        if (!found) {
+            continue;
+        }
+        const size_t matchLength = extendMatch(in + ref, in + ip, minMatch, matchBound - ip);
+        op = emitLiterals(in + anchor, ip - anchor, op);
+        op = level == 1 ? emitLevel1Match(matchLength, distance, op) : emitLevel2Match(matchLength, distance, op);
+        ip += matchLength;
+        // index the two positions before the match end
+        table[hash24(read24(in + ip - 2))] = uint32_t(ip - 2);
+        table[hash24(read24(in + ip - 1))] = uint32_t(ip - 1);
+        anchor = ip;
+    }
+    return emitLiterals(in + anchor, length - anchor, op);
+}
+
 } // namespace
 
 size_t fastlzMaxCompressedSize(size_t length)
@@ -114,52 +212,7 @@ bool fastlzCompress(int level, const void* input, size_t length, void* output, s
     }
     const uint8_t* in = static_cast<const uint8_t*>(input);
     uint8_t* const opStart = static_cast<uint8_t*>(output);
-    uint8_t* op = opStart;
-
-    // Matches are only searched while 13 bytes remain, so the tail is literal
-    // and every 3- and 5-byte read below stays inside the input.
-    if (length > 13) {
-        const size_t matchBound = length - 4;
-        const size_t searchLimit = length - 13;
-        const size_t maxDistance = level == 1 ? level1MaxDistance - 1 : level2MaxDistance - 2;
-        std::vector<uint32_t> table(hashSize, 0);
-
-        size_t anchor = 0;
-        // the first instruction must be a literal run: it carries the level marker
-        size_t ip = 2;
-        while (ip < searchLimit) {
-            uint32_t seq = read24(in + ip);
-            uint32_t h = hash24(seq);
-            size_t ref = table[h];
-            table[h] = uint32_t(ip);
-            size_t distance = ip - ref;
-            if (distance == 0 || distance > maxDistance || read24(in + ref) != seq) {
-                ++ip;
-                continue;
-            }
-            // a far match costs 4 bytes or more, so it must cover at least 5
-            if (level == 2 && distance > level2NearDistance &&
-                (in[ref + 3] != in[ip + 3] || in[ref + 4] != in[ip + 4])) {
-                ++ip;
-                continue;
-            }
-            size_t matchLength = minMatch;
-            while (ip + matchLength < matchBound && in[ref + matchLength] == in[ip + matchLength]) {
-                ++matchLength;
-            }
-            op = emitLiterals(in + anchor, ip - anchor, op);
-            op = level == 1 ? emitLevel1Match(matchLength, distance, op)
-                            : emitLevel2Match(matchLength, distance, op);
-            ip += matchLength;
-            // index the two positions before the match end
-            table[hash24(read24(in + ip - 2))] = uint32_t(ip - 2);
-            table[hash24(read24(in + ip - 1))] = uint32_t(ip - 1);
-            anchor = ip;
-        }
-        op = emitLiterals(in + anchor, length - anchor, op);
-    } else {
-        op = emitLiterals(in, length, op);
-    }
+    uint8_t* op = level == 1 ? compressBlock<1>(in, length, opStart) : compressBlock<2>(in, length, opStart);
     if (level == 2) {
         opStart[0] |= uint8_t(1 << 5);
     }

@@ -7,22 +7,30 @@
 #include <unistd.h>
 #include <vector>
 
-atomicFileWriter::atomicFileWriter(const std::string& targetPath) : target(targetPath)
+int createTemporaryBeside(const std::string& targetPath, std::string& tmpName)
 {
-    if (target.empty()) {
-        return;
+    tmpName.clear();
+    if (targetPath.empty()) {
+        return -1;
     }
-    const size_t slash = target.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    const size_t slash = targetPath.find_last_of('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : targetPath.substr(0, slash));
+    const std::string base = slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
     std::string pattern = folder + "/." + base + ".tmpXXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
-    fd = ::mkstemp(buf.data());
+    const int fd = ::mkstemp(buf.data());
     if (fd >= 0) {
         tmpName = buf.data();
         ::fchmod(fd, 0644);
     }
+    return fd;
+}
+
+atomicFileWriter::atomicFileWriter(const std::string& targetPath) : target(targetPath)
+{
+    fd = createTemporaryBeside(target, tmpName);
 }
 
 atomicFileWriter::~atomicFileWriter()

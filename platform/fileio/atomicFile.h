@@ -27,6 +27,11 @@ private:
     bool failed = false;
 };
 
+// Creates an empty file (mode 0644) with a unique name beside the target, in
+// the same folder so a rename onto the target stays on one file system.
+// Returns its open descriptor and sets tmpName, or -1 (tmpName empty).
+int createTemporaryBeside(const std::string& targetPath, std::string& tmpName);
+
 bool writeFileAtomically(const std::string& path, const void* data, size_t size);
 inline bool writeFileAtomically(const std::string& path, const std::string& data)
 {

@@ -53,20 +53,6 @@ forceFieldDirectionMotor::forceFieldDirectionMotor()
 
 void forceFieldDirectionMotor::dataPrepareWrite(rapidjson::Document& doc) { setType("forceFieldDirectionMotor"); }
 
-void forceFieldDirectionMotor::reset()
-{
-    forceFieldMotor::reset();
-    phaseTablesValid = false;
-    std::srand(100);
-    const size_t cells = size_t(solver->getNumCells());
-    dirSeed.resize(cells);
-    scaleSeed.resize(cells);
-    for (size_t k = 0; k < cells; ++k) {
-        dirSeed[k] = float(stdRandomRange(0, 1000)) / 100.f;
-        scaleSeed[k] = float(stdRandomRange(0, 1000)) / 100.f;
-    }
-}
-
 namespace {
 
 constexpr int kCells = (forceFieldMotor::kGridSize + 2) * (forceFieldMotor::kGridSize + 2);
@@ -113,19 +99,20 @@ inline void sinCos(float x, float& sinOut, float& cosOut)
 // scale noise likewise), expanded as sin A_k cos w + cos A_k sin w so that a
 // frame costs no sine per cell besides the one of the final angle. Built
 // twice on x86-64, for AVX with FMA and for the base set; the loader picks the
-// one the processor runs. The loops run over kPaddedCells, a whole number of 8-wide
-// vectors; the tables and outputs are that long.
+// one the processor runs. The loops run over cells [begin, end), whole blocks
+// of 8 (the grid is kPaddedCells long), so a cell comes out the same whichever
+// range it is computed in.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define VX_FMA_CLONES __attribute__((target_clones("fma", "default")))
 #else
 #define VX_FMA_CLONES
 #endif
-VX_FMA_CLONES void cellForces(const float* dirSin, const float* dirCos, const float* scaleSin, const float* scaleCos,
-                              float dirSinW, float dirCosW, float scaleSinW, float scaleCosW, float scale,
-                              float angle, float angleDelta, bool fastAngle, float* __restrict forces)
+VX_FMA_CLONES void cellForces(int begin, int end, const float* dirSin, const float* dirCos, const float* scaleSin,
+                              const float* scaleCos, float dirSinW, float dirCosW, float scaleSinW, float scaleCosW,
+                              float scale, float angle, float angleDelta, bool fastAngle, float* __restrict forces)
 {
     if (fastAngle) {
-        for (int k = 0; k < kPaddedCells; ++k) {
+        for (int k = begin; k < end; ++k) {
             const float v = dirSin[k] * dirCosW + dirCos[k] * dirSinW;
             const float s = std::fabs(scaleSin[k] * scaleCosW + scaleCos[k] * scaleSinW) * scale;
             const float theta = (v * angleDelta + angle) * kDegreesToRadians;
@@ -137,7 +124,7 @@ VX_FMA_CLONES void cellForces(const float* dirSin, const float* dirCos, const fl
     } else {
         // angles this large only come from extreme keys; the library's
         // reduction keeps them exact
-        for (int k = 0; k < kPaddedCells; ++k) {
+        for (int k = begin; k < end; ++k) {
             const float v = dirSin[k] * dirCosW + dirCos[k] * dirSinW;
             const float s = std::fabs(scaleSin[k] * scaleCosW + scaleCos[k] * scaleSinW) * scale;
             const float theta = (v * angleDelta + angle) * kDegreesToRadians;
@@ -147,44 +134,55 @@ VX_FMA_CLONES void cellForces(const float* dirSin, const float* dirCos, const fl
     }
 }
 
+constexpr int kBlocks = kPaddedCells / 8;
+constexpr int kRow = forceFieldMotor::kGridSize + 2;
+
 } // namespace
+
+void forceFieldDirectionMotor::reset()
+{
+    // The grid of the last reset is zeroed and kept: a bake resets every field.
+    if (solver && solver->getNX() == kGridSize && solver->getNY() == kGridSize) {
+        solver->reset();
+    } else {
+        forceFieldMotor::reset();
+    }
+    std::srand(100);
+    const size_t cells = size_t(solver->getNumCells());
+    std::vector<float> dirs(cells), scales(cells);
+    for (size_t k = 0; k < cells; ++k) {
+        dirs[k] = float(stdRandomRange(0, 1000)) / 100.f;
+        scales[k] = float(stdRandomRange(0, 1000)) / 100.f;
+    }
+    // The same seeds keep the phase tables.
+    if (dirs != dirSeed || scales != scaleSeed) {
+        dirSeed = std::move(dirs);
+        scaleSeed = std::move(scales);
+        phaseTablesValid = false;
+    }
+    frameStamp = 0;
+    gridComplete = true;
+    blockFrame.assign(kBlocks, 0);
+    cellFrame.assign(kCells, 0);
+}
 
 void forceFieldDirectionMotor::run()
 {
     if (!solver) {
         reset();
     }
-    constexpr int W = kGridSize;
-    constexpr int H = kGridSize;
-    constexpr int row = W + 2;
-
     // The phase of cell k in frame f is seed_k + f; its noise is expanded
     // below so that no per-cell phase needs to be stored.
     const float frame = manager ? manager->getTime() / manager->getTimeStep() : 0.f;
 
-    // The tables hold, for the cell (x, y) of the grid at x + y * (W + 2),
-    // the sine and cosine of the phase offset of noise cell k = x * (H + 2) + y
-    // (seed * freq + (x + y) * turbulence), so that the forces come out in
-    // the grid's own layout. They depend on the seeds, freq, scaleFreq and
-    // turbulence only and are redone when one of those changed.
+    // The tables depend on the seeds, freq, scaleFreq and turbulence only and
+    // are redone (block by block, as cells need them) when one of those changed.
     if (!phaseTablesValid || tableFreq != freq || tableScaleFreq != scaleFreq || tableTurbulence != turbulence) {
         dirSin.assign(kPaddedCells, 0.f);
         dirCos.assign(kPaddedCells, 0.f);
         scaleSin.assign(kPaddedCells, 0.f);
         scaleCos.assign(kPaddedCells, 0.f);
-        for (int i = 0; i <= W + 1; ++i) {
-            for (int j = 0; j <= H + 1; ++j) {
-                const int k = i * (H + 2) + j;
-                const int m = i + j * row;
-                const float u = float(i + j) * turbulence;
-                const float a = dirSeed[k] * freq + u;
-                const float b = scaleSeed[k] * scaleFreq + u;
-                dirSin[m] = std::sin(a);
-                dirCos[m] = std::cos(a);
-                scaleSin[m] = std::sin(b);
-                scaleCos[m] = std::cos(b);
-            }
-        }
+        phaseBlockFilled.assign(kBlocks, 0);
         tableFreq = freq;
         tableScaleFreq = scaleFreq;
         tableTurbulence = turbulence;
@@ -193,21 +191,106 @@ void forceFieldDirectionMotor::run()
     const float w = frame * freq;
     const float ws = frame * scaleFreq;
     const float largestAngle = (std::fabs(angleDelta) + std::fabs(angle)) * kDegreesToRadians;
-    // Every inner cell takes its own force; the border rows and columns add
-    // theirs into the outermost inner cells (two to four contributions there)
-    // and stay zero themselves. The grid is written whole, so it needs no
-    // clearing first.
+    frameNoise.dirSinW = std::sin(w);
+    frameNoise.dirCosW = std::cos(w);
+    frameNoise.scaleSinW = std::sin(ws);
+    frameNoise.scaleCosW = std::cos(ws);
+    frameNoise.scale = scale;
+    frameNoise.angle = angle;
+    frameNoise.angleDelta = angleDelta;
+    frameNoise.fastAngle = largestAngle < kFastTrigLimit;
     cellForceScratch.resize(kPaddedCells);
-    cellForces(dirSin.data(), dirCos.data(), scaleSin.data(), scaleCos.data(), std::sin(w), std::cos(w),
-               std::sin(ws), std::cos(ws), scale, angle, angleDelta, largestAngle < kFastTrigLimit,
+    ++frameStamp;
+    gridComplete = false;
+}
+
+// The tables hold, for the cell (x, y) of the grid at x + y * (W + 2), the
+// sine and cosine of the phase offset of noise cell k = x * (H + 2) + y (seed
+// * freq + (x + y) * turbulence), so that the forces come out in the grid's
+// own layout. Padding cells stay zero.
+void forceFieldDirectionMotor::fillPhaseBlock(int block) const
+{
+    if (phaseBlockFilled[block])
+        return;
+    for (int m = 8 * block; m < std::min(kCells, 8 * block + 8); ++m) {
+        const int i = m % kRow;
+        const int j = m / kRow;
+        const int k = i * kRow + j;
+        const float u = float(i + j) * tableTurbulence;
+        const float a = dirSeed[k] * tableFreq + u;
+        const float b = scaleSeed[k] * tableScaleFreq + u;
+        dirSin[m] = std::sin(a);
+        dirCos[m] = std::cos(a);
+        scaleSin[m] = std::sin(b);
+        scaleCos[m] = std::cos(b);
+    }
+    phaseBlockFilled[block] = 1;
+}
+
+const glm::vec2& forceFieldDirectionMotor::ownForce(int m) const
+{
+    const int block = m / 8;
+    if (blockFrame[block] != frameStamp) {
+        fillPhaseBlock(block);
+        const frameValues& f = frameNoise;
+        cellForces(8 * block, 8 * block + 8, dirSin.data(), dirCos.data(), scaleSin.data(), scaleCos.data(),
+                   f.dirSinW, f.dirCosW, f.scaleSinW, f.scaleCosW, f.scale, f.angle, f.angleDelta, f.fastAngle,
+                   &cellForceScratch[0].x);
+        blockFrame[block] = frameStamp;
+    }
+    return cellForceScratch[m];
+}
+
+// Every inner cell takes its own force; the border rows and columns add theirs
+// into the outermost inner cells and stay zero themselves. The whole-grid
+// build adds them row 0 and row H + 1 first, x ascending, then column 0 and
+// column W + 1, y ascending: an edge cell sums in that order here too.
+void forceFieldDirectionMotor::buildCell(int x, int y) const
+{
+    constexpr int W = kGridSize;
+    constexpr int H = kGridSize;
+    const int m = x + y * kRow;
+    if (cellFrame[m] == frameStamp)
+        return;
+    glm::vec2 v = ownForce(m);
+    auto addRow = [&](int row) {
+        const int from = x == 1 ? 0 : x;
+        const int to = x == W ? W + 1 : x;
+        for (int bx = from; bx <= to; ++bx)
+            v += ownForce(bx + row * kRow);
+    };
+    if (y == 1)
+        addRow(0);
+    if (y == H)
+        addRow(H + 1);
+    if (x == 1)
+        v += ownForce(y * kRow);
+    if (x == W)
+        v += ownForce(W + 1 + y * kRow);
+    solver->uv[m] = v;
+    cellFrame[m] = frameStamp;
+}
+
+void forceFieldDirectionMotor::completeGrid() const
+{
+    if (!solver || gridComplete)
+        return;
+    constexpr int W = kGridSize;
+    constexpr int H = kGridSize;
+    for (int block = 0; block < kBlocks; ++block)
+        fillPhaseBlock(block);
+    const frameValues& f = frameNoise;
+    cellForces(0, kPaddedCells, dirSin.data(), dirCos.data(), scaleSin.data(), scaleCos.data(), f.dirSinW,
+               f.dirCosW, f.scaleSinW, f.scaleCosW, f.scale, f.angle, f.angleDelta, f.fastAngle,
                &cellForceScratch[0].x);
+    std::fill(blockFrame.begin(), blockFrame.end(), frameStamp);
     std::vector<glm::vec2>& uv = solver->uv;
     std::copy_n(cellForceScratch.begin(), kCells, uv.begin());
     auto moveIn = [&uv](int x, int y) {
-        const int from = x + y * row;
+        const int from = x + y * kRow;
         const int toX = x < 1 ? 1 : (x > W ? W : x);
         const int toY = y < 1 ? 1 : (y > H ? H : y);
-        uv[toX + toY * row] += uv[from];
+        uv[toX + toY * kRow] += uv[from];
         uv[from] = glm::vec2(0.f);
     };
     for (int x = 0; x <= W + 1; ++x) {
@@ -218,6 +301,8 @@ void forceFieldDirectionMotor::run()
         moveIn(0, y);
         moveIn(W + 1, y);
     }
+    std::fill(cellFrame.begin(), cellFrame.end(), frameStamp);
+    gridComplete = true;
 }
 
 float forceFieldDirectionMotor::falloffDivisor(float falloffValue, float r)
@@ -240,6 +325,17 @@ glm::vec2 forceFieldDirectionMotor::getForceAt(const glm::vec2& point) const
         return glm::vec2(0.f);
     }
     const glm::vec2 n = d / (2.f * radius) + glm::vec2(0.5f);
+    if (!gridComplete && std::isfinite(n.x) && std::isfinite(n.y)) {
+        // The cells the sampler reads: the clamped neighbours of the cell
+        // holding the point (as fluidSolver::Solver::getVelocityAt finds them).
+        const float width = float(kGridSize + 2);
+        const int i = int(std::floor(std::min(width + 1.f, std::max(-1.f, n.x * width))));
+        const int j = int(std::floor(std::min(width + 1.f, std::max(-1.f, n.y * width))));
+        auto inner = [](int k) { return std::max(1, std::min(kGridSize, k)); };
+        for (int y = inner(j - 1); y <= inner(j + 1); ++y)
+            for (int x = inner(i - 1); x <= inner(i + 1); ++x)
+                buildCell(x, y);
+    }
     const glm::vec2 force = solver->getVelocityAt(n);
     return force / falloffDivisor(falloff, dist / radius);
 }

@@ -1,8 +1,12 @@
 #pragma once
 // A force field that pushes in a general direction varied over space and time
-// by sine noise. Each frame it rebuilds a 100 x 100 velocity grid (a
-// fluidSolver::Solver used only as storage and sampler) from per-cell random
-// seeds and the frame number, so the same frame always gives the same field.
+// by sine noise over a 100 x 100 velocity grid (a fluidSolver::Solver used
+// only as storage and sampler), made from per-cell random seeds and the frame
+// number, so the same frame always gives the same field. A frame's cells are
+// computed when a sample first needs them (the sampler's neighbours of the
+// point), or all at once when the whole grid is read (getSolver); either way
+// a cell gets the same value. Sampling is not meant for several threads at
+// once: it fills the grid as it goes.
 // Property values are keyed in the user's units and scaled by the setters
 // (turbulence / 10, scale * 200, freq / 100, scaleFreq / 100; angles in
 // degrees).
@@ -17,10 +21,12 @@ public:
     // The grid's bilinear sample at the point's place in the circle, scaled
     // down by the falloff; (0, 0) outside the circle or before the first run.
     glm::vec2 getForceAt(const glm::vec2& point) const override;
-    // New grid, then the C library generator seeded with 100 and two draws per
-    // cell (direction, then scale), so every reset gives the same seeds.
+    // Zeroed grid (the one from before when there is one), then the C library
+    // generator seeded with 100 and two draws per cell (direction, then
+    // scale), so every reset gives the same seeds.
     void reset() override;
-    // The grid of the frame manager time / manager time step.
+    // Makes the frame manager time / manager time step the one sampled, with
+    // the values the properties have now.
     void run() override;
     void dataPrepareWrite(rapidjson::Document& doc) override;
 
@@ -40,7 +46,17 @@ public:
     const std::vector<float>& getDirSeeds() const { return dirSeed; }
     const std::vector<float>& getScaleSeeds() const { return scaleSeed; }
 
+protected:
+    void completeGrid() const override;
+
 private:
+    // Fills the phase tables of block b (cells 8b to 8b + 7 of the grid).
+    void fillPhaseBlock(int block) const;
+    // Cell m's own force this frame (before the border is folded in).
+    const glm::vec2& ownForce(int m) const;
+    // Inner cell (x, y) of the grid as the whole-grid build leaves it.
+    void buildCell(int x, int y) const;
+
     void setAngle(basicInterpolator* interp) { angle = interp->getValue(); }
     void setAngleDelta(basicInterpolator* interp) { angleDelta = interp->getValue(); }
     void setTurbulence(basicInterpolator* interp) { turbulence = interp->getValue() / 10.f; }
@@ -63,15 +79,31 @@ private:
     std::vector<float> scaleSeed;
     // sin and cos of each cell's phase offset (seed * freq + (i + j) *
     // turbulence) for direction and scale, valid for the values they were
-    // made with
-    std::vector<float> dirSin;
-    std::vector<float> dirCos;
-    std::vector<float> scaleSin;
-    std::vector<float> scaleCos;
+    // made with, filled a block of 8 cells at a time
+    mutable std::vector<float> dirSin;
+    mutable std::vector<float> dirCos;
+    mutable std::vector<float> scaleSin;
+    mutable std::vector<float> scaleCos;
+    mutable std::vector<uint8_t> phaseBlockFilled;
     bool phaseTablesValid = false;
     float tableFreq = 0.f;
     float tableScaleFreq = 0.f;
     float tableTurbulence = 0.f;
-    // each cell's force, padded to whole vectors for the grid loop
-    std::vector<glm::vec2> cellForceScratch;
+
+    // What run() fixed for the frame's cells.
+    struct frameValues {
+        float dirSinW = 0.f, dirCosW = 1.f, scaleSinW = 0.f, scaleCosW = 1.f;
+        float scale = 0.f, angle = 0.f, angleDelta = 0.f;
+        bool fastAngle = true;
+    };
+    frameValues frameNoise;
+    // Counts run()s since the last reset; 0: no frame yet (the grid is zero).
+    uint32_t frameStamp = 0;
+    // each cell's own force, padded to whole vectors for the grid loop, and
+    // per block of 8 cells the frame it was computed for
+    mutable std::vector<glm::vec2> cellForceScratch;
+    mutable std::vector<uint32_t> blockFrame;
+    // per grid cell, the frame its value in the solver's grid is of
+    mutable std::vector<uint32_t> cellFrame;
+    mutable bool gridComplete = true;
 };

@@ -52,7 +52,13 @@ public:
     void setUniqueId(int32_t id) { uniqueId = id; }
     forceFieldMotorManager* getManager() const { return manager; }
     void setManager(forceFieldMotorManager* managerIn) { manager = managerIn; }
-    const std::shared_ptr<fluidSolver::Solver>& getSolver() const { return solver; }
+    // The grid, whole: a field that builds only the cells its samples touch
+    // completes it first.
+    const std::shared_ptr<fluidSolver::Solver>& getSolver() const
+    {
+        completeGrid();
+        return solver;
+    }
     float getPosX() const { return posX; }
     float getPosY() const { return posY; }
     float getRadius() const { return radius; }
@@ -62,6 +68,7 @@ public:
     static constexpr int kGridSize = 100;
 
 protected:
+    virtual void completeGrid() const {}
     void setPosX(basicInterpolator* interp) { posX = interp->getValue(); }
     void setPosY(basicInterpolator* interp) { posY = interp->getValue(); }
     void setRadiusValue(basicInterpolator* interp) { radius = interp->getValue(); }

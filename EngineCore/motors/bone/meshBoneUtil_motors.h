@@ -125,5 +125,9 @@ bool setChannelKeys(interpolatorManager* motor, const std::string& channelName,
 // and out through the bone's current frame (origin at its posed end, x along
 // it). Callers refresh the parent matrices afterwards.
 void propagateBonePose(meshBone* bone, const std::set<std::string>& skipNames);
+// One step of propagateBonePose: the bone's own two points carried from its
+// stored parent frame into its parent's current pose; nothing below it moves
+// and its parent matrices stay as they are.
+void carryWithParent(meshBone* bone);
 
 } // namespace meshBoneUtil

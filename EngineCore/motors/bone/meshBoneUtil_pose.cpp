@@ -69,4 +69,14 @@ void propagateBonePose(meshBone* bone, const std::set<std::string>& skipNames)
     }
 }
 
+void carryWithParent(meshBone* bone)
+{
+    if (!bone || !bone->getParent())
+        return;
+    const planarFrame frame = posedChildFrame(bone->getParent());
+    const glm::mat4& inv = bone->getParentWorldInvMat();
+    bone->setWorldStartPt(carry(frame, inv, bone->getWorldStartPt()));
+    bone->setWorldEndPt(carry(frame, inv, bone->getWorldEndPt()));
+}
+
 } // namespace meshBoneUtil

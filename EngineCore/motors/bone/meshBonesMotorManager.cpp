@@ -1,5 +1,7 @@
 #include "EngineCore/motors/bone/meshBonesMotorManager.h"
 
+#include "EngineCore/motors/bone/bonePoseSync.h"
+
 #include "EngineCore/mesh/meshBone.h"
 #include "EngineCore/mesh/meshRenderBoneComposition.h"
 #include "EngineCore/motors/bone/meshBoneUtil_motors.h"
@@ -150,9 +152,15 @@ void meshBonesMotorManager::resetAllMotors(float t)
         motor->setNeedsReset(true);
 }
 
+// Motors run in depth order; the bones below each written bone follow it
+// when a later motor reads them or at the end, so one pass costs about one
+// visit per bone whatever the depth (writeBones would walk each motor's whole
+// subtree).
 void meshBonesMotorManager::step()
 {
+    bonePoseSync sync;
     for (auto& motor : motors) {
+        sync.pullMotor(*motor);
         if (motor->getNeedsReset()) {
             motor->setNeedsReset(false);
             motor->resetAllToTime(restartTime);
@@ -162,8 +170,9 @@ void meshBonesMotorManager::step()
             continue;
         motor->updateInterpolators();
         motor->run();
-        motor->writeBones();
+        sync.wrote(*motor);
     }
+    sync.flush();
     time += timeStep;
 }
 
@@ -186,14 +195,17 @@ void meshBonesMotorManager::resetMotorChain(meshBonesMotor* motor, bool skipPhys
 
 void meshBonesMotorManager::stepMotorChain(meshBonesMotor* motor, bool skipPhysics, bool noAdvance)
 {
+    bonePoseSync sync;
     for (meshBonesMotor* affected : motorsOnSubtree(motor)) {
         if (skipPhysics && affected->isPhysicsMotor())
             continue;
+        sync.pullMotor(*affected);
         if (!noAdvance)
             affected->updateInterpolators();
         affected->run();
-        affected->writeBones();
+        sync.wrote(*affected);
     }
+    sync.flush();
 }
 
 void meshBonesMotorManager::advanceInterpolators(int count)

@@ -2,9 +2,11 @@
 #include "EngineCore/RenderEntities2ndGen/renderShatterEntities.h"
 #include "EngineCore/animation/engineUtil.h"
 #include "EngineCore/physics/basicForce.h"
+#include "EngineCore/physics/bodyManager.h"
 #include "EngineCore/physics/shatterBody.h"
 #include "tests/EngineCore/RenderEntities2ndGen/effectTestSupport.h"
 
+#include <box2d/box2d.h>
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
@@ -307,4 +309,52 @@ TEST_F(EffectGLTest, MissingBlockPortionIsReportedAndNothingIsDrawn)
     }
     drawEntity(entity);
     EXPECT_TRUE(blank(32, 32));
+}
+
+TEST_F(EffectGLTest, ShatterPiecesShowHorizontalBandsOfTheTexture)
+{
+    vxtest::StdoutCapture quiet;
+    bodyManager world(-100.f, -100.f, 100.f, 100.f, 0.f, 0.f, 10.f);
+    auto* body = new shatterBody(0, false, glm::vec2(0.f), 0.f);
+    for (int i = 0; i < 2; ++i) {
+        shatterPiece piece;
+        piece.size = glm::vec2(10.f, 10.f);
+        piece.position = glm::vec2(15.f + 30.f * float(i), 32.f);
+        body->pieces.push_back(piece);
+    }
+    world.addBody(body);
+    body->createPieces();
+    // Bottom texel red, top texel green.
+    std::vector<unsigned char> bytes = {255, 0, 0, 255, 0, 255, 0, 255};
+    auto texture = std::make_unique<textureObject>(bytes.data(), 1, 2, true);
+    nearest(texture.get());
+    renderShatterEntity entity(body, plain, texture.get(), false);
+    ASSERT_EQ(entity.pieceUVs.size(), 2u);
+    EXPECT_EQ(entity.pieceUVs[0], glm::vec4(0.f, 1.f, 1.f, 0.5f));
+    EXPECT_EQ(entity.pieceUVs[1], glm::vec4(0.f, 0.5f, 1.f, 0.f));
+    EXPECT_EQ(entity.getBodyType(), 21);
+    drawEntity(entity);
+    EXPECT_EQ(at(15, 32).g, 255);
+    EXPECT_EQ(at(45, 32).r, 255);
+    EXPECT_TRUE(blank(30, 32));
+}
+
+TEST_F(EffectGLTest, LiveBlockPiecesFollowTheirRigidBodies)
+{
+    vxtest::StdoutCapture quiet;
+    bodyManager world(-100.f, -100.f, 100.f, 100.f, 0.f, 0.f, 10.f);
+    world.worldScale = 1.f;
+    auto* block = new blockShatterBody(0, 2, 1, false, glm::vec2(32.f, 32.f), 0.f, 20.f, 10.f, 0.3f, 0.f, 0.f, 0.f,
+                                       1.f);
+    world.addBody(block);
+    block->createPieces();
+    renderBlockShatterEntity entity(block, plain, row({0xff0000ff, 0x00ff00ff}), nullptr);
+    ASSERT_EQ(entity.pieceUVs.size(), 2u);
+    entity.setAlphaStep(-0.5f);
+    entity.update(nullptr);
+    drawEntity(entity);
+    const b2Vec2 left = block->pieces[0]->GetPosition();
+    const b2Vec2 right = block->pieces[1]->GetPosition();
+    EXPECT_NEAR(at(int(left.x), int(left.y)).r, 128, 1);
+    EXPECT_NEAR(at(int(right.x), int(right.y)).g, 128, 1);
 }

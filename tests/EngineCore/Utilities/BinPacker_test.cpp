@@ -150,3 +150,61 @@ TEST(BinPacker, RandomRectanglesNeverOverlapAndStayInsideTheirSquare)
         }
     }
 }
+
+namespace {
+
+uint64_t fnv1a(const std::vector<std::vector<int32_t>>& packs)
+{
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](uint32_t v) {
+        for (int b = 0; b < 4; ++b)
+            h = (h ^ ((v >> (8 * b)) & 255)) * 1099511628211ull;
+    };
+    for (const auto& pack : packs) {
+        mix(static_cast<uint32_t>(pack.size()));
+        for (int32_t v : pack)
+            mix(static_cast<uint32_t>(v));
+    }
+    return h;
+}
+
+} // namespace
+
+// The placements of the first-fit scan, pinned by the number of squares and
+// a hash of every (id, x, y, rotated): atlases packed before and after a
+// change to the search lay their images out alike.
+TEST(BinPacker, PlacementsStayExactlyAsTheFirstFitScanMadeThem)
+{
+    struct packCase {
+        int count, minSide, maxSide, square;
+        bool rotate;
+        size_t squares;
+        uint64_t hash;
+    };
+    const packCase cases[] = {
+        {0, 1, 1, 64, false, 0, 0x14650fb0739d0383ull},
+        {40, 0, 30, 64, false, 4, 0x1e0dbcc7a92516abull},
+        {40, 0, 30, 64, true, 3, 0x4af0983cd7e67c0dull},
+        {2000, 4, 64, 1024, false, 3, 0x41fadb76ecb4a8d5ull},
+        {2000, 4, 64, 1024, true, 3, 0x5fcec2c0308e2796ull},
+        {3000, 1, 200, 512, true, 129, 0x3b0a1b8383f35749ull},
+        {3000, 1, 8, 64, false, 16, 0x7b2b2ee70d7fd545ull},
+        {8000, 2, 40, 2048, true, 1, 0xc2c235365d255e4dull},
+    };
+    unsigned seed = 100;
+    for (const packCase& c : cases) {
+        std::mt19937 rng(seed++);
+        std::uniform_int_distribution<int> side(c.minSide, c.maxSide);
+        std::vector<int32_t> rects;
+        for (int i = 0; i < c.count; ++i) {
+            // Thin strips and repeated sizes beside the random ones.
+            const int w = i % 11 == 0 ? c.maxSide : side(rng);
+            rects.push_back(w);
+            rects.push_back(i % 13 == 0 ? std::max(1, c.minSide) : i % 7 == 0 ? w : side(rng));
+        }
+        std::vector<std::vector<int32_t>> packs;
+        ASSERT_TRUE(binPackRects(rects, packs, c.square, c.rotate));
+        EXPECT_EQ(packs.size(), c.squares) << c.count << " rectangles into " << c.square;
+        EXPECT_EQ(fnv1a(packs), c.hash) << c.count << " rectangles into " << c.square << (c.rotate ? ", rotating" : "");
+    }
+}

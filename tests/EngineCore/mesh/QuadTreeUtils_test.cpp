@@ -180,3 +180,97 @@ TEST(quadTree, EntitiesDroppedByTheirOwnerAreSkipped)
     EXPECT_FALSE(tree.hasNodes());
     EXPECT_TRUE(tree.getObjects().empty());
 }
+
+namespace {
+
+std::vector<int> idList(const std::vector<std::weak_ptr<Entity>>& list)
+{
+    std::vector<int> out;
+    for (const auto& w : list) {
+        if (auto e = w.lock()) {
+            out.push_back(e->getId());
+        }
+    }
+    return out;
+}
+
+// Boxes of random size over the square, with runs of equal lower edges and
+// boxes on the midlines, and the queries to ask: points and small boxes.
+struct boxField {
+    std::vector<std::shared_ptr<Entity>> owned;
+    std::vector<Rectangle> queries;
+    boxField(int count, uint32_t seed, int queryCount = 300)
+    {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> pos(0.f, 100.f);
+        std::uniform_real_distribution<float> size(0.f, 3.f);
+        for (int i = 0; i < count; ++i) {
+            const float y = i % 7 == 0 ? 50.f : i % 5 == 0 ? 12.5f : pos(rng);
+            owned.push_back(box(pos(rng), y, size(rng), size(rng), i));
+        }
+        for (int i = 0; i < queryCount; ++i) {
+            const bool point = i % 2 == 0;
+            queries.emplace_back(pos(rng), pos(rng), point ? 0.0001f : size(rng) * 4.f, point ? 0.0001f : size(rng) * 4.f);
+        }
+    }
+};
+
+// Most entities any leaf holds (inner nodes hold the boxes on their midlines).
+size_t largestLeaf(const QuadTree& tree)
+{
+    size_t most = tree.hasNodes() ? 0 : tree.getObjects().size();
+    for (const auto& node : tree.getNodes()) {
+        most = std::max(most, largestLeaf(*node));
+    }
+    return most;
+}
+
+} // namespace
+
+TEST(quadTree, BuildAnswersEveryQueryAsInsertingOneByOneDoes)
+{
+    for (int root : {0, 3}) {
+        // Few enough boxes that the level limit stays at maxLevel.
+        boxField field(root == 0 ? 3000 : 120, 21);
+        QuadTree inserted(root, Rectangle(0.f, 0.f, 100.f, 100.f));
+        for (const auto& e : field.owned) {
+            inserted.insert(e);
+        }
+        QuadTree built(root, Rectangle(0.f, 0.f, 100.f, 100.f));
+        built.build(field.owned);
+        EXPECT_EQ(built.getLevelLimit(), QuadTree::maxLevel);
+        for (const auto& q : field.queries) {
+            ASSERT_EQ(idList(built.retrieve(Entity(q))), idList(inserted.retrieve(Entity(q))))
+                << "root " << root << " query " << q.x << "," << q.y;
+        }
+    }
+}
+
+TEST(quadTree, BuildDeepensWithTheCountAndFindsExactlyTheOverlappingBoxes)
+{
+    boxField field(100000, 22, 60);
+    QuadTree inserted(3, Rectangle(0.f, 0.f, 100.f, 100.f));
+    for (const auto& e : field.owned) {
+        inserted.insert(e);
+    }
+    QuadTree built(3, Rectangle(0.f, 0.f, 100.f, 100.f));
+    built.build(field.owned);
+    EXPECT_GT(built.getLevelLimit(), QuadTree::maxLevel);
+    EXPECT_LT(largestLeaf(built), largestLeaf(inserted) / 3) << "leaves stay small";
+    for (const auto& q : field.queries) {
+        std::set<int> expected;
+        for (const auto& e : field.owned) {
+            const Rectangle& r = e->bounds;
+            if (r.x <= q.x + q.width && q.x <= r.x + r.width && r.y <= q.y + q.height && q.y <= r.y + r.height) {
+                expected.insert(e->getId());
+            }
+        }
+        const std::vector<int> found = idList(built.retrieve(Entity(q)));
+        EXPECT_EQ(found.size(), expected.size()) << "no box twice";
+        EXPECT_EQ(std::set<int>(found.begin(), found.end()), expected);
+        EXPECT_EQ(ids(inserted.retrieve(Entity(q))), expected);
+    }
+    built.build({});
+    EXPECT_FALSE(built.hasNodes());
+    EXPECT_TRUE(built.retrieve(Entity(Rectangle(0.f, 0.f, 100.f, 100.f))).empty());
+}

@@ -1,18 +1,15 @@
 #pragma once
 // Small straight-alpha PNG fixtures written by the tests themselves.
 
-#include <png.h>
+#include "tests/support/pngTestSupport.h"
 
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace meshtest {
 
-struct rgba {
-    unsigned char r, g, b, a;
-};
+using rgba = vxtest::straightPixel;
 
 // pixel(x, y) with y = 0 the top row of the file
 inline bool writePNG(const std::string& path, int w, int h, const std::function<rgba(int, int)>& pixel)
@@ -23,13 +20,7 @@ inline bool writePNG(const std::string& path, int w, int h, const std::function<
             px[static_cast<size_t>(y * w + x)] = pixel(x, y);
         }
     }
-    png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(w);
-    image.height = static_cast<png_uint_32>(h);
-    image.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&image, path.c_str(), 0, px.data(), 0, nullptr) != 0;
+    return vxtest::libpngWriteRGBA(path, w, h, px);
 }
 
 inline bool writeFlatPNG(const std::string& path, int w, int h, rgba colour)

@@ -325,3 +325,145 @@ TEST(fastlzCodec, EmptyBlockDecodesToNothingAndBoundsHold)
     EXPECT_EQ(big.size(), 1u + 9 + 1000 * 255 + 254);
     EXPECT_LE(big.size(), fastlzMaxDecompressedSize(block.size()));
 }
+
+namespace {
+
+uint64_t fnv1a(const bytes& b)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (uint8_t c : b)
+        h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+// Copies of earlier stretches at every length from 3 to 300 and distances
+// near the format's limits, between random stretches, so that matches end at
+// every offset of an 8-byte word and close to the end of the input.
+bytes matchesOfEveryLength(uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    bytes b = randomBytes(9000, seed);
+    const size_t distances[] = {1, 2, 3, 7, 8, 9, 4096, 8190, 8191, 8192, 8193, 9000};
+    for (size_t length = 3; length <= 300; ++length) {
+        const size_t distance = distances[length % (sizeof(distances) / sizeof(distances[0]))];
+        const size_t from = b.size() - distance;
+        for (size_t i = 0; i < length; ++i)
+            b.push_back(b[from + i]);
+        for (int i = 0, n = int(rng() % 9); i < n; ++i)
+            b.push_back(uint8_t(rng()));
+    }
+    return b;
+}
+
+} // namespace
+
+// The bytes each input compresses to, pinned: the archive's blocks stay byte
+// for byte what this encoder has always written. The table holds the length
+// and FNV-1a hash of each block.
+TEST(fastlzCodec, CompressedBytesStayExactlyAsWritten)
+{
+    std::vector<sampleCase> cases = samples();
+    cases.push_back({"matches of every length", matchesOfEveryLength(11)});
+    for (size_t n = 14; n <= 40; ++n)
+        cases.push_back({"short repeat", periodic(n, 1 + n % 5, uint32_t(n))});
+    const std::pair<size_t, uint64_t> expected[] = {
+        {0, 0x14650fb0739d0383ull},
+        {0, 0x14650fb0739d0383ull},
+        {2, 0x9a695500c5492921ull},
+        {2, 0x9ad59500c5a4b4c1ull},
+        {3, 0xa09a254f35a93b77ull},
+        {3, 0xb5c9454fd2a8a417ull},
+        {14, 0x89732dab5fce5974ull},
+        {14, 0xc8b14a6b59c9eb54ull},
+        {104, 0x8de5cfc578c38a88ull},
+        {104, 0x187a18f2a0bbb468ull},
+        {67567, 0x5cfcd8c1f60b0cbeull},
+        {67567, 0x95a79f923e0dca9eull},
+        {1154, 0xc1ecbfcab0f0bc19ull},
+        {403, 0x5e4a92e62c428dd5ull},
+        {36029, 0x77dc9ff50dbe9bb5ull},
+        {12347, 0x2cd0500dbc91fa71ull},
+        {311962, 0x3d50a0117e1941caull},
+        {313129, 0x84960d93586d4325ull},
+        {69, 0x829c4a0c1ae67903ull},
+        {31, 0x79bbeeab0e2ea4bcull},
+        {8818, 0xe362de7b90e58090ull},
+        {8579, 0xee7508347fbf1342ull},
+        {41250, 0x6e592d7322c53aa0ull},
+        {8585, 0xa2812c7ff1803f43ull},
+        {61850, 0x76775344ee9d997aull},
+        {10516, 0x90f4d5e60b8fea5cull},
+        {206190, 0x4a4eb8c032db97a2ull},
+        {72716, 0x6724f793e7e4cae3ull},
+        {206207, 0x7ed9f766e2c3fd00ull},
+        {206207, 0x828e5bab9bca2e60ull},
+        {5405533, 0x4dcd8d5726232ed0ull},
+        {5405533, 0x5eee1ae58997de30ull},
+        {15959, 0x372b4149f449af70ull},
+        {12260, 0xd776431debf6a873ull},
+        {15, 0x09da8a9aaf82f3efull},
+        {15, 0x23fff93b91be9b0full},
+        {16, 0x2d00cac059466d85ull},
+        {16, 0xccad35c742577da5ull},
+        {11, 0xe78ade92246da04eull},
+        {11, 0x91f6fcfd030c65eeull},
+        {12, 0x91a8cfbcf72958d0ull},
+        {12, 0x668324efa57522f0ull},
+        {13, 0xfc192ce51148ce29ull},
+        {13, 0x39f49bba7a63d2c9ull},
+        {14, 0x90804ae97fa6aa69ull},
+        {14, 0x6dfbc59f816fcb09ull},
+        {11, 0x57f0c0cd68cb83cbull},
+        {11, 0x0d02cf388d3bf06bull},
+        {11, 0x1644a56a95ba3e7cull},
+        {11, 0x464314ad6da0469cull},
+        {12, 0x5ab032629c7b6561ull},
+        {12, 0xf3904488ceb0ea01ull},
+        {13, 0xb213ba4bf831f3bcull},
+        {13, 0x4714d2750efd3adcull},
+        {14, 0xecfb659cd05502b7ull},
+        {14, 0xd4136cf29f8a3017ull},
+        {11, 0x2f02d27fe69848e8ull},
+        {11, 0xb2a0ce3f2b6e6388ull},
+        {11, 0xd1ebdd5c11f6ccb0ull},
+        {11, 0x230a460a4da66150ull},
+        {12, 0x7038c1b5210854abull},
+        {12, 0x54794296c56a498bull},
+        {13, 0x5b3f1c97f47302b3ull},
+        {13, 0x3cc874a030a50653ull},
+        {14, 0xc69a50df23d751a7ull},
+        {14, 0x280ac2f573974247ull},
+        {11, 0xdcab0508d309b93dull},
+        {11, 0x2c166db70d47b95dull},
+        {11, 0x4ce4bfcdac6cc275ull},
+        {11, 0xc2aacda2ccf3f615ull},
+        {12, 0x9bae5aa082b379edull},
+        {12, 0xd3300e88e03f450dull},
+        {13, 0xb2f68b8e48628de8ull},
+        {13, 0xb403eb5b24f7bf88ull},
+        {14, 0x716e42123231430cull},
+        {14, 0x6210c8d45717672cull},
+        {11, 0x50b897c1baad664cull},
+        {11, 0xbc112ded0c9b93ecull},
+        {11, 0x5aa0b8dc411b1a62ull},
+        {11, 0x4555731bbc19e2c2ull},
+        {12, 0x6127d621a1394e54ull},
+        {12, 0xffd9e7733ba1a9b4ull},
+        {13, 0x3e4b0b81d76e1765ull},
+        {13, 0x720e4b5147645b85ull},
+        {14, 0xc06b094daea2ec8full},
+        {14, 0x435f3e6ba2986befull},
+        {11, 0x4e1cf7a6bc5ed8e5ull},
+        {11, 0x3a0895a481d22d85ull},
+    };
+    ASSERT_EQ(cases.size() * 2, sizeof(expected) / sizeof(expected[0]));
+    size_t at = 0;
+    for (const sampleCase& c : cases) {
+        for (int level : {1, 2}) {
+            const bytes block = fastlzCompress(level, c.data.data(), c.data.size());
+            EXPECT_EQ(block.size(), expected[at].first) << c.name << " (" << c.data.size() << " bytes), level " << level;
+            EXPECT_EQ(fnv1a(block), expected[at].second) << c.name << " (" << c.data.size() << " bytes), level " << level;
+            ++at;
+        }
+    }
+}

@@ -1,5 +1,6 @@
 #include "platform/image/appleImage.h"
 #include "platform/image/platformFiles.h"
+#include "tests/support/pngTestSupport.h"
 #include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,42 +15,9 @@
 
 namespace {
 
-struct rgba {
-    unsigned char r, g, b, a;
-};
-
-// Writes a straight-alpha RGBA PNG with libpng's own simplified API, so the
-// decoder is checked against a file it did not write.
-bool writeStraightPNG(const std::string& path, int w, int h, const std::vector<rgba>& pixels)
-{
-    png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(w);
-    image.height = static_cast<png_uint_32>(h);
-    image.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
-}
-
-// Reads a PNG as straight-alpha RGBA with libpng, top row first.
-std::vector<rgba> readStraightPNG(const std::string& path, int& w, int& h)
-{
-    png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    w = h = 0;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        return {};
-    }
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<rgba> pixels(PNG_IMAGE_SIZE(image) / 4);
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-        return {};
-    }
-    w = static_cast<int>(image.width);
-    h = static_cast<int>(image.height);
-    return pixels;
-}
+using rgba = vxtest::straightPixel;
+using vxtest::libpngReadRGBA;
+using vxtest::libpngWriteRGBA;
 
 struct freeBuffer {
     void operator()(unsigned char* p) const { std::free(p); }
@@ -71,7 +39,7 @@ TEST(loadAppleImage, DecodesTopRowFirstWithPremultipliedAlpha)
     // bottom row green, blue, white.
     std::vector<rgba> straight = {{255, 0, 0, 255},   {200, 100, 50, 128}, {255, 0, 0, 0},
                                   {0, 255, 0, 255},   {0, 0, 255, 255},    {255, 255, 255, 255}};
-    ASSERT_TRUE(writeStraightPNG(dir.file("a.png"), 3, 2, straight));
+    ASSERT_TRUE(libpngWriteRGBA(dir.file("a.png"), 3, 2, straight));
 
     int w = -1, h = -1;
     pixelBuffer buf(loadAppleImage(dir.file("a.png"), w, h));
@@ -244,7 +212,7 @@ TEST(loadAppleImage, UndecodableFilesGiveNoPixelsAndZeroSize)
     vxtest::TempDir dir;
     ASSERT_TRUE(vxtest::writeFile(dir.file("garbage.png"), std::string("\x89PNG\r\n\x1a\nnot really", 18)));
     std::vector<rgba> px(16, {1, 2, 3, 255});
-    ASSERT_TRUE(writeStraightPNG(dir.file("whole.png"), 4, 4, px));
+    ASSERT_TRUE(libpngWriteRGBA(dir.file("whole.png"), 4, 4, px));
     std::string whole = vxtest::readFile(dir.file("whole.png"));
     ASSERT_TRUE(vxtest::writeFile(dir.file("truncated.png"), whole.substr(0, whole.size() / 2)));
     ASSERT_TRUE(vxtest::writeFile(dir.file("empty.png"), ""));
@@ -264,7 +232,7 @@ TEST(loadAppleImage, UndecodableFilesGiveNoPixelsAndZeroSize)
 TEST(loadAppleImage, ImageNarrowerThanTwoPixelsReportsItsSizeButGivesNoPixels)
 {
     vxtest::TempDir dir;
-    ASSERT_TRUE(writeStraightPNG(dir.file("thin.png"), 1, 10, std::vector<rgba>(10, {9, 9, 9, 255})));
+    ASSERT_TRUE(libpngWriteRGBA(dir.file("thin.png"), 1, 10, std::vector<rgba>(10, {9, 9, 9, 255})));
     vxtest::StdoutCapture out;
     int w = 0, h = 0;
     unsigned char* buf = loadAppleImage(dir.file("thin.png"), w, h);
@@ -283,7 +251,7 @@ TEST(writeApplePNG, WritesStraightAlphaTopRowFirstAndRoundTrips)
     ASSERT_TRUE(writeApplePNG(dir.file("out.png"), premul, 2, 2));
 
     int w = 0, h = 0;
-    std::vector<rgba> straight = readStraightPNG(dir.file("out.png"), w, h);
+    std::vector<rgba> straight = libpngReadRGBA(dir.file("out.png"), w, h);
     ASSERT_EQ(w, 2);
     ASSERT_EQ(h, 2);
     EXPECT_EQ(straight[0].r, 255);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -400,6 +401,79 @@ TEST(forceFieldDirectionMotor, TheGridMatchesTheCellByCellDefinition)
             for (size_t k = 0; k < expected.size(); ++k) {
                 ASSERT_NEAR(grid[k].x, expected[k].x, tolerance) << "case " << c << " cell " << k;
                 ASSERT_NEAR(grid[k].y, expected[k].y, tolerance) << "case " << c << " cell " << k;
+            }
+        }
+    }
+}
+
+namespace {
+
+uint64_t hashFloats(uint64_t h, const float* v, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, &v[i], 4);
+        for (int b = 0; b < 4; ++b)
+            h = (h ^ ((bits >> (8 * b)) & 255)) * 1099511628211ull;
+    }
+    return h;
+}
+
+// Forces a bend motor would sample: points along two lines through the
+// circle, the centre, the rim, just outside, and the corners of the grid.
+std::vector<glm::vec2> samplePoints(const forceFieldDirectionMotor& field)
+{
+    const glm::vec2 c(field.getPosX(), field.getPosY());
+    const float r = field.getRadius();
+    std::vector<glm::vec2> points{c, c + glm::vec2(r, 0.f), c - glm::vec2(0.f, r), c + glm::vec2(r * 1.0001f, 0.f),
+                                  c + glm::vec2(0.7071f * r, 0.7071f * r), c + glm::vec2(-0.7f * r, 0.7f * r)};
+    for (int i = 0; i <= 40; ++i) {
+        const float t = -1.f + 2.f * float(i) / 40.f;
+        points.push_back(c + glm::vec2(t * r, 0.3f * t * r));
+        points.push_back(c + glm::vec2(-0.2f * t * r, t * r * 0.99f));
+    }
+    return points;
+}
+
+} // namespace
+
+// The forces and grids of the frames below, pinned by a hash of their bits:
+// sampling only the cells it needs, or building the whole grid, a field gives
+// the forces it always gave.
+TEST(forceFieldDirectionMotor, ForcesAndGridsStayBitForBitAsBuilt)
+{
+    const std::vector<std::vector<std::pair<const char*, float>>> settings = {
+        {{"posX", 3.f}, {"posY", -2.f}, {"radius", 25.f}},
+        {{"angle", 200.f}, {"angleDelta", 90.f}, {"turbulence", 7.f}, {"freq", 35.f}, {"scaleFreq", 3.f},
+         {"falloff", 2.f}},
+        {{"angle", 4e6f}, {"radius", 0.5f}},
+    };
+    const uint64_t expectedForces[] = {0xaabf6fe29b94af39ull, 0xf582f568ba90e137ull, 0x20c33424502ee3d0ull};
+    const uint64_t expectedGrids[] = {0x29a7a89a21bd70daull, 0x869a6ee763873ac7ull, 0xf6ee40578bda9b9full};
+    for (size_t c = 0; c < settings.size(); ++c) {
+        // Reading whole grids now and then, or never.
+        for (bool readGrids : {true, false}) {
+            forceFieldMotorManager manager;
+            forceFieldDirectionMotor* field = installField(manager, settings[c]);
+            manager.resetMotors(0.f);
+            manager.setTime(0.f);
+            manager.setTimeStep(1.f / 24.f);
+            uint64_t forces = 1469598103934665603ull;
+            uint64_t grids = forces;
+            for (int f = 0; f < 30; ++f) {
+                manager.step();
+                for (const glm::vec2& p : samplePoints(*field)) {
+                    const glm::vec2 force = field->getForceAt(p);
+                    forces = hashFloats(forces, &force.x, 2);
+                }
+                if (readGrids && f % 7 == 3) {
+                    const std::vector<glm::vec2>& grid = field->getSolver()->uv;
+                    grids = hashFloats(grids, &grid[0].x, 2 * grid.size());
+                }
+            }
+            EXPECT_EQ(forces, expectedForces[c]) << "case " << c << (readGrids ? ", reading grids" : "");
+            if (readGrids) {
+                EXPECT_EQ(grids, expectedGrids[c]) << "case " << c;
             }
         }
     }

@@ -1,0 +1,689 @@
+#include "EngineCore/mesh/meshSkinning.h"
+
+#include "EngineCore/mesh/meshBone.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VX_SKIN_WIDE 1
+#endif
+
+namespace meshSkinning {
+
+namespace {
+
+// A blended rotation shorter than this has no direction to normalise to: the
+// point's weights (nearly) cancel or are all zero.
+constexpr float kMinBlendLength2 = 1e-20f;
+
+constexpr int kLanes = 8;
+
+// Rest point plus local displacement, as the loops see it.
+inline glm::vec3 restPoint(const pointIO& io, int32_t i)
+{
+    glm::vec3 p(io.rest[3 * i], io.rest[3 * i + 1], io.rest[3 * i + 2]);
+    if (i < io.localCount) {
+        p.x += io.local[i].x;
+        p.y += io.local[i].y;
+    }
+    return p;
+}
+
+inline void writePoint(const pointIO& io, const blendRules& rules, int32_t i, const glm::vec3& q)
+{
+    io.out[3 * i] = q.x;
+    io.out[3 * i + 1] = q.y;
+    io.out[3 * i + 2] = rules.unitZ ? 1.f : q.z;
+    if (i < io.postCount) {
+        io.out[3 * i] += io.post[i].x;
+        io.out[3 * i + 1] += io.post[i].y;
+    }
+}
+
+inline float realLength2(const dualQuat& dq)
+{
+    return dq.real.x * dq.real.x + dq.real.y * dq.real.y + dq.real.z * dq.real.z + dq.real.w * dq.real.w;
+}
+
+// The planar dual quaternion (w, z | x, y) applied to p: the general
+// rotatePoint + translation with the zero terms left out, in the same order.
+inline glm::vec3 planarDqPoint(float rw, float rz, float dx, float dy, const glm::vec3& p)
+{
+    const float a = rz * p.y;
+    const float b = rz * p.x;
+    const float w2 = 2.f * rw;
+    const float x = (p.x - w2 * a) - 2.f * (rz * b);
+    const float y = (p.y + w2 * b) - 2.f * (rz * a);
+    const float tx = 2.f * (dx * rw - rz * dy);
+    const float ty = 2.f * (rz * dx + dy * rw);
+    return glm::vec3(x + tx, y + ty, p.z);
+}
+
+void dqGeneral(const influenceTable& t, const boneFrame& f, const pointIO& io, const blendRules& rules)
+{
+    const dualQuat* dqs = f.dqs.data();
+    for (int32_t i = 0; i < io.numPts; ++i) {
+        const glm::vec3 p = restPoint(io, i);
+        dualQuat acc;
+        float sum = 0.f;
+        for (uint32_t k = t.offsets[i]; k < t.offsets[i + 1]; ++k) {
+            const float w = t.weights[k];
+            sum += w;
+            dualQuat::addScaled(acc, dqs[t.bones[k]], w, w);
+        }
+        glm::vec3 q = p;
+        if ((!rules.restWithoutWeight || sum != 0.f) && realLength2(acc) > kMinBlendLength2) {
+            dualQuat::normalize(acc);
+            q = dualQuat::transformPoint(acc, p);
+        }
+        writePoint(io, rules, i, q);
+    }
+}
+
+void dqPlanar(const influenceTable& t, const boneFrame& f, const pointIO& io, const blendRules& rules,
+              int32_t first)
+{
+    const float* records = f.dqRecords.data();
+    for (int32_t i = first; i < io.numPts; ++i) {
+        const glm::vec3 p = restPoint(io, i);
+        float rw = 0.f, rz = 0.f, dx = 0.f, dy = 0.f, sum = 0.f;
+        for (uint32_t k = t.offsets[i]; k < t.offsets[i + 1]; ++k) {
+            const float w = t.weights[k];
+            const float* r = records + 8 * t.bones[k];
+            sum += w;
+            rw += w * r[0];
+            rz += w * r[1];
+            dx += w * r[2];
+            dy += w * r[3];
+        }
+        glm::vec3 q = p;
+        const float len2 = rz * rz + rw * rw;
+        if ((!rules.restWithoutWeight || sum != 0.f) && len2 > kMinBlendLength2) {
+            const float inv = 1.f / std::sqrt(len2);
+            q = planarDqPoint(rw * inv, rz * inv, dx * inv, dy * inv, p);
+        }
+        writePoint(io, rules, i, q);
+    }
+}
+
+void matGeneral(const influenceTable& t, const boneFrame& f, const pointIO& io, const blendRules& rules)
+{
+    const glm::mat4* mats = f.mats.data();
+    for (int32_t i = 0; i < io.numPts; ++i) {
+        const glm::vec3 p = restPoint(io, i);
+        glm::mat4 m(0.f);
+        float sum = 0.f;
+        for (uint32_t k = t.offsets[i]; k < t.offsets[i + 1]; ++k) {
+            const float w = t.weights[k];
+            const glm::mat4& d = mats[t.bones[k]];
+            sum += w;
+            m[0] += w * d[0];
+            m[1] += w * d[1];
+            m[2] += w * d[2];
+            m[3] += w * d[3];
+        }
+        glm::vec3 q = p;
+        if (!rules.restWithoutWeight || sum != 0.f)
+            q = glm::vec3(m * glm::vec4(p, 1.f));
+        writePoint(io, rules, i, q);
+    }
+}
+
+// The general product m * (p, 1) has z = (m02 x + m12 y) + (m22 z + m32); for
+// planar bones m02, m12 and m32 sum to 0 and m22 to the weight sum.
+void matPlanar(const influenceTable& t, const boneFrame& f, const pointIO& io, const blendRules& rules,
+               int32_t first)
+{
+    for (int32_t i = first; i < io.numPts; ++i) {
+        const glm::vec3 p = restPoint(io, i);
+        float a = 0.f, b = 0.f, c = 0.f, d = 0.f, tx = 0.f, ty = 0.f, sum = 0.f;
+        for (uint32_t k = t.offsets[i]; k < t.offsets[i + 1]; ++k) {
+            const float w = t.weights[k];
+            const float* r = f.matRecords.data() + 8 * t.bones[k];
+            sum += w;
+            a += w * r[0];
+            b += w * r[1];
+            c += w * r[2];
+            d += w * r[3];
+            tx += w * r[4];
+            ty += w * r[5];
+        }
+        glm::vec3 q = p;
+        if (!rules.restWithoutWeight || sum != 0.f)
+            q = glm::vec3((a * p.x + c * p.y) + tx, (b * p.x + d * p.y) + ty, sum * p.z);
+        writePoint(io, rules, i, q);
+    }
+}
+
+#if VX_SKIN_WIDE
+
+// Eight lanes of points, one float per lane.
+struct laneBlock {
+    alignas(32) float x[kLanes];
+    alignas(32) float y[kLanes];
+    alignas(32) float z[kLanes];
+};
+
+// Records are 8 floats per slot: see boneFrame.
+constexpr int kRecord = 8;
+
+// Multiplies and adds stay separate (no FMA in the target): fusing them would
+// round differently from the scalar loops.
+__attribute__((target("avx2"))) inline __m256 madd(__m256 acc, __m256 w, __m256 v)
+{
+    return _mm256_add_ps(acc, _mm256_mul_ps(w, v));
+}
+
+// Rows r[0..8) of an 8x8 block become its columns.
+__attribute__((target("avx2"))) inline void transpose8(__m256* r)
+{
+    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]), t5 = _mm256_unpackhi_ps(r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]), t7 = _mm256_unpackhi_ps(r[6], r[7]);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+    r[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+    r[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+    r[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+    r[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+    r[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+    r[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+    r[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
+    r[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+}
+
+// Blends group g into `comps` sums, one component of the records per
+// register: the first `transforms` components, then (record value 1) the
+// weight sum, which a dense group adds up from the weights themselves (w * 1
+// is w).
+template <int transforms>
+__attribute__((target("avx2"), always_inline)) inline void blendGroup(const influenceTable& t, const float* records,
+                                                                      int32_t g, int n, __m256* comps)
+{
+    if (t.groupDense[g]) {
+        // A local array, unrolled: the sums stay in registers.
+        __m256 acc[transforms];
+#pragma GCC unroll 8
+        for (int c = 0; c < transforms; ++c)
+            acc[c] = _mm256_setzero_ps();
+        __m256 sum = _mm256_setzero_ps();
+        for (uint32_t e = t.denseStart[g]; e < t.denseStart[g + 1]; ++e) {
+            const float* r = records + kRecord * t.denseSlots[e];
+            const __m256 w = _mm256_loadu_ps(t.denseWeights.data() + kLanes * e);
+            sum = _mm256_add_ps(sum, w);
+#pragma GCC unroll 8
+            for (int c = 0; c < transforms; ++c)
+                acc[c] = madd(acc[c], w, _mm256_broadcast_ss(r + c));
+        }
+#pragma GCC unroll 8
+        for (int c = 0; c < transforms; ++c)
+            comps[c] = acc[c];
+        comps[transforms] = sum;
+        return;
+    }
+    const int32_t base = g * kLanes;
+    const uint32_t* off = t.offsets.data() + base;
+    const uint32_t count = off[1] - off[0];
+    bool uniform = n == kLanes;
+    for (int j = 1; j < kLanes && uniform; ++j)
+        uniform = off[j + 1] - off[j] == count;
+    if (uniform) {
+        // Every point with the same number of pairs: the eight sums advance
+        // together, pair k of each point in turn, so that they do not wait on
+        // one another.
+        __m256 acc[kLanes];
+#pragma GCC unroll 8
+        for (int j = 0; j < kLanes; ++j)
+            acc[j] = _mm256_setzero_ps();
+        const float* w = t.weights.data() + off[0];
+        const int32_t* b = t.bones.data() + off[0];
+        for (uint32_t k = 0; k < count; ++k) {
+#pragma GCC unroll 8
+            for (int j = 0; j < kLanes; ++j) {
+                const uint32_t at = j * count + k;
+                acc[j] = madd(acc[j], _mm256_broadcast_ss(w + at), _mm256_loadu_ps(records + kRecord * b[at]));
+            }
+        }
+#pragma GCC unroll 8
+        for (int j = 0; j < kLanes; ++j)
+            comps[j] = acc[j];
+        transpose8(comps);
+        return;
+    }
+    for (int j = 0; j < kLanes; ++j) {
+        __m256 acc = _mm256_setzero_ps();
+        if (j >= n) {
+            comps[j] = acc;
+            continue;
+        }
+        for (uint32_t k = t.offsets[base + j]; k < t.offsets[base + j + 1]; ++k)
+            acc = madd(acc, _mm256_broadcast_ss(&t.weights[k]), _mm256_loadu_ps(records + kRecord * t.bones[k]));
+        comps[j] = acc;
+    }
+    transpose8(comps);
+}
+
+// Splits 24 floats of x, y, z triples into three registers.
+__attribute__((target("avx2"))) inline void loadTriples(const float* p, __m256& x, __m256& y, __m256& z)
+{
+    const __m256 a = _mm256_loadu_ps(p), b = _mm256_loadu_ps(p + 8), c = _mm256_loadu_ps(p + 16);
+    x = _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(a, b, 0x92), c, 0x24),
+                                 _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
+    y = _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(a, b, 0x24), c, 0x49),
+                                 _mm256_setr_epi32(1, 4, 7, 2, 5, 0, 3, 6));
+    z = _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(a, b, 0x49), c, 0x92),
+                                 _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
+}
+
+__attribute__((target("avx2"))) inline void storeTriples(float* p, __m256 x, __m256 y, __m256 z)
+{
+    const __m256 X = _mm256_permutevar8x32_ps(x, _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
+    const __m256 Y = _mm256_permutevar8x32_ps(y, _mm256_setr_epi32(5, 0, 3, 6, 1, 4, 7, 2));
+    const __m256 Z = _mm256_permutevar8x32_ps(z, _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
+    _mm256_storeu_ps(p, _mm256_blend_ps(_mm256_blend_ps(X, Y, 0x92), Z, 0x24));
+    _mm256_storeu_ps(p + 8, _mm256_blend_ps(_mm256_blend_ps(X, Y, 0x24), Z, 0x49));
+    _mm256_storeu_ps(p + 16, _mm256_blend_ps(_mm256_blend_ps(X, Y, 0x49), Z, 0x92));
+}
+
+// Splits 8 (x, y) pairs into two registers.
+__attribute__((target("avx2"))) inline void loadPairs(const glm::vec2* v, __m256& x, __m256& y)
+{
+    const float* p = &v[0].x;
+    const __m256 a = _mm256_loadu_ps(p), b = _mm256_loadu_ps(p + 8);
+    x = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))),
+                                               _MM_SHUFFLE(3, 1, 2, 0)));
+    y = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))),
+                                               _MM_SHUFFLE(3, 1, 2, 0)));
+}
+
+// Points base.. base + n - 1 lane by lane (lanes past n zero), local
+// displacements added: the short last group and groups the local list ends in.
+__attribute__((noinline)) void loadLanes(const pointIO& io, int32_t base, int n, laneBlock& b)
+{
+    for (int j = 0; j < kLanes; ++j) {
+        const glm::vec3 p = j < n ? restPoint(io, base + j) : glm::vec3(0.f);
+        b.x[j] = p.x;
+        b.y[j] = p.y;
+        b.z[j] = p.z;
+    }
+}
+
+__attribute__((noinline)) void storeLanes(const pointIO& io, const blendRules& rules, int32_t base, int n,
+                                          const laneBlock& b)
+{
+    for (int j = 0; j < n; ++j)
+        writePoint(io, rules, base + j, glm::vec3(b.x[j], b.y[j], b.z[j]));
+}
+
+// The group's n points with their local displacements; lanes past n are zero.
+__attribute__((target("avx2"), always_inline)) inline void loadGroup(const pointIO& io, int32_t base, int n,
+                                                                     __m256& x, __m256& y, __m256& z)
+{
+    if (n < kLanes || (base < io.localCount && base + kLanes > io.localCount)) {
+        laneBlock b;
+        loadLanes(io, base, n, b);
+        x = _mm256_load_ps(b.x);
+        y = _mm256_load_ps(b.y);
+        z = _mm256_load_ps(b.z);
+        return;
+    }
+    loadTriples(io.rest + 3 * base, x, y, z);
+    if (base + kLanes <= io.localCount) {
+        __m256 lx, ly;
+        loadPairs(io.local + base, lx, ly);
+        x = _mm256_add_ps(x, lx);
+        y = _mm256_add_ps(y, ly);
+    }
+}
+
+__attribute__((target("avx2"), always_inline)) inline void storeGroup(const pointIO& io, const blendRules& rules,
+                                                                      int32_t base, int n, __m256 x, __m256 y,
+                                                                      __m256 z)
+{
+    if (n < kLanes) {
+        laneBlock b;
+        _mm256_store_ps(b.x, x);
+        _mm256_store_ps(b.y, y);
+        _mm256_store_ps(b.z, z);
+        storeLanes(io, rules, base, n, b);
+        return;
+    }
+    if (rules.unitZ)
+        z = _mm256_set1_ps(1.f);
+    if (base + kLanes <= io.postCount) {
+        __m256 px, py;
+        loadPairs(io.post + base, px, py);
+        x = _mm256_add_ps(x, px);
+        y = _mm256_add_ps(y, py);
+    }
+    storeTriples(io.out + 3 * base, x, y, z);
+    if (base < io.postCount && base + kLanes > io.postCount) {
+        for (int32_t i = base; i < io.postCount; ++i) {
+            io.out[3 * i] += io.post[i].x;
+            io.out[3 * i + 1] += io.post[i].y;
+        }
+    }
+}
+
+__attribute__((target("avx2"))) int32_t dqPlanarWide(const influenceTable& t, const boneFrame& f,
+                                                     const pointIO& io, const blendRules& rules)
+{
+    const int32_t groups = (io.numPts + kLanes - 1) / kLanes;
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 one = _mm256_set1_ps(1.f);
+    const __m256 two = _mm256_set1_ps(2.f);
+    const __m256 minLen2 = _mm256_set1_ps(kMinBlendLength2);
+    const float* records = f.dqRecords.data();
+    for (int32_t g = 0; g < groups; ++g) {
+        __m256 c[kLanes];
+        const int32_t base = g * kLanes;
+        const int n = std::min<int32_t>(kLanes, io.numPts - base);
+        blendGroup<4>(t, records, g, n, c);
+        const __m256 rw = c[0], rz = c[1], dx = c[2], dy = c[3], sum = c[4];
+        __m256 px, py, pz;
+        loadGroup(io, base, n, px, py, pz);
+        const __m256 len2 = _mm256_add_ps(_mm256_mul_ps(rz, rz), _mm256_mul_ps(rw, rw));
+        __m256 keep = _mm256_cmp_ps(len2, minLen2, _CMP_GT_OQ);
+        if (rules.restWithoutWeight)
+            keep = _mm256_and_ps(keep, _mm256_cmp_ps(sum, zero, _CMP_NEQ_UQ));
+        // Lanes that keep their rest point divide by a harmless 1.
+        const __m256 inv = _mm256_div_ps(one, _mm256_sqrt_ps(_mm256_blendv_ps(one, len2, keep)));
+        const __m256 nrw = _mm256_mul_ps(rw, inv);
+        const __m256 nrz = _mm256_mul_ps(rz, inv);
+        const __m256 ndx = _mm256_mul_ps(dx, inv);
+        const __m256 ndy = _mm256_mul_ps(dy, inv);
+        const __m256 a = _mm256_mul_ps(nrz, py);
+        const __m256 b = _mm256_mul_ps(nrz, px);
+        const __m256 w2 = _mm256_mul_ps(two, nrw);
+        const __m256 x = _mm256_sub_ps(_mm256_sub_ps(px, _mm256_mul_ps(w2, a)), _mm256_mul_ps(two, _mm256_mul_ps(nrz, b)));
+        const __m256 y = _mm256_sub_ps(_mm256_add_ps(py, _mm256_mul_ps(w2, b)), _mm256_mul_ps(two, _mm256_mul_ps(nrz, a)));
+        const __m256 tx = _mm256_mul_ps(two, _mm256_sub_ps(_mm256_mul_ps(ndx, nrw), _mm256_mul_ps(nrz, ndy)));
+        const __m256 ty = _mm256_mul_ps(two, _mm256_add_ps(_mm256_mul_ps(nrz, ndx), _mm256_mul_ps(ndy, nrw)));
+        storeGroup(io, rules, base, n, _mm256_blendv_ps(px, _mm256_add_ps(x, tx), keep),
+                   _mm256_blendv_ps(py, _mm256_add_ps(y, ty), keep), pz);
+    }
+    return io.numPts;
+}
+
+__attribute__((target("avx2"))) int32_t matPlanarWide(const influenceTable& t, const boneFrame& f,
+                                                      const pointIO& io, const blendRules& rules)
+{
+    const int32_t groups = (io.numPts + kLanes - 1) / kLanes;
+    const __m256 zero = _mm256_setzero_ps();
+    const float* records = f.matRecords.data();
+    for (int32_t g = 0; g < groups; ++g) {
+        __m256 c[kLanes];
+        const int32_t base = g * kLanes;
+        const int n = std::min<int32_t>(kLanes, io.numPts - base);
+        blendGroup<6>(t, records, g, n, c);
+        const __m256 sum = c[6];
+        __m256 px, py, pz;
+        loadGroup(io, base, n, px, py, pz);
+        __m256 x = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c[0], px), _mm256_mul_ps(c[2], py)), c[4]);
+        __m256 y = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c[1], px), _mm256_mul_ps(c[3], py)), c[5]);
+        __m256 z = _mm256_mul_ps(sum, pz);
+        if (rules.restWithoutWeight) {
+            const __m256 keep = _mm256_cmp_ps(sum, zero, _CMP_NEQ_UQ);
+            x = _mm256_blendv_ps(px, x, keep);
+            y = _mm256_blendv_ps(py, y, keep);
+            z = _mm256_blendv_ps(pz, z, keep);
+        }
+        storeGroup(io, rules, base, n, x, y, z);
+    }
+    return io.numPts;
+}
+
+#endif
+
+// The dual part carries half the translation, so its bound scales with it.
+bool isPlanarDq(const dualQuat& q)
+{
+    const float dualBound = kPlanarEpsilon * (1.f + std::fabs(q.dual.x) + std::fabs(q.dual.y));
+    return std::fabs(q.real.x) <= kPlanarEpsilon && std::fabs(q.real.y) <= kPlanarEpsilon &&
+           std::fabs(q.dual.z) <= dualBound && std::fabs(q.dual.w) <= dualBound;
+}
+
+// Exact: the planar matrix loop relies on these terms summing to exact zeros and ones.
+bool isPlanarMatrix(const glm::mat4& m)
+{
+    return m[0].z == 0.f && m[1].z == 0.f && m[3].z == 0.f && m[2].x == 0.f && m[2].y == 0.f && m[2].z == 1.f;
+}
+
+// The frame arrays keep at least one slot: the wide loops read slot 0 for
+// padded lanes.
+size_t frameSize(size_t slots) { return std::max<size_t>(slots, 1); }
+
+bool useWide(loopKind kind)
+{
+    return (kind == loopKind::automatic || kind == loopKind::planarWide) && hasWideLoop();
+}
+
+} // namespace
+
+bool hasWideLoop()
+{
+#if VX_SKIN_WIDE
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+#else
+    return false;
+#endif
+}
+
+void influenceTable::clear()
+{
+    offsets.clear();
+    bones.clear();
+    weights.clear();
+    groupDense.clear();
+    denseStart.clear();
+    denseSlots.clear();
+    denseWeights.clear();
+    slotSources.clear();
+}
+
+void influenceTable::build(const std::vector<const std::vector<float>*>& lists, int32_t numPts,
+                           bool aboveThreshold, float threshold)
+{
+    clear();
+    numPts = std::max<int32_t>(numPts, 0);
+    auto weightAt = [&](size_t k, int32_t i) {
+        const std::vector<float>* list = lists[k];
+        return list && static_cast<size_t>(i) < list->size() ? (*list)[i] : 0.f;
+    };
+    auto takes = [&](float w) { return aboveThreshold ? w > threshold : w != 0.f; };
+
+    std::vector<int32_t> slotOf(lists.size(), -1);
+    for (size_t k = 0; k < lists.size(); ++k) {
+        for (int32_t i = 0; i < numPts && slotOf[k] < 0; ++i) {
+            if (takes(weightAt(k, i))) {
+                slotOf[k] = static_cast<int32_t>(slotSources.size());
+                slotSources.push_back(static_cast<int32_t>(k));
+            }
+        }
+    }
+    offsets.reserve(static_cast<size_t>(numPts) + 1);
+    offsets.push_back(0);
+    for (int32_t i = 0; i < numPts; ++i) {
+        for (size_t k = 0; k < lists.size(); ++k) {
+            const float w = weightAt(k, i);
+            if (!takes(w))
+                continue;
+            bones.push_back(slotOf[k]);
+            weights.push_back(w);
+        }
+        offsets.push_back(static_cast<uint32_t>(bones.size()));
+    }
+
+    // A dense group costs about 14 operations per bone it shares, a point-by-
+    // point one about 5 per pair.
+    const int32_t groups = (numPts + kLanes - 1) / kLanes;
+    groupDense.assign(static_cast<size_t>(groups), 0);
+    denseStart.assign(1, 0);
+    std::vector<int32_t> seen(slotSources.size(), -1);
+    std::vector<int32_t> shared;
+    for (int32_t g = 0; g < groups; ++g) {
+        const int32_t base = g * kLanes;
+        const int32_t end = std::min(numPts, base + kLanes);
+        shared.clear();
+        for (uint32_t k = offsets[base]; k < offsets[end]; ++k) {
+            if (seen[bones[k]] != g) {
+                seen[bones[k]] = g;
+                shared.push_back(bones[k]);
+            }
+        }
+        const uint32_t pairs = offsets[end] - offsets[base];
+        if (14 * shared.size() <= 5 * pairs) {
+            groupDense[g] = 1;
+            std::sort(shared.begin(), shared.end());
+            const size_t first = denseSlots.size();
+            denseSlots.insert(denseSlots.end(), shared.begin(), shared.end());
+            denseWeights.resize(denseSlots.size() * kLanes, 0.f);
+            for (int j = 0; j < end - base; ++j) {
+                for (uint32_t k = offsets[base + j]; k < offsets[base + j + 1]; ++k) {
+                    const size_t e = first + (std::lower_bound(shared.begin(), shared.end(), bones[k]) - shared.begin());
+                    denseWeights[e * kLanes + j] = weights[k];
+                }
+            }
+        }
+        denseStart.push_back(static_cast<uint32_t>(denseSlots.size()));
+    }
+}
+
+void boneFrame::loadDqs(const std::vector<meshBone*>& bones, const std::vector<int32_t>& slotSources)
+{
+    const size_t n = frameSize(slotSources.size());
+    dqs.resize(n);
+    for (size_t s = 0; s < n; ++s) {
+        const meshBone* bone = s < slotSources.size() ? bones[slotSources[s]] : nullptr;
+        dqs[s] = bone ? bone->getWorldDq() : dualQuat();
+    }
+    setDqs(dqs);
+}
+
+void boneFrame::setDqs(const std::vector<dualQuat>& all)
+{
+    const size_t n = frameSize(all.size());
+    if (&all != &dqs) {
+        dqs = all;
+        dqs.resize(n);
+    }
+    dqRecords.resize(n * 8);
+    bool planar = true;
+    bool finite = true;
+    float* r = dqRecords.data();
+    for (size_t s = 0; s < n; ++s, r += 8) {
+        const dualQuat& q = dqs[s];
+        planar = planar && isPlanarDq(q);
+        r[0] = q.real.w;
+        r[1] = q.real.z;
+        r[2] = q.dual.x;
+        r[3] = q.dual.y;
+        r[4] = 1.f;
+        r[5] = r[6] = r[7] = 0.f;
+        // A finite sum has finite terms (inf - inf is NaN); a sum that
+        // overflows only sends the frame to the scalar loop.
+        finite = finite && std::isfinite(r[0] + r[1] + r[2] + r[3]);
+    }
+    planarDq = planar;
+    finiteDq = finite;
+}
+
+void boneFrame::loadMatrices(const std::vector<meshBone*>& bones, const std::vector<int32_t>& slotSources)
+{
+    mats.resize(frameSize(slotSources.size()));
+    for (size_t s = 0; s < slotSources.size(); ++s) {
+        const meshBone* bone = bones[slotSources[s]];
+        mats[s] = bone ? bone->getWorldDeltaMat() : glm::mat4(0.f);
+    }
+    setMatrices(mats);
+}
+
+void boneFrame::setMatrices(const std::vector<glm::mat4>& all)
+{
+    const size_t n = frameSize(all.size());
+    if (&all != &mats) {
+        mats = all;
+        mats.resize(n, glm::mat4(0.f));
+    }
+    matRecords.resize(n * 8);
+    planarMat = true;
+    finiteMat = true;
+    for (size_t s = 0; s < n; ++s) {
+        const glm::mat4& m = mats[s];
+        // A missing bone's all-zero matrix adds nothing, in either loop.
+        planarMat = planarMat && (isPlanarMatrix(m) || m == glm::mat4(0.f));
+        float* r = &matRecords[8 * s];
+        r[0] = m[0].x;
+        r[1] = m[0].y;
+        r[2] = m[1].x;
+        r[3] = m[1].y;
+        r[4] = m[3].x;
+        r[5] = m[3].y;
+        r[6] = 1.f;
+        r[7] = 0.f;
+        for (int c = 0; c < 6; ++c)
+            finiteMat = finiteMat && std::isfinite(r[c]);
+    }
+}
+
+namespace {
+
+// The general loop when asked for or when a bone is not planar; else the
+// eight-wide loop where it runs (and the frame is finite), the scalar planar
+// loop for what is left.
+using loopFn = void (*)(const influenceTable&, const boneFrame&, const pointIO&, const blendRules&);
+using planarFn = void (*)(const influenceTable&, const boneFrame&, const pointIO&, const blendRules&, int32_t);
+using wideFn = int32_t (*)(const influenceTable&, const boneFrame&, const pointIO&, const blendRules&);
+
+void runLoops(const influenceTable& table, const boneFrame& frame, const pointIO& io, const blendRules& rules,
+              loopKind kind, bool planar, bool finite, loopFn general, planarFn scalar, wideFn wide)
+{
+    pointIO clipped = io;
+    clipped.numPts = std::min(io.numPts, table.numPts());
+    if (!clipped.out || !clipped.rest || clipped.numPts <= 0)
+        return;
+    if (kind == loopKind::general || !planar) {
+        general(table, frame, clipped, rules);
+        return;
+    }
+    int32_t done = 0;
+    if (wide && useWide(kind) && finite)
+        done = wide(table, frame, clipped, rules);
+    scalar(table, frame, clipped, rules, done);
+}
+
+} // namespace
+
+void skinDq(const influenceTable& table, const boneFrame& frame, const pointIO& io, const blendRules& rules,
+            loopKind kind)
+{
+#if VX_SKIN_WIDE
+    wideFn wide = dqPlanarWide;
+#else
+    wideFn wide = nullptr;
+#endif
+    runLoops(table, frame, io, rules, kind, frame.planarDq, frame.finiteDq, dqGeneral, dqPlanar, wide);
+}
+
+void skinMatrix(const influenceTable& table, const boneFrame& frame, const pointIO& io, const blendRules& rules,
+                loopKind kind)
+{
+#if VX_SKIN_WIDE
+    wideFn wide = matPlanarWide;
+#else
+    wideFn wide = nullptr;
+#endif
+    runLoops(table, frame, io, rules, kind, frame.planarMat, frame.finiteMat, matGeneral, matPlanar, wide);
+}
+
+} // namespace meshSkinning
