@@ -7,7 +7,8 @@
 // document-wide members written, then serialised), parsing the text, and
 // reading the parsed document into the state. Heap use is counted by the
 // program's own operator new: "peak_heap_x_text" is the highest number of
-// live heap bytes during a parse and read, over the text size.
+// live heap bytes added during a write, or during a parse and read, over the
+// text size.
 
 #include "EngineCore/document/EngineAppUtilities.h"
 #include "tests/EngineCore/document/documentFixture.h"
@@ -16,6 +17,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -70,15 +72,20 @@ static void BM_DocumentFullWrite(benchmark::State& st)
 {
     const std::string& text = documentText(); // leaves clip_9 live and the text kept
     size_t written = 0;
+    long long peakAbove = 0;
     for (auto _ : st) {
+        const long long start = liveBytes.load();
+        peakBytes = start;
         dataExSerialize::baseNode node(1, "None");
         EngineAppUtilities::writeDocument(node, false);
         const std::string out = node.getJsonString();
         written = out.size();
         benchmark::DoNotOptimize(out.data());
+        peakAbove = std::max(peakAbove, peakBytes.load() - start);
     }
     st.counters["text_bytes"] = static_cast<double>(text.size());
     st.counters["written_bytes"] = static_cast<double>(written);
+    st.counters["peak_heap_x_text"] = static_cast<double>(peakAbove) / static_cast<double>(text.size());
 }
 BENCHMARK(BM_DocumentFullWrite)->Unit(benchmark::kMillisecond);
 

@@ -238,8 +238,10 @@ void splineInterpolator::rebuildBezier()
         }
     }
 
-    const float stepB = 1.f / static_cast<float>(resolution);
-    for (float b = 0.f; b <= 1.f; b += stepB) {
+    // Grid point k is k / resolution, computed afresh: a running sum of
+    // 1 / resolution stops advancing once the step is below half an ulp.
+    for (int32_t k = 0; k <= resolution; ++k) {
+        const float b = static_cast<float>(static_cast<double>(k) / static_cast<double>(resolution));
         float y = 0.f;
         for (size_t i = 0; i + 1 < curve.size(); ++i) {
             const float x0 = curve[i].first, x1 = curve[i + 1].first;

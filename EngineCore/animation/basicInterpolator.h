@@ -130,8 +130,8 @@ public:
 
 // A table of samples read over t in [0, 1]. Mode 0: the control points' y in
 // order. Mode 1: the control points are cubic Bezier segments sharing end
-// points (key, control, control, key, ...), resampled on a regular x grid of
-// 1 / resolution (x meant to lie in [0, 1]).
+// points (key, control, control, key, ...), resampled on the resolution + 1
+// points k / resolution of [0, 1] (x meant to lie in [0, 1]).
 class splineInterpolator : public basicInterpolator {
 public:
     explicit splineInterpolator(int32_t resolutionIn) : resolution(resolutionIn) {}

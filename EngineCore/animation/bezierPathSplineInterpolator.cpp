@@ -1,4 +1,5 @@
 #include "EngineCore/animation/bezierPathSplineInterpolator.h"
+#include "EngineCore/animation/json/dataExSerialize.h"
 
 #include "EngineCore/animation/Spline_Object.h"
 
@@ -265,6 +266,15 @@ void bezierPathSplineInterpolator::rebuildFrameTable()
     }
     if (!sane || total >= kMaxTableFrames) {
         std::cout << "ERROR! bezierPathSplineInterpolator::rebuildFrameTable() - key frames out of range!"
+                  << std::endl;
+        firstFrame = -1;
+        lastFrame = -1;
+        return;
+    }
+    if (!dataExSerialize::readBudget::takeFrames(static_cast<int64_t>(total) + 1)) {
+        std::cout << "WARNING! bezierPathSplineInterpolator::rebuildFrameTable() - the document's tracks span more "
+                     "than "
+                  << dataExSerialize::readBudget::kFrameTableFrames << " frames; this track is left without frames"
                   << std::endl;
         firstFrame = -1;
         lastFrame = -1;

@@ -71,7 +71,7 @@ basicDataAttribute* readAttribute(const rapidjson::Value& e)
     case -2:
         return isInt(e, "value") ? new integerDataAttribute(name, e["value"].GetInt()) : nullptr;
     case -3:
-        return isNumber(e, "value") ? new floatDataAttribute(name, float(e["value"].GetDouble())) : nullptr;
+        return isNumber(e, "value") ? new floatDataAttribute(name, dataExSerialize::jsonFloat(e["value"])) : nullptr;
     case -4:
         if (!e.HasMember("value") || !e["value"].IsString()) {
             return nullptr;
@@ -83,14 +83,14 @@ basicDataAttribute* readAttribute(const rapidjson::Value& e)
             return nullptr;
         }
         return new doubleValueCueAttribute(name, e["cycleSteps"].GetInt(), e["startOffset"].GetInt(),
-                                           float(e["startValue"].GetDouble()), float(e["endValue"].GetDouble()));
+                                           dataExSerialize::jsonFloat(e["startValue"]), dataExSerialize::jsonFloat(e["endValue"]));
     case -6: {
         if (!e.HasMember("value") || !e["value"].IsArray() || e["value"].Size() != 2 || !e["value"][0].IsNumber() ||
             !e["value"][1].IsNumber()) {
             return nullptr;
         }
         const auto& v = e["value"];
-        return new point2DataAttribute(name, float(v[0].GetDouble()), float(v[1].GetDouble()));
+        return new point2DataAttribute(name, dataExSerialize::jsonFloat(v[0]), dataExSerialize::jsonFloat(v[1]));
     }
     default:
         return nullptr;

@@ -111,8 +111,8 @@ void setPathMotorManager(meshPathMotorManager* manager);
 meshGuideMotorManager* getGuideMotorManager();
 void setGuideMotorManager(meshGuideMotorManager* manager);
 soundAssetManager* getSoundAssetManager();
-// Reads the sound list ("sounds.data") into the sound assets, then points
-// them at the project folder.
+// Replaces the sound assets by the sound list ("sounds.data"; none when the
+// file is missing), then points them at the project folder.
 void loadSoundAssets(const std::string& path);
 
 // The clip list, changed in place by the clip operations.

@@ -29,6 +29,7 @@
 #include "EngineCore/motors/deform/meshWarpMotorManager.h"
 
 #include <functional>
+#include <new>
 #include <iostream>
 
 using namespace dataExSerialize;
@@ -51,6 +52,9 @@ bool runRead(const std::string& key, const std::function<void()>& read, std::str
         read();
     } catch (const jsonError& e) {
         error = "member " + key + " could not be read (" + e.what() + ")";
+        return false;
+    } catch (const std::bad_alloc&) {
+        error = "member " + key + " asks for more memory than there is";
         return false;
     }
     return true;
@@ -156,6 +160,8 @@ bool readDocument(baseNode& node, const std::string& clipName, std::string* erro
 {
     rapidjson::Document& doc = node.getDocument();
     if (!doc.IsObject()) return refuseRead("readDocument", "the document is not a JSON object", errorText);
+    // One budget for everything the file's sizes make the readers build.
+    readBudget budget;
 
     const std::string keys[] = {"AnimClips",
                                 "PoseCaptureManager",
@@ -246,6 +252,12 @@ bool readDocument(baseNode& node, const std::string& clipName, std::string* erro
                       readManager(parts.sounds, "soundMotorManager." + clipName, true);
     if (!read) return refuseRead("readDocument", error, errorText);
 
+    // The bone motors reach the clip's force fields, the document's paths
+    // and the motion captures through their manager.
+    parts.bones->setPathMotorManager(parts.paths.get());
+    parts.bones->setForceFieldMotorManager(parts.forceFields.get());
+    parts.bones->setAnimCaptureManager(&s.animCaptures);
+
     // Everything was read: the state changes from here on, all at once.
     s.documentComment = readString(doc, "comments");
     setCharacterImageFilename(readString(doc, "character_img_base_filename"));
@@ -258,29 +270,19 @@ bool readDocument(baseNode& node, const std::string& clipName, std::string* erro
     s.selectedGuideMotor = nullptr;
     s.selectedForceField = nullptr;
 
-    delete s.grid;
-    s.grid = parts.grid.release();
+    replaceOwned(s.grid, parts.grid);
     deleteBoneComposition(s.rig);
     s.rig = parts.rig.release();
-    delete s.bonesManager;
-    s.bonesManager = parts.bones.release();
-    delete s.deformManager;
-    s.deformManager = parts.deform.release();
-    delete s.uvManager;
-    s.uvManager = parts.uv.release();
-    delete s.opacityManager;
-    s.opacityManager = parts.opacity.release();
-    delete s.pathManager;
-    s.pathManager = parts.paths.release();
-    delete s.guideManager;
-    s.guideManager = parts.guides.release();
-    delete s.warpManager;
-    s.warpManager = parts.warps.release();
-    delete s.forceFieldManager;
-    s.forceFieldManager = parts.forceFields.release();
+    replaceOwned(s.bonesManager, parts.bones);
+    replaceOwned(s.deformManager, parts.deform);
+    replaceOwned(s.uvManager, parts.uv);
+    replaceOwned(s.opacityManager, parts.opacity);
+    replaceOwned(s.pathManager, parts.paths);
+    replaceOwned(s.guideManager, parts.guides);
+    replaceOwned(s.warpManager, parts.warps);
+    replaceOwned(s.forceFieldManager, parts.forceFields);
     s.layerManager = parts.layers;
-    delete s.soundManager;
-    s.soundManager = parts.sounds.release();
+    replaceOwned(s.soundManager, parts.sounds);
     return true;
 }
 

@@ -41,28 +41,17 @@ void documentState::deleteOwned()
 {
     deleteBoneComposition(rig);
     rig = nullptr;
-    delete grid;
-    grid = nullptr;
-    delete bonesManager;
-    bonesManager = nullptr;
-    delete deformManager;
-    deformManager = nullptr;
-    delete uvManager;
-    uvManager = nullptr;
-    delete opacityManager;
-    opacityManager = nullptr;
-    delete warpManager;
-    warpManager = nullptr;
-    delete forceFieldManager;
-    forceFieldManager = nullptr;
-    delete soundManager;
-    soundManager = nullptr;
-    delete pathManager;
-    pathManager = nullptr;
-    delete guideManager;
-    guideManager = nullptr;
-    delete soundAssets;
-    soundAssets = nullptr;
+    dropOwned(grid);
+    dropOwned(bonesManager);
+    dropOwned(deformManager);
+    dropOwned(uvManager);
+    dropOwned(opacityManager);
+    dropOwned(warpManager);
+    dropOwned(forceFieldManager);
+    dropOwned(soundManager);
+    dropOwned(pathManager);
+    dropOwned(guideManager);
+    dropOwned(soundAssets);
     layerManager.reset();
 }
 
@@ -164,6 +153,9 @@ soundAssetManager* getSoundAssetManager()
 void loadSoundAssets(const std::string& path)
 {
     soundAssetManager* assets = getSoundAssetManager();
+    // A project without a sound list has no sounds: the previous project's
+    // must not carry over.
+    assets->clearSounds();
     assets->readSounds(path);
     assets->setProjectFolder(state().projectFolder);
 }
@@ -425,23 +417,17 @@ void setPackExportFrameStep(int step) { state().packExportFrameStep = step; }
 void resetMotorManagers()
 {
     documentState& s = state();
-    delete s.bonesManager;
-    s.bonesManager = nullptr;
-    delete s.deformManager;
-    s.deformManager = nullptr;
-    delete s.uvManager;
-    s.uvManager = nullptr;
-    delete s.opacityManager;
-    s.opacityManager = nullptr;
+    dropOwned(s.bonesManager);
+    dropOwned(s.deformManager);
+    dropOwned(s.uvManager);
+    dropOwned(s.opacityManager);
     getPathMotorManager()->clearMotors();
     s.selectedPathMotor = nullptr;
     getGuideMotorManager()->clearGuides();
     s.selectedGuideMotor = nullptr;
-    delete s.warpManager;
-    s.warpManager = nullptr;
+    dropOwned(s.warpManager);
     s.selectedWarpMotor = nullptr;
-    delete s.forceFieldManager;
-    s.forceFieldManager = nullptr;
+    dropOwned(s.forceFieldManager);
     s.selectedForceField = nullptr;
     s.selectedBoneMotor = nullptr;
     resetLayerMotorManager();
@@ -452,8 +438,7 @@ void resetDocumentContent()
     documentState& s = state();
     deleteBoneComposition(s.rig);
     s.rig = nullptr;
-    delete s.grid;
-    s.grid = nullptr;
+    dropOwned(s.grid);
     s.selectedBones.clear();
     s.selectedRegions.clear();
 }

@@ -83,4 +83,20 @@ struct documentState {
 
 documentState& state();
 
+// Deletes an owned object of the state and nulls its pointer.
+template <class T>
+void dropOwned(T*& slot)
+{
+    delete slot;
+    slot = nullptr;
+}
+
+// Deletes the state's object and puts the fresh one in its place.
+template <class T>
+void replaceOwned(T*& slot, std::unique_ptr<T>& fresh)
+{
+    delete slot;
+    slot = fresh.release();
+}
+
 } // namespace EngineAppUtilities

@@ -315,7 +315,10 @@ bool meshBoneComposition::dataReadChecked(rapidjson::Document& doc, const rapidj
         }
         std::map<int32_t, meshBone*> bonesById;
         for (auto& [id, bone] : bones) bonesById[id] = bone.get();
-        meshBoneUtil::linkBoneChildren(bonesById, children, newRoot);
+        if (!meshBoneUtil::linkBoneChildren(bonesById, children, newRoot)) {
+            refuse("the bones do not form one tree", errorText);
+            return false;
+        }
         // From here on the tree owns every bone.
         for (auto& entry : bones) entry.second.release();
         if (newRoot) newRoot->computeRestParentTransforms();

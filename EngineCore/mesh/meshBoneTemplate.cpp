@@ -93,55 +93,33 @@ bool meshBoneTemplate::dataRead(const rapidjson::Value& obj)
             return false;
         }
 
-        // The bones must form one tree: every child id names a bone, no bone is
-        // a child twice, exactly one bone is no bone's child, and every bone is
-        // reached from it (which rules out cycles).
-        std::map<int32_t, int32_t> parentOf;
+        // The bones must form one tree: every child id names a bone, exactly
+        // one bone is no bone's child, and (checked while linking) no bone is a
+        // child twice and no child list leads back up.
+        std::set<int32_t> children;
         for (const auto& [id, entry] : bones) {
             for (int32_t child : entry.children) {
                 if (!bones.count(child)) {
                     std::printf("meshBoneTemplate::dataRead() - ERROR! Bone %d names a missing child %d!\n", id, child);
                     return false;
                 }
-                if (!parentOf.emplace(child, id).second) {
-                    std::printf("meshBoneTemplate::dataRead() - ERROR! Bone %d is listed as a child twice!\n", child);
-                    return false;
-                }
+                children.insert(child);
             }
         }
-        std::vector<int32_t> rootIds;
-        for (const auto& entry : bones) {
-            if (!parentOf.count(entry.first)) {
-                rootIds.push_back(entry.first);
-            }
-        }
-        if (rootIds.size() != 1) {
-            std::printf("meshBoneTemplate::dataRead() - ERROR! The bones form %s, not one tree!\n",
-                        rootIds.empty() ? "a cycle" : "several trees");
-            return false;
-        }
-        size_t reached = 0;
-        std::vector<int32_t> pending{rootIds[0]};
-        while (!pending.empty() && reached <= bones.size()) {
-            const int32_t id = pending.back();
-            pending.pop_back();
-            ++reached;
-            for (int32_t child : bones[id].children) {
-                pending.push_back(child);
-            }
-        }
-        if (reached != bones.size()) {
-            std::printf("meshBoneTemplate::dataRead() - ERROR! The bones' child lists form a cycle!\n");
-            return false;
-        }
-
         std::map<int32_t, meshBone*> bonesById;
         std::map<int32_t, std::vector<int32_t>> childIds;
         for (auto& [id, entry] : bones) {
             bonesById[id] = entry.bone.get();
             childIds[id] = entry.children;
         }
-        meshBoneUtil::linkBoneChildren(bonesById, childIds, newRoot);
+        if (!meshBoneUtil::linkBoneChildren(bonesById, childIds, newRoot)) {
+            std::printf("meshBoneTemplate::dataRead() - ERROR! The bones do not form a tree!\n");
+            return false;
+        }
+        if (bones.size() - children.size() != 1) {
+            std::printf("meshBoneTemplate::dataRead() - ERROR! The bones form several trees, not one tree!\n");
+            return false;
+        }
         newRoot->computeRestParentTransforms();
         for (auto& entry : bones) {
             entry.second.bone.release(); // now owned through the tree

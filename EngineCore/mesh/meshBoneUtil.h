@@ -31,15 +31,16 @@ bool writeBone(rapidjson::Document& doc, rapidjson::Value& parent, const std::st
 bool writeBones(rapidjson::Document& doc, rapidjson::Value& parent, const std::string& key,
                 const std::vector<meshBone*>& bones);
 // A stored bone point: four numbers as written, or two read as (x, y, 0, 1)
-// (the short form of older files). An absent member warns and gives
-// (0, 0, 0, 0); any other length or kind warns and gives (0, 0, 0, 1).
+// (the short form of older files). An absent member, any other length or
+// kind warns and gives (0, 0, 0, 1).
 glm::vec4 readBonePoint(const rapidjson::Value& boneObject, const std::string& key);
 
 // For every bone, in the first map's order, appends as children the bones its
 // child list names, in list order (ids naming no bone are skipped); then sets
-// root to the first bone whose id is in no child list. When every bone is a
-// child, root keeps its value.
-void linkBoneChildren(const std::map<int32_t, meshBone*>& bonesById,
+// root to the first bone whose id is in no child list. A bone listed as a
+// child twice (under one parent or two) or child lists that form a cycle are
+// refused before anything is linked: an error line, false, root unchanged.
+bool linkBoneChildren(const std::map<int32_t, meshBone*>& bonesById,
                       const std::map<int32_t, std::vector<int32_t>>& childIds, meshBone*& root);
 
 // ---- Planar geometry ------------------------------------------------------------

@@ -60,7 +60,7 @@ glm::vec4 readBonePoint(const rapidjson::Value& boneObject, const std::string& k
 {
     if (!boneObject.IsObject() || !boneObject.HasMember(key.c_str())) {
         std::printf("readBonePoint() - Warning, %s not found!\n", key.c_str());
-        return glm::vec4(0.f);
+        return glm::vec4(0.f, 0.f, 0.f, 1.f);
     }
     const std::vector<float> v = readFloatArray(boneObject, key);
     if (v.size() == 4)
@@ -71,27 +71,62 @@ glm::vec4 readBonePoint(const rapidjson::Value& boneObject, const std::string& k
     return glm::vec4(0.f, 0.f, 0.f, 1.f);
 }
 
-void linkBoneChildren(const std::map<int32_t, meshBone*>& bonesById,
+bool linkBoneChildren(const std::map<int32_t, meshBone*>& bonesById,
                       const std::map<int32_t, std::vector<int32_t>>& childIds, meshBone*& root)
 {
-    std::set<int32_t> isChild;
+    // Everything is checked before a bone is linked: a child under two
+    // parents would be freed twice with the tree, and a cycle walked for ever.
+    std::map<int32_t, int32_t> parentOf;
     for (const auto& [id, bone] : bonesById) {
         auto list = childIds.find(id);
         if (list == childIds.end())
             continue;
         for (int32_t childId : list->second) {
-            isChild.insert(childId);
+            if (!bonesById.count(childId))
+                continue;
+            if (!parentOf.emplace(childId, id).second) {
+                std::printf("linkBoneChildren() - ERROR! Bone %d is listed as a child twice!\n", childId);
+                return false;
+            }
+        }
+    }
+    // Walking up from every bone must end at a bone without a parent; bones
+    // already known to get there end a walk early.
+    std::set<int32_t> reachesTop;
+    std::set<int32_t> onWalk;
+    for (const auto& entry : bonesById) {
+        int32_t at = entry.first;
+        onWalk.clear();
+        while (!reachesTop.count(at)) {
+            if (!onWalk.insert(at).second) {
+                std::printf("linkBoneChildren() - ERROR! The bones' child lists form a cycle through bone %d!\n", at);
+                return false;
+            }
+            auto up = parentOf.find(at);
+            if (up == parentOf.end())
+                break;
+            at = up->second;
+        }
+        reachesTop.insert(onWalk.begin(), onWalk.end());
+    }
+
+    for (const auto& [id, bone] : bonesById) {
+        auto list = childIds.find(id);
+        if (list == childIds.end())
+            continue;
+        for (int32_t childId : list->second) {
             auto child = bonesById.find(childId);
             if (bone && child != bonesById.end() && child->second)
                 bone->addChild(child->second);
         }
     }
     for (const auto& [id, bone] : bonesById) {
-        if (!isChild.count(id)) {
+        if (!parentOf.count(id)) {
             root = bone;
-            return;
+            break;
         }
     }
+    return true;
 }
 
 } // namespace meshBoneUtil

@@ -86,6 +86,10 @@ void meshGrid::generateGrid()
         std::cout << "ERROR! meshGrid::generateGrid() - res_x < 2 || res_y < 2 !" << std::endl;
         return;
     }
+    if (res_x > kMaxResolution || res_y > kMaxResolution) {
+        std::cout << "ERROR! meshGrid::generateGrid() - res_x or res_y above " << kMaxResolution << " !" << std::endl;
+        return;
+    }
     const float dx = 1.f / static_cast<float>(res_x - 1);
     const float dy = 1.f / static_cast<float>(res_y - 1);
     pts.reserve(static_cast<size_t>(res_x) * static_cast<size_t>(res_y));
@@ -655,10 +659,15 @@ void meshGrid::dataRead(rapidjson::Document& doc, const rapidjson::Value& value)
             std::cout << "ERROR! meshGrid::dataRead() - grid_entities is not an array, ignored" << std::endl;
         }
     }
-    pts = readGlmVec2Array(value, "grid_pts");
+    // Without saved points the regenerated grid's points stay, so the
+    // triangles keep naming points that exist.
+    std::vector<glm::vec2> savedPts = readGlmVec2Array(value, "grid_pts");
+    if (isObject && value.HasMember("grid_pts") && value["grid_pts"].IsArray()) {
+        pts = std::move(savedPts);
+        // saved points already carry the stretch of the saved image size
+        appliedAspect = getAspectScale(1.f);
+    }
     texture_filename = readString(value, "texture_filename");
-    // saved points already carry the stretch of the saved image size
-    appliedAspect = getAspectScale(1.f);
 
     size_t broken = 0;
     for (const auto& t : tris) {

@@ -33,8 +33,14 @@ public:
     meshGrid(const meshGrid& other);
     meshGrid& operator=(const meshGrid& other);
 
+    // Most points a grid side may have: far past what an animator draws
+    // (a 1024 x 1024 grid is two million triangles), and small enough that
+    // point indices stay within int32.
+    static constexpr int32_t kMaxResolution = 1024;
+
     // Rebuilds the regular grid from res_x and res_y; the regions are kept.
-    // Below 2 points a side: an error line and no points, no triangles.
+    // Below 2 or above kMaxResolution points a side: an error line and no
+    // points, no triangles.
     void generateGrid();
     void setResolution(int32_t res_xIn, int32_t res_yIn);
     int32_t getResX() const { return res_x; }

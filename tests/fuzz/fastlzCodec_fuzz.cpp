@@ -1,7 +1,4 @@
-// libFuzzer target for the FastLZ block decoder (not part of the CMake build):
-//   clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -I. \
-//       tests/fuzz/fastlzCodec_fuzz.cpp platform/codec/fastlzCodec.cpp -o /tmp/fastlz_fuzz
-//   /tmp/fastlz_fuzz -max_total_time=300 -max_len=70000
+// libFuzzer target for the FastLZ block decoder (built with -DVX_BUILD_FUZZ=ON).
 // Every input is decoded as a block into a buffer sized by the first byte of
 // the input; then the input is compressed at both levels and must round-trip.
 

@@ -64,9 +64,34 @@ protected:
 // adds "name" and "type" (in that order).
 void prepareNodeWrite(dataNode* node, rapidjson::Document& doc);
 
-// Runs node->dataRead and turns a RapidJSON precondition failure inside it into
-// a printed error and false; true when the read ran through.
+// Runs node->dataRead and turns a RapidJSON precondition failure, or running
+// out of memory, inside it into a printed error and false; true when the read
+// ran through. The outermost call opens a readBudget for the whole read.
 bool readNodeChecked(dataNode* node, rapidjson::Document& doc, const rapidjson::Value& value);
+
+// What one read of a file (one outermost readNodeChecked, nested reads
+// included) may build from sizes the file sets. Readers take from it before
+// they allocate; outside a read nothing is bounded, since what a user builds
+// by hand is already in memory.
+class readBudget {
+public:
+    // Keyframe-table frames of all tracks together: 4M frames is an hour of
+    // 60 fps animation on 19 properties, 32 MB of samples.
+    static constexpr int64_t kFrameTableFrames = int64_t(1) << 22;
+
+    readBudget();
+    ~readBudget();
+    readBudget(const readBudget&) = delete;
+    readBudget& operator=(const readBudget&) = delete;
+
+    // Takes n frames; false (nothing taken) when that would pass the budget.
+    // Always true outside a read.
+    static bool takeFrames(int64_t n);
+
+private:
+    readBudget* outer;
+    int64_t framesLeft = kFrameTableFrames;
+};
 
 // ---- One JSON file -----------------------------------------------------------
 

@@ -3,6 +3,8 @@
 #include "EngineCore/animation/json/jsonParse.h"
 
 #include <cstdlib>
+#include <new>
+#include <stdexcept>
 #include <iostream>
 
 namespace dataExSerialize {
@@ -40,14 +42,48 @@ void prepareNodeWrite(dataNode* node, rapidjson::Document& doc)
     writeString(doc, node->getJsonValue(), "type", node->getType());
 }
 
+namespace {
+thread_local readBudget* activeBudget = nullptr;
+} // namespace
+
+readBudget::readBudget() : outer(activeBudget)
+{
+    activeBudget = this;
+}
+
+readBudget::~readBudget()
+{
+    activeBudget = outer;
+}
+
+bool readBudget::takeFrames(int64_t n)
+{
+    readBudget* budget = activeBudget;
+    // a nested budget shares the outermost one's allowance
+    while (budget && budget->outer) budget = budget->outer;
+    if (!budget) return true;
+    if (n < 0 || n > budget->framesLeft) return false;
+    budget->framesLeft -= n;
+    return true;
+}
+
 bool readNodeChecked(dataNode* node, rapidjson::Document& doc, const rapidjson::Value& value)
 {
     if (!node) return false;
+    readBudget budget;
     try {
         node->dataRead(doc, value);
     } catch (const jsonError&) {
         std::cout << "ERROR! readNodeChecked() - reading " << node->getType() << " " << node->getName()
                   << " failed a JSON check" << std::endl;
+        return false;
+    } catch (const std::bad_alloc&) {
+        std::cout << "ERROR! readNodeChecked() - reading " << node->getType() << " " << node->getName()
+                  << " ran out of memory" << std::endl;
+        return false;
+    } catch (const std::length_error&) {
+        std::cout << "ERROR! readNodeChecked() - reading " << node->getType() << " " << node->getName()
+                  << " ran out of memory" << std::endl;
         return false;
     }
     return true;

@@ -1,4 +1,5 @@
 #include "EngineCore/animation/json/dataExSerialize.h"
+#include "EngineCore/animation/json/jsonParse.h"
 
 #include <cmath>
 #include <iostream>
@@ -100,7 +101,7 @@ bool readNumberList(const Value& source, const std::string& key, const char* rea
 }
 
 bool isNumber(const Value& e) { return e.IsNumber(); }
-float getFloat(const Value& e) { return static_cast<float>(e.GetDouble()); }
+float getFloat(const Value& e) { return jsonFloat(e); }
 
 // The first n elements of a number array into out (missing ones untouched);
 // false after the warning when the member is not an array of numbers.

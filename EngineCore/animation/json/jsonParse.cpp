@@ -1,5 +1,7 @@
 #include "EngineCore/animation/json/jsonParse.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <new>
 #include <stdexcept>
 
@@ -7,7 +9,13 @@ namespace dataExSerialize {
 
 namespace {
 
+// RapidJSON's full-precision path reads numbers within these bounds to the
+// nearest double; beyond them (more digits, zeros padding past a few dozen
+// digits, subnormal or near-overflow exponents, a zero with an exponent) it
+// misreads them or reads outside its tables.
 constexpr int kExactDigits = 17;
+constexpr int kExactPaddedDigits = 40;
+constexpr int kExactZeroDigits = 20;
 constexpr int kExactDecimalExponent = 300;
 // Five exponent digits reach 1e99999: far outside a double, yet small enough
 // that RapidJSON's exponent arithmetic cannot overflow an int.
@@ -45,9 +53,12 @@ numberScan scanNumber(const char* text, size_t length, size_t& i)
     if (i < length && text[i] == '.') {
         for (++i; isDigit(i); ++i, --position) digit(text[i]);
     }
+    const int paddedDigits = intDigits + (position < -1 ? -1 - position : 0);
     long exponent = 0;
+    bool hasExponent = false;
     if (i < length && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
+        hasExponent = true;
         bool negative = false;
         if (i < length && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
         int digits = 0;
@@ -61,7 +72,11 @@ numberScan scanNumber(const char* text, size_t length, size_t& i)
         }
         if (negative) exponent = -exponent;
     }
-    if (!seenNonZero) return numberScan::exact;
+    if (paddedDigits > kExactPaddedDigits) return numberScan::approximate;
+    if (!seenNonZero) {
+        // a zero leaves the fast path with an exponent or 23 zeros
+        return hasExponent || paddedDigits > kExactZeroDigits ? numberScan::approximate : numberScan::exact;
+    }
     const long decimalExponent = magnitude + exponent;
     if (significant > kExactDigits || decimalExponent > kExactDecimalExponent ||
         decimalExponent < -kExactDecimalExponent) {
@@ -142,6 +157,12 @@ bool parseJson(rapidjson::Document& doc, const char* text, size_t length, std::s
     }
     doc.Swap(parsed);
     return true;
+}
+
+float jsonFloat(const rapidjson::Value& number)
+{
+    const double d = number.GetDouble();
+    return static_cast<float>(std::clamp(d, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
 }
 
 } // namespace dataExSerialize

@@ -29,4 +29,8 @@ inline bool parseJson(rapidjson::Document& doc, const std::string& text, std::st
     return parseJson(doc, text.data(), text.size(), error);
 }
 
+// A JSON number (IsNumber() checked by the caller) as a float. Doubles beyond
+// the float range are clamped to +-FLT_MAX: casting them is undefined.
+float jsonFloat(const rapidjson::Value& number);
+
 } // namespace dataExSerialize

@@ -1,9 +1,11 @@
 #include "EngineCore/motors/bone/dataExchangeWorker.h"
+#include "EngineCore/animation/json/dataExSerialize.h"
 
 #include "EngineCore/animation/interpolatorManager.h"
 #include "EngineCore/motors/bone/dataExchangeNode.h"
 #include "EngineCore/motors/bone/meshBonesMotor.h"
 
+#include <iostream>
 #include <utility>
 
 dataExchangeField::dataExchangeField(int32_t kindIn, const std::string& nameIn) : kind(kindIn), name(nameIn)
@@ -97,6 +99,16 @@ bool choiceFieldDataWorker::setField(const dataExchangeField& field)
         return false;
     setter(attachedNode, field.chosenIndex);
     return true;
+}
+
+int32_t readChoiceMember(const rapidjson::Value& value, const std::string& key,
+                         const std::map<int32_t, std::string>& choices, int32_t fallback, const std::string& reader)
+{
+    const int32_t read = dataExSerialize::readInt(value, key);
+    if (choices.count(read) != 0) return read;
+    std::cout << reader << " - Warning, " << key << " " << read << " is not one of its choices, using " << fallback
+              << std::endl;
+    return fallback;
 }
 
 namedItemFieldDataWorker::namedItemFieldDataWorker(const std::string& classNameIn,

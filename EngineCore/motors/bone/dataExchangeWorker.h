@@ -8,6 +8,8 @@
 // Categories: "boneMotor", "deformMotor", "forceFieldMotor", "warpMotor".
 // Editor flags (properties): "MOTOR_EDIT" ("YES" or "NO"), "MOTOR_EDIT_COMPUTE" ("NO").
 
+#include "EngineCore/animation/json/rapidjsonConfig.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -127,6 +129,13 @@ private:
     getterFunction getter;
     setterFunction setter;
 };
+
+// Reads a motor's saved choice option (an int member) against the choices its
+// descriptor offers: an absent member reads as readInt does (0, with its
+// warning); a value that is not a choice prints "<reader> - Warning, <key>
+// <value> is not one of its choices, using <fallback>" and gives fallback.
+int32_t readChoiceMember(const rapidjson::Value& value, const std::string& key,
+                         const std::map<int32_t, std::string>& choices, int32_t fallback, const std::string& reader);
 
 // A bone-motor descriptor with one named-item option (kind 3): the text is a
 // name the motor refers to (a capture animation, a path).

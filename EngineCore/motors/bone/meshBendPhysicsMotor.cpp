@@ -3,6 +3,7 @@
 #include "EngineCore/mesh/meshBone.h"
 #include "EngineCore/motors/bone/forceFieldMotorManager.h"
 #include "EngineCore/motors/bone/meshBoneUtil_motors.h"
+#include "EngineCore/motors/bone/meshBendPhysicsDataWorkers.h"
 #include "EngineCore/motors/bone/meshBonesMotorManager.h"
 #include "EngineCore/motors/bone/meshPinRopePhysicsMotor.h"
 #include "EngineCore/motors/bone/propertyHelpRegistry.h"
@@ -345,7 +346,8 @@ void meshBendPhysicsMotor::dataReadBack(rapidjson::Document& doc, const rapidjso
                                         const std::vector<meshBone*>& allBones)
 {
     meshBonesMotor::dataReadBack(doc, value, allBones);
-    physicsMode = dataExSerialize::readInt(value, "physics_mode");
+    physicsMode = readChoiceMember(value, "physics_mode", bendPhysicsModeDataWorker::physicsModeChoices(), 0,
+                                   "meshBendPhysicsMotor::dataReadBack()");
 }
 
 // ---- meshSmoothBendPhysicsMotor --------------------------------------------------------

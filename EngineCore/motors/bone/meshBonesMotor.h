@@ -50,6 +50,12 @@ public:
                                  const std::vector<std::pair<float, float>>& yKeys)
     {
     }
+    // The rig operations' name for collectNodeKeys.
+    void setTargetKeys(const std::vector<std::pair<float, float>>& xKeys,
+                       const std::vector<std::pair<float, float>>& yKeys)
+    {
+        collectNodeKeys(xKeys, yKeys);
+    }
     // Rebuilds joint points, rest copies, per-bone offsets and chainLength;
     // every subclass calls it first.
     virtual void setupFromBones();

@@ -4,6 +4,7 @@
 #include "EngineCore/animation/geometryUtil.h"
 #include "EngineCore/mesh/meshBone.h"
 #include "EngineCore/motors/bone/meshBonesMotorManager.h"
+#include "EngineCore/motors/bone/meshIKDataWorkers.h"
 #include "EngineCore/motors/bone/propertyHelpRegistry.h"
 
 #include <algorithm>
@@ -116,7 +117,14 @@ void meshIKMotor::dataReadBack(rapidjson::Document& doc, const rapidjson::Value&
                                const std::vector<meshBone*>& allBones)
 {
     meshBonesMotor::dataReadBack(doc, value, allBones);
-    validIKAngles = dataExSerialize::readInt(value, "ik_flip");
+    // an unknown side would leave every joint without a valid angle
+    validIKAngles = readChoiceMember(value, "ik_flip", validIKAnglesChoices(), kAnglesPositive,
+                                     "meshIKMotor::dataReadBack()");
+}
+
+std::map<int32_t, std::string> meshIKMotor::validIKAnglesChoices() const
+{
+    return ikAnglesDataWorker::allAngleChoices();
 }
 
 void meshIKMotor::writeChainToBones()

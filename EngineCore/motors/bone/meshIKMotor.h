@@ -17,6 +17,7 @@
 #include <glm/vec3.hpp>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,9 @@ public:
     void rotateChainAfter(int k, float angle);
 
     int32_t getValidIKAngles() const { return validIKAngles; }
+    // The sides this motor's descriptor offers (a saved "ik_flip" outside
+    // them reads as Positive).
+    virtual std::map<int32_t, std::string> validIKAnglesChoices() const;
     void setValidIKAngles(int32_t mode) { validIKAngles = mode; }
     float getTargetX() const { return targetX; }
     float getTargetY() const { return targetY; }

@@ -1,4 +1,5 @@
 #include "EngineCore/motors/bone/meshSmoothIKMotor.h"
+#include "EngineCore/motors/bone/meshIKDataWorkers.h"
 
 #include "EngineCore/animation/geometryUtil.h"
 #include "EngineCore/motors/bone/propertyHelpRegistry.h"
@@ -30,6 +31,11 @@ void meshSmoothIKMotor::setupFromBones()
     buildChain(curveControlPoints);
     resetChain(curveControlPoints);
     restJointCopy = jointPoints;
+}
+
+std::map<int32_t, std::string> meshSmoothIKMotor::validIKAnglesChoices() const
+{
+    return ikAnglesDataWorker::sidedAngleChoices();
 }
 
 void meshSmoothIKMotor::run()

@@ -22,6 +22,8 @@ public:
     ~meshSmoothIKMotor() override;
 
     int getRequiredBoneCount() const override { return 2; }
+    // Positive and Negative only: the curve bends to one side.
+    std::map<int32_t, std::string> validIKAnglesChoices() const override;
     void setupFromBones() override;
     void run() override;
     void dataPrepareWrite(rapidjson::Document& doc) override;

@@ -230,12 +230,11 @@ TEST(splineInterpolator, ModeOneResamplesBezierSegmentsOnRegularX)
     EXPECT_TRUE(spline.getTable().empty()) << "fewer than four points";
     spline.addPoint(1.f, 1.f);
     const std::vector<float>& table = spline.getTable();
-    ASSERT_GE(table.size(), 10u);
-    ASSERT_LE(table.size(), 11u);
-    float b = 0.f;
-    for (float y : table) {
-        EXPECT_NEAR(y, b, 1e-4f);
-        b += 0.1f;
+    // every grid point k / 10, the end included (a running sum of 0.1f
+    // overshoots 1 and loses it; from 2^25 on it stalls below 1 for ever)
+    ASSERT_EQ(table.size(), 11u);
+    for (size_t k = 0; k < table.size(); ++k) {
+        EXPECT_NEAR(table[k], k / 10.f, 1e-4f);
     }
     const std::vector<float> before = table;
     spline.addPoint(1.2f, 2.f);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 using namespace dataExSerialize;
 using vxtest::StdoutCapture;
 
@@ -264,4 +267,73 @@ TEST(dataAutoNode, FieldWithoutNameIsSkippedOnWrite)
     node.dataWrite(doc);
     EXPECT_EQ(out.text(), "dataAutoNodeType::runWrite() - ERROR! name.empty()\n");
     EXPECT_EQ(toText(node.getJsonValue()), "{\"name\":\"\",\"type\":\"\"}");
+}
+
+namespace {
+
+// A motor-like node whose tracks are channels of its "interpolators" object.
+struct tracksNode : public dataNode {
+    interpolatorManager tracks;
+    void dataWrite(rapidjson::Document&) override {}
+    void dataRead(rapidjson::Document& doc, const rapidjson::Value& value) override
+    {
+        readDataInterpolators(doc, value, tracks);
+    }
+};
+
+struct throwingNode : public dataNode {
+    bool length = false;
+    void dataWrite(rapidjson::Document&) override {}
+    void dataRead(rapidjson::Document&, const rapidjson::Value&) override
+    {
+        if (length) throw std::length_error("vector");
+        throw std::bad_alloc();
+    }
+};
+
+} // namespace
+
+TEST(channelJSON, FrameTablesOfOneReadStayWithinTheDocumentBudget)
+{
+    // eight channels of 16,777,000 frames each: 1 GB of samples from 731 bytes
+    std::string text = R"({"interpolators":{"short":{"times":[0,1,2,100],"values":[0,1,2,3],)"
+                       R"("type":"bezierPathSplineInterpolator"})";
+    for (int i = 0; i < 8; ++i) {
+        text += ",\"c" + std::to_string(i) +
+                R"(":{"times":[0,1,2,16777000],"values":[0,1,2,3],"type":"bezierPathSplineInterpolator"})";
+    }
+    text += "}}";
+    rapidjson::Document doc = parse(text);
+    tracksNode node;
+    StdoutCapture out;
+    EXPECT_TRUE(readNodeChecked(&node, doc, doc));
+    const std::string printed = out.text();
+    int64_t frames = 0;
+    for (const auto& entry : node.tracks.getInterpolators()) {
+        frames += int64_t(static_cast<bezierPathSplineInterpolator*>(entry.second.get())->getFrameTable().size());
+    }
+    EXPECT_LE(frames, readBudget::kFrameTableFrames);
+    auto* shortTrack = static_cast<bezierPathSplineInterpolator*>(node.tracks.getInterpolator("short"));
+    ASSERT_NE(shortTrack, nullptr);
+    EXPECT_EQ(shortTrack->getFrameTable().size(), 101u);
+    EXPECT_NE(printed.find("WARNING! bezierPathSplineInterpolator::rebuildFrameTable() - the document's tracks span "
+                           "more than 4194304 frames"),
+              std::string::npos);
+
+    // outside a read (a user keying by hand) nothing is bounded by the budget
+    EXPECT_TRUE(readBudget::takeFrames(readBudget::kFrameTableFrames * 2));
+}
+
+TEST(channelJSON, ReadsThatRunOutOfMemoryAreRefusedNotFatal)
+{
+    rapidjson::Document doc = parse("{}");
+    for (bool length : {false, true}) {
+        throwingNode node;
+        node.setType("motor");
+        node.setName("m");
+        node.length = length;
+        StdoutCapture out;
+        EXPECT_FALSE(readNodeChecked(&node, doc, doc));
+        EXPECT_TRUE(out.contains("ERROR! readNodeChecked() - reading motor m ran out of memory"));
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <functional>
 
@@ -589,4 +590,12 @@ TEST(dataExSerialize, HostileDocumentsAndSourceTextsAreReadSafelyOrRefused)
     ASSERT_TRUE(base.readFromString("{\"a\":1.77777777777777777e-330}"));
     EXPECT_GE(base.getDocument()["a"].GetDouble(), 0.0);
     EXPECT_LT(base.getDocument()["a"].GetDouble(), 1e-300);
+}
+
+TEST(dataExSerialize, DoublesBeyondTheFloatRangeAreClampedToIt)
+{
+    const rapidjson::Document doc = parse(R"({"big":1e300,"small":-3.5e38,"list":[1e39,-1e300,2.5]})");
+    EXPECT_EQ(readFloat(doc, "big"), FLT_MAX);
+    EXPECT_EQ(readFloat(doc, "small"), -FLT_MAX);
+    EXPECT_EQ(readFloatArray(doc, "list"), (std::vector<float>{FLT_MAX, -FLT_MAX, 2.5f}));
 }

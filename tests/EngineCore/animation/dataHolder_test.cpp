@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -275,4 +276,13 @@ TEST(dataHolder, HostileJsonIsRefusedWithoutHarm)
         dataAttributeHolder holder;
         EXPECT_FALSE(dataHolder::fromJson(text, holder)) << what;
     }
+}
+
+TEST(dataHolder, AttributeValuesBeyondTheFloatRangeAreClamped)
+{
+    dataAttributeHolder holder;
+    ASSERT_TRUE(dataHolder::fromJson(R"({"attributes":[{"name":"f","type":-3,"value":1e300}]})", holder));
+    auto* f = dynamic_cast<floatDataAttribute*>(holder.findAttribute("f"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->value, FLT_MAX);
 }

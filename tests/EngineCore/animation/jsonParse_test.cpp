@@ -39,7 +39,7 @@ TEST(parseJson, HostileTextsAreReadSafelyOrRefusedWithAReason)
 TEST(parseJson, NumbersBeyondWhatWritersEmitReadAsTheirNearbyValue)
 {
     struct numberCase {
-        const char* text;
+        std::string text;
         double low;
         double high;
     };
@@ -50,11 +50,15 @@ TEST(parseJson, NumbersBeyondWhatWritersEmitReadAsTheirNearbyValue)
         {"[0.123456789012345678901234]", 0.1234567890123, 0.1234567890124},
         {"[1e-400]", 0.0, 0.0},
         {"[-2.5e+305]", -2.5000001e305, -2.4999999e305},
+        {"[0e0070]", 0.0, 0.0},
+        {"[1" + std::string(100, '0') + "e-90]", 0.9999999e10, 1.0000001e10},
+        {"[0." + std::string(100, '0') + "5e101]", 4.999999, 5.000001},
+        {"[0." + std::string(100, '0') + "]", 0.0, 0.0},
     };
     for (const numberCase& c : cases) {
         rapidjson::Document doc;
         std::string error;
-        ASSERT_TRUE(parseJson(doc, c.text, std::strlen(c.text), error)) << c.text << ": " << error;
+        ASSERT_TRUE(parseJson(doc, c.text, error)) << c.text << ": " << error;
         ASSERT_TRUE(doc.IsArray() && doc[0].IsNumber()) << c.text;
         EXPECT_GE(doc[0].GetDouble(), c.low) << c.text;
         EXPECT_LE(doc[0].GetDouble(), c.high) << c.text;

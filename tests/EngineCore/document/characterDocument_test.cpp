@@ -239,6 +239,8 @@ TEST_F(characterDocument, ReadingStartsFromAnEmptyDocument)
     EXPECT_EQ(getSoundMotorManager()->getName(), "walk");
     EXPECT_EQ(getSoundMotorManager()->getMotors().size(), 1u);
     EXPECT_TRUE(getPathMotorManager()->getMotors().empty());
+    EXPECT_EQ(getBonesMotorManager()->getPathMotorManager(), getPathMotorManager());
+    EXPECT_EQ(getBonesMotorManager()->getForceFieldMotorManager(), getForceFieldMotorManager());
 }
 
 TEST_F(characterDocument, BoneMotorsWithoutARigAreSkipped)

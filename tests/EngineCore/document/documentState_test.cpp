@@ -228,3 +228,19 @@ TEST_F(documentState, FixingInvalidMotorsNeedsAManagerAndACharacter)
     EXPECT_NE(dynamic_cast<meshFKMotor*>(getBonesMotorManager()->getMotors()[0].get()), nullptr);
     composition.setRootBone(nullptr);
 }
+
+TEST_F(documentState, LoadingSoundAssetsReplacesThePreviousProjectsSounds)
+{
+    vxtest::TempDir dir;
+    setProjectFolder(dir.path());
+    const std::string list = dir.file("sounds.data");
+    vxtest::writeFile(list, "{\"sounds\":{\"1\":{\"name\":\"step\",\"filename\":\"vellix_sound_1.wav\"}}}");
+    loadSoundAssets(list);
+    EXPECT_EQ(getSoundAssetManager()->getSounds().size(), 1u);
+    EXPECT_EQ(getSoundAssetManager()->getProjectFolder(), dir.path());
+
+    vxtest::StdoutCapture out;
+    loadSoundAssets(dir.file("other/sounds.data"));
+    out.text();
+    EXPECT_TRUE(getSoundAssetManager()->getSounds().empty());
+}

@@ -69,7 +69,7 @@ TEST(meshBoneUtil, BonePointsReadFromTwoOrFourNumbers)
     EXPECT_EQ(meshBoneUtil::readBonePoint(doc, "two"), glm::vec4(1.f, 2.f, 0.f, 1.f));
     vxtest::StdoutCapture out;
     EXPECT_EQ(meshBoneUtil::readBonePoint(doc, "three"), glm::vec4(0.f, 0.f, 0.f, 1.f));
-    EXPECT_EQ(meshBoneUtil::readBonePoint(doc, "absent"), glm::vec4(0.f));
+    EXPECT_EQ(meshBoneUtil::readBonePoint(doc, "absent"), glm::vec4(0.f, 0.f, 0.f, 1.f));
     const std::string text = out.text();
     EXPECT_NE(text.find("three should hold 2 or 4 numbers"), std::string::npos);
     EXPECT_NE(text.find("absent not found"), std::string::npos);
@@ -81,19 +81,50 @@ TEST(meshBoneUtil, LinkBoneChildrenBuildsTheTreeAndFindsTheRoot)
     auto b = std::make_unique<meshBone>("b", glm::vec4(0.f, 0.f, 0.f, 1.f), glm::vec4(1.f, 0.f, 0.f, 1.f));
     auto c = std::make_unique<meshBone>("c", glm::vec4(0.f, 0.f, 0.f, 1.f), glm::vec4(1.f, 0.f, 0.f, 1.f));
     meshBone* root = nullptr;
-    meshBoneUtil::linkBoneChildren({{1, b.get()}, {2, c.get()}, {5, a.get()}}, {{5, {1, 2}}, {1, {}}, {2, {77}}},
-                                   root);
+    EXPECT_TRUE(meshBoneUtil::linkBoneChildren({{1, b.get()}, {2, c.get()}, {5, a.get()}},
+                                               {{5, {1, 2}}, {1, {}}, {2, {77}}}, root));
     EXPECT_EQ(root, a.get());
     EXPECT_EQ(a->getChildren(), (std::vector<meshBone*>{b.get(), c.get()}));
     EXPECT_TRUE(c->getChildren().empty()) << "an id naming no bone is skipped";
-
-    // Every bone a child of another: the root stays as given.
-    auto x = std::make_unique<meshBone>("x", glm::vec4(0.f, 0.f, 0.f, 1.f), glm::vec4(1.f, 0.f, 0.f, 1.f));
-    meshBone* kept = x.get();
-    meshBoneUtil::linkBoneChildren({{3, x.get()}}, {{3, {3}}}, kept);
-    EXPECT_EQ(kept, x.get());
-    x->getChildren().clear();
     a->getChildren().clear();
+}
+
+TEST(meshBoneUtil, LinkBoneChildrenRefusesSharedChildrenAndCyclesBeforeLinking)
+{
+    struct linkCase {
+        const char* what;
+        std::map<int32_t, std::vector<int32_t>> childIds;
+        const char* message;
+    } cases[] = {
+        {"one child under two parents", {{1, {2, 3}}, {2, {4}}, {3, {4}}}, "Bone 4 is listed as a child twice!"},
+        {"one child twice in a list", {{1, {2, 2}}}, "Bone 2 is listed as a child twice!"},
+        {"a bone its own child", {{1, {2}}, {3, {3}}}, "form a cycle through bone 3"},
+        {"every bone a child", {{1, {2}}, {2, {3}}, {3, {1}}}, "form a cycle"},
+        {"a cycle below a root", {{1, {2}}, {3, {4}}, {4, {3}}}, "form a cycle"},
+    };
+    for (const linkCase& c : cases) {
+        std::vector<std::unique_ptr<meshBone>> owned;
+        std::map<int32_t, meshBone*> bonesById;
+        for (int32_t id = 1; id <= 4; ++id) {
+            owned.push_back(std::make_unique<meshBone>("b", glm::vec4(0.f, 0.f, 0.f, 1.f), glm::vec4(1.f, 0.f, 0.f, 1.f)));
+            bonesById[id] = owned.back().get();
+        }
+        meshBone* root = owned[0].get();
+        std::string printed;
+        bool linked;
+        {
+            vxtest::StdoutCapture out;
+            linked = meshBoneUtil::linkBoneChildren(bonesById, c.childIds, root);
+            printed = out.text();
+        }
+        EXPECT_FALSE(linked) << c.what;
+        EXPECT_NE(printed.find("linkBoneChildren() - ERROR! "), std::string::npos) << c.what;
+        EXPECT_NE(printed.find(c.message), std::string::npos) << c.what << ": " << printed;
+        EXPECT_EQ(root, owned[0].get()) << c.what;
+        for (const auto& bone : owned) {
+            EXPECT_TRUE(bone->getChildren().empty()) << c.what;
+        }
+    }
 }
 
 TEST(meshBoneUtil, SegmentFrameMeasuresAlongAndAcross)

@@ -75,6 +75,23 @@ TEST(meshGridJson, ReadingWithoutTrianglesKeepsTheGeneratedGrid)
     }
     EXPECT_EQ(g.getImageWidth(), 30);
     EXPECT_TRUE(out.contains("Warning, grid_pts not found!"));
+    // the regenerated points stay for the triangles to name
+    const std::vector<glm::vec2> expected = {{0.f, 0.f}, {0.5f, 0.f}, {1.f, 0.f}, {0.f, 1.f}, {0.5f, 1.f}, {1.f, 1.f}};
+    EXPECT_EQ(g.getPts(), expected);
+}
+
+TEST(meshGridJson, ResolutionsBeyondTheLimitBuildNoGrid)
+{
+    const std::pair<int, int> sizes[] = {{200000, 200000}, {1025, 2}, {2, 1025}};
+    for (const auto& [x, y] : sizes) {
+        meshGrid g;
+        vxtest::StdoutCapture out;
+        loadNode("{\"node\":{\"res_x\":" + std::to_string(x) + ",\"res_y\":" + std::to_string(y) + "}}", g);
+        const std::string printed = out.text();
+        EXPECT_TRUE(g.getPts().empty()) << x << " x " << y;
+        EXPECT_TRUE(g.getTris().empty()) << x << " x " << y;
+        EXPECT_NE(printed.find("ERROR! meshGrid::generateGrid() - res_x or res_y above 1024 !"), std::string::npos);
+    }
 }
 
 TEST(meshGridJson, CorruptMembersAreReportedAndNothingCrashes)

@@ -345,6 +345,18 @@ TEST(meshBendPhysicsMotor, PhysicsModeIsSavedAndAMissingOneReadsAsStability)
     EXPECT_TRUE(out.contains("readInt() - Warning, physics_mode not found!"));
     EXPECT_EQ(old.getPhysicsMode(), 0);
 
+    // a mode the descriptor does not offer reads as Stability
+    dataExSerialize::writeInt(doc, doc["motor"], "physics_mode", 5);
+    meshBendPhysicsMotor unknown;
+    unknown.setPhysicsMode(1);
+    {
+        vxtest::StdoutCapture warned;
+        unknown.dataReadBack(doc, doc["motor"], r.all());
+        EXPECT_TRUE(warned.contains("meshBendPhysicsMotor::dataReadBack() - Warning, physics_mode 5 is not one of its "
+                                    "choices, using 0"));
+    }
+    EXPECT_EQ(unknown.getPhysicsMode(), 0);
+
     meshSmoothBendPhysicsMotor smooth;
     rapidjson::Document doc2;
     doc2.SetObject();

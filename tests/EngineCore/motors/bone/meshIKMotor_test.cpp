@@ -382,3 +382,39 @@ TEST(meshIKMotor, TargetOnTheLineOfTheStraightChainTurnsNoJoint)
             expectPoint(c.bones[i]->getWorldEndPt(), float(i + 1), 0.f, "end");
     }
 }
+
+TEST(meshIKMotor, SavedSidesOutsideTheDescriptorsChoicesReadAsPositive)
+{
+    struct sideCase {
+        const char* type;
+        int saved;
+        int read;
+    } cases[] = {
+        {"meshIKMotor", 7, meshIKMotor::kAnglesPositive},
+        {"meshIKMotor", -1, meshIKMotor::kAnglesPositive},
+        {"meshIKMotor", 0, meshIKMotor::kAnglesAll},
+        {"meshLegMotor", 3, meshIKMotor::kAnglesPositive},
+        {"meshSmoothIKMotor", 0, meshIKMotor::kAnglesPositive},
+        {"meshSmoothIKRotateMotor", 2, meshIKMotor::kAnglesNegative},
+    };
+    rig r;
+    std::vector<meshBone*> bones = buildChain(r, 3);
+    for (const sideCase& c : cases) {
+        rapidjson::Document doc;
+        doc.Parse(std::string("{\"name\":\"m\",\"type\":\"") + c.type + "\",\"ik_flip\":" + std::to_string(c.saved) +
+                  "}");
+        std::unique_ptr<meshBonesMotor> read = meshBoneUtil::createBoneMotorByType(c.type);
+        ASSERT_NE(read, nullptr) << c.type;
+        std::string printed;
+        {
+            vxtest::StdoutCapture out;
+            read->dataReadBack(doc, doc, r.all());
+            printed = out.text();
+        }
+        EXPECT_EQ(dynamic_cast<meshIKMotor*>(read.get())->getValidIKAngles(), c.read) << c.type << " " << c.saved;
+        EXPECT_EQ(printed.find("ik_flip " + std::to_string(c.saved) + " is not one of its choices, using 1") !=
+                      std::string::npos,
+                  c.saved != c.read)
+            << printed;
+    }
+}
