@@ -1,23 +1,21 @@
 // libFuzzer target for the scene guides' document member
-// ("MeshGuideMotorManager"); not part of the CMake build. Build the engine
-// libraries first (cmake --build build --target engine_game), then link this
-// file with -fsanitize=fuzzer,address,undefined against libengine_game.a and
-// the libraries it depends on, as the sibling targets show.
-// Every input is parsed as a document and its root handed to the manager's
-// reader; the guides read are written back and read again, and each guide
-// placed from its saved handles without a game.
+// ("MeshGuideMotorManager"): each input is parsed as a document and its root
+// handed to the manager's reader; each guide read is loaded without a game
+// and fed input, and the guides are written back and read again.
+//   cmake -S . -B build-fuzz -G Ninja -DVX_BUILD_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+//   cmake --build build-fuzz --target fuzz_meshGuideMotorManager
+//   build-fuzz/tests/fuzz/fuzz_meshGuideMotorManager -max_total_time=300 -max_len=8192
 
 #include "EngineCore/animation/json/dataExSerialize.h"
 #include "EngineCore/game/meshGuideMotor.h"
+#include "tests/fuzz/fuzzFile.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
-    (void)quiet;
+    vxfuzz::silenceStdout();
     dataExSerialize::baseNode input(1, "fuzz");
     if (!input.readFromString(std::string(reinterpret_cast<const char*>(data), size)))
         return 0;

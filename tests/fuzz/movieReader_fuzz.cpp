@@ -1,41 +1,30 @@
-// libFuzzer target for the movie reader on arbitrary bytes; not part of the
-// CMake build. Build platform_video first (cmake --build build --target
-// platform_video), then:
-//   clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -I. tests/fuzz/movieReader_fuzz.cpp \
-//       build/platform/video/libplatform_video.a \
-//       $(pkg-config --libs libavformat libavcodec libswscale libavutil) -o /tmp/movie_reader_fuzz
-//   /tmp/movie_reader_fuzz -max_total_time=300 -max_len=65536 -rss_limit_mb=2048
-// Seed it with small movies made by the ffmpeg tool (see tests/support/movieTestSupport.h).
-// Each input is written to a file (the reader opens files by path), opened,
-// and frames are read at a few times forward, backward and out of range.
+// libFuzzer target for the movie reader on arbitrary bytes: each input is
+// opened as a movie and frames are read at a few times forward, backward and
+// out of range; a frame must never claim more than its rows hold.
+//   cmake -S . -B build-fuzz -G Ninja -DVX_BUILD_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+//   cmake --build build-fuzz --target fuzz_movieReader
+//   build-fuzz/tests/fuzz/fuzz_movieReader -max_total_time=300 -max_len=65536 -rss_limit_mb=2048 CORPUS
+// Seed CORPUS with small movies made by the ffmpeg tool (tests/support/movieTestSupport.h).
 
 #include "platform/video/movieReader.h"
 
-#include <unistd.h>
+#include "tests/fuzz/fuzzFile.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    char path[] = "/tmp/movie_reader_fuzz_XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0)
+    const std::string& path = vxfuzz::scratchPath("movie");
+    if (!vxfuzz::writeScratch(path, data, size))
         return 0;
-    const bool written = write(fd, data, size) == static_cast<ssize_t>(size);
-    close(fd);
-    if (written) {
-        movieReader reader;
-        std::string error;
-        if (reader.open(path, error)) {
-            movieFrame frame;
-            for (double t : {0.0, 0.5, 0.04, -1.0, 1e9, reader.getDuration() / 2})
-                if (reader.readFrameAt(t, frame) &&
-                    (frame.rowBytes < frame.width * 4 || frame.width > movieReader::kMaxSide))
-                    __builtin_trap();
-        }
-    }
-    unlink(path);
+    movieReader reader;
+    std::string error;
+    if (!reader.open(path, error))
+        return 0;
+    movieFrame frame;
+    for (double t : {0.0, 0.5, 0.04, -1.0, 1e9, reader.getDuration() / 2})
+        if (reader.readFrameAt(t, frame) && (frame.rowBytes < frame.width * 4 || frame.width > movieReader::kMaxSide))
+            __builtin_trap();
     return 0;
 }
