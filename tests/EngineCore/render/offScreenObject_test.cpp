@@ -222,4 +222,27 @@ TEST_F(offScreenTest, DrawFittedShowsTheWholePictureCentred)
     EXPECT_EQ(unpack(gl->readPixel(32, 40)).a, 0);
 }
 
+TEST_F(offScreenTest, DrawRegionShowsOnlyThePartAsked)
+{
+    renderOffScreenObject target(16, 16, false, 1);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.getFrameBuffer());
+    fill(0, 0, 8, 16, 1.f, 0.f, 0.f, 1.f);
+    fill(8, 0, 8, 16, 0.f, 0.f, 1.f, 1.f);
+    glBindFramebuffer(GL_FRAMEBUFFER, gl->getFramebuffer());
+    glViewport(0, 0, 64, 64);
+    glClearColor(0.f, 0.f, 0.f, 0.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    target.drawRegion(program, 8.f, 0.f, 8.f, 16.f);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 64);
+    // Linear filtering blends the first few pixels with the red texel beside the region.
+    for (int x : {20, 32, 61}) {
+        const rgba8 p = unpack(gl->readPixel(x, 32));
+        EXPECT_EQ(p.b, 255) << x;
+        EXPECT_EQ(p.r, 0) << x;
+    }
+}
+
 } // namespace

@@ -53,6 +53,34 @@ TEST_F(viewEntityTest, ZeroAlphaQuadDrawsNothingAndLeavesBlendingOn)
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
 }
 
+// A stand-in lit program: the brightness filter with its uniforms unset
+// (contrast 0) turns every opaque pixel mid grey, where the unlit draw of a
+// white texture stays white.
+shaderProgram* greyProgram(renderManager& manager)
+{
+    vxtest::StdoutCapture quiet;
+    shaderProgram* p =
+        manager.loadShaderProgramFromFiles("base_texture_colour_vary_vshader", "base_texture_brightness_fshader");
+    manager.shaders->buildAllIfNeeded();
+    return p;
+}
+
+TEST_F(viewEntityTest, LightingSwitchesTheQuadToTheLitProgramOnlyWithANormalMap)
+{
+    auto* quad = static_cast<renderBasicTextureEntity*>(
+        manager->addRenderEntity(std::make_unique<renderBasicTextureEntity>(nullptr, program, white.get())));
+    quad->position = glm::vec2(32.f, 32.f);
+    quad->lighting.enabled = true;
+    quad->lighting.normalProgram = greyProgram(*manager);
+    clearTransparent();
+    frame();
+    EXPECT_EQ(at(32, 32).r, 255);  // no normal map: unlit
+    quad->lighting.normalTexture = white.get();
+    clearTransparent();
+    frame();
+    EXPECT_NEAR(at(32, 32).r, 128, 1);
+}
+
 TEST(renderBasicTextureEntity, PickAreaIsTheQuadEnlargedByTheMargin)
 {
     renderBasicTextureEntity quad(nullptr, nullptr, nullptr);
@@ -143,6 +171,26 @@ TEST_F(viewEntityTest, WireframeDrawsOutlinesAndPutsFillBack)
     for (int x = 9; x <= 11; ++x)
         onLeftEdge += at(x, 30).a == 255;
     EXPECT_GE(onLeftEdge, 1);
+}
+
+TEST_F(viewEntityTest, MeshTakesTheFullProgramOnlyWithEveryMap)
+{
+    renderGeneralTrianglesEntity* mesh = addSquare(*manager, program, white.get(), 10.f, 10.f, 30.f, 30.f);
+    shaderProgram* grey = greyProgram(*manager);
+    lightingSettings& lighting = mesh->lighting;
+    lighting.enabled = true;
+    lighting.normalProgram = program;
+    lighting.normalTexture = white.get();
+    lighting.fullProgram = grey;
+    lighting.mapsEnabled = true;
+    lighting.ambientTexture = white.get();
+    clearTransparent();
+    frame();
+    EXPECT_EQ(at(20, 20).r, 255);  // no specular map: normal-lit
+    lighting.specularTexture = white.get();
+    clearTransparent();
+    frame();
+    EXPECT_NEAR(at(20, 20).r, 128, 1);
 }
 
 TEST(renderGeneralTrianglesEntity, KeepFirstTrianglesZeroesTheRest)
