@@ -211,9 +211,10 @@ bool movieReader::open(const std::string& path, std::string& error)
         error = "cannot set up the decoder";
         return false;
     }
-    // Slice threads only: frame threads hold frames back after every seek.
+    // Frame threads: a seek decodes a run of frames forward, which they share
+    // out (most H.264 movies have one slice a frame, leaving slice threads idle).
     s->codec->thread_count = 0;
-    s->codec->thread_type = FF_THREAD_SLICE;
+    s->codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     ret = avcodec_open2(s->codec, decoder, nullptr);
     if (ret < 0) {
         error = "cannot open the decoder: " + ffmpegError(ret);
