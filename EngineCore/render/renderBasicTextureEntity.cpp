@@ -60,11 +60,20 @@ void renderBasicTextureEntity::draw()
     if (disableBlending)
         glDisable(GL_BLEND);
     computeCorners();
-    const effectQuad::streams s = effectQuad::begin(program, matrix);
-    effectQuad::bindTexture(program, "base_texture", 0, texture);
-    const GLint filter = linearFiltering ? GL_LINEAR : GL_NEAREST;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    const bool lit = lighting.choosePath() != lightingPath::unlit;
+    shaderProgram* drawProgram = program;
+    if (lit)
+        drawProgram = lighting.fullProgram ? lighting.fullProgram : lighting.normalProgram;
+    const effectQuad::streams s = effectQuad::begin(drawProgram, matrix);
+    effectQuad::bindTexture(drawProgram, "base_texture", 0, texture);
+    if (lit) {
+        applyLightingUniforms(lighting, drawProgram,
+                              lighting.fullProgram ? lightingPath::fullyLit : lightingPath::normalLit);
+    } else {
+        const GLint filter = linearFiltering ? GL_LINEAR : GL_NEAREST;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    }
     float uvs[8];
     effectQuad::rectTexCoords(texture, uvs);
     float colours[16];

@@ -4,6 +4,7 @@
 // explicit corners. Premultiplied tint and opacity; a hit test over the
 // turned rectangle enlarged by the pick margin.
 
+#include "EngineCore/render/lightingSettings.h"
 #include "EngineCore/render/renderBasicEntity.h"
 #include "EngineCore/render/shaderProgram.h"
 #include "EngineCore/render/textureObject.h"
@@ -46,6 +47,9 @@ public:
     bool disableBlending = false;
     glm::vec3 tint = glm::vec3(1.f);
     float cornerPositions[12] = {};
+    // Lit when enabled with a normal program and map: drawn with the full
+    // program (the normal program when there is none) and every map it has.
+    lightingSettings lighting;
     // Exactly eight floats: the four corner points used instead of the rectangle.
     std::vector<float> corners;
     bool linearFiltering = true;

@@ -20,6 +20,8 @@ void dataExchangeField::clearValues()
     textValue.clear();
     choices.clear();
     chosenIndex = 0;
+    intValue = minValue = maxValue = 0;
+    hasBounds = false;
 }
 
 bool dataExchangeWorker::attachNode(dataExchangeNode* node)

@@ -23,6 +23,7 @@ class dataExchangeNode;
 class dataExchangeField {
 public:
     static constexpr int32_t kFlag = 0;
+    static constexpr int32_t kInteger = 1;  // the post filters' parameters
     static constexpr int32_t kNumber = 2;
     static constexpr int32_t kNamedItem = 3;  // a capture animation name, a path name
     static constexpr int32_t kChoice = 4;
@@ -30,7 +31,7 @@ public:
     dataExchangeField() = default;
     // Kind and name, every value cleared.
     dataExchangeField(int32_t kindIn, const std::string& nameIn);
-    // flag false, number 0, empty text, no choices, index 0.
+    // flag false, number 0, empty text, no choices, index 0, integer 0 without bounds.
     void clearValues();
 
     int32_t kind = kFlag;
@@ -40,6 +41,11 @@ public:
     std::string textValue;
     std::map<int32_t, std::string> choices;  // choice index -> label
     int32_t chosenIndex = 0;
+    int32_t intValue = 0;
+    int32_t minValue = 0;
+    int32_t maxValue = 0;
+    // minValue and maxValue are set
+    bool hasBounds = false;
 };
 
 class dataExchangeWorker {

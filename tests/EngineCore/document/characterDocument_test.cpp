@@ -7,7 +7,7 @@
 #include "EngineCore/motors/bone/meshPathMotor.h"
 #include "EngineCore/motors/bone/soundMotor.h"
 #include "EngineCore/motors/deform/meshDeformMotorManager.h"
-#include "EngineCore/motors/deform/meshGuideMotor.h"
+#include "EngineCore/game/meshGuideMotor.h"
 #include "EngineCore/motors/deform/meshLayerMotor.h"
 #include "EngineCore/motors/deform/meshOpacityMotor.h"
 #include "EngineCore/motors/deform/meshUVMotorManager.h"

@@ -6,7 +6,7 @@
 #include "EngineCore/motors/bone/meshFKMotor.h"
 #include "EngineCore/motors/bone/meshPathMotor.h"
 #include "EngineCore/motors/bone/soundMotor.h"
-#include "EngineCore/motors/deform/meshGuideMotor.h"
+#include "EngineCore/game/meshGuideMotor.h"
 #include "EngineCore/motors/deform/meshLayerMotor.h"
 #include "EngineCore/motors/deform/meshWarpMotorManager.h"
 #include "EngineCore/render/renderPoseMeshEntity.h"

@@ -1,4 +1,4 @@
-#include "EngineCore/motors/deform/meshGuideMotor.h"
+#include "EngineCore/game/meshGuideMotor.h"
 
 #include "tests/support/testSupport.h"
 
