@@ -3,6 +3,7 @@
 #include "EngineCore/RenderEntities2ndGen/basicParticlesRenderEntity.h"
 #include "EngineCore/physics/basicParticlesBody.h"
 #include "EngineCore/physics/bodyManager.h"
+#include "EngineCore/render/particleEffectRequest.h"
 #include "EngineCore/render/renderManager.h"
 
 #include <iostream>
@@ -72,3 +73,49 @@ void relaunchParticleEffect(const particleEffectDesc& desc, basicParticlesBody* 
     system->setSizeDelta(true, desc.sizeGrowth);
     system->setAlphaAndDelta(true, desc.life, desc.lifeChange);
 }
+
+particleEffectDesc particleEffectDescFromRequest(const particleEffectRequest& request)
+{
+    particleEffectDesc desc;
+    desc.position = request.position;
+    desc.forces = request.forces;
+    desc.swirlMin = request.swirlMin;
+    desc.swirlMax = request.swirlMax;
+    desc.angularVelocityMin = request.angularVelocityMin;
+    desc.angularVelocityMax = request.angularVelocityMax;
+    desc.startBoxHalfSize = request.startBoxHalfSize;
+    desc.life = request.life;
+    desc.lifeChange = request.lifeChange;
+    desc.sizeMin = request.sizeMin;
+    desc.sizeMax = request.sizeMax;
+    desc.sizeGrowth = request.sizeGrowth;
+    desc.directionMin = request.directionMin;
+    desc.directionMax = request.directionMax;
+    desc.maxSpeed = request.maxSpeed;
+    desc.minSpeed = request.minSpeed;
+    desc.colour[0] = request.colour.r;
+    desc.colour[1] = request.colour.g;
+    desc.colour[2] = request.colour.b;
+    desc.program = request.program;
+    desc.replacementProgram = request.replacementProgram;
+    desc.bodies = request.bodies;
+    desc.renderer = request.renders;
+    desc.texture = request.texture;
+    desc.renderLayer = request.renderLayer;
+    desc.particleBodyKind = request.particleBodyKind;
+    desc.particleCount = request.particleCount;
+    desc.cameraFlag = request.cameraFlag;
+    desc.orientToVelocity = request.orientToVelocity;
+    desc.ownMatrix = request.ownMatrix;
+    desc.matrix = request.matrix;
+    return desc;
+}
+
+void installParticleEffectFactory()
+{
+    setParticleEffectFactory([](const particleEffectRequest& request) {
+        const auto made = createParticleEffect(particleEffectDescFromRequest(request), request.addAfterPass);
+        return made.first != nullptr;
+    });
+}
+

@@ -64,3 +64,12 @@ std::pair<basicParticlesBody*, basicParticlesRenderEntity*> createParticleEffect
                                                                                  bool addAfterPass);
 // Launches the body's dead particles again from the description.
 void relaunchParticleEffect(const particleEffectDesc& desc, basicParticlesBody* body);
+
+struct particleEffectRequest;
+// The description of an effect the lower layers asked for (transitions, title
+// displays, game effects), field for field.
+particleEffectDesc particleEffectDescFromRequest(const particleEffectRequest& request);
+// Makes this module the process's particle effect factory: requests become
+// effects through createParticleEffect. Idempotent.
+void installParticleEffectFactory();
+

@@ -3,6 +3,7 @@
 #include "EngineCore/RenderEntities2ndGen/RenderTextEntity/bitmapFont.h"
 #include "EngineCore/RenderEntities2ndGen/RenderTextEntity/renderTextEntity.h"
 #include "EngineCore/RenderEntities2ndGen/basicParticlesRenderEntity.h"
+#include "EngineCore/RenderEntities2ndGen/particleEffect.h"
 #include "EngineCore/animation/engineUtil.h"
 #include "EngineCore/game/basicGameProcessInterface.h"
 #include "EngineCore/game/directibleGameProcessInterface.h"
@@ -29,6 +30,8 @@ basicGame::basicGame(renderManager* renderManagerIn, bodyManager* bodyManagerIn,
       packageMgr(packageManagerIn), contactCallback(this)
 {
     objectsById.max_load_factor(1.f);
+    // the effects of transitions, titles and game operations become particle effects
+    installParticleEffectFactory();
     if (renderMgr)
         renderMgr->depthTestEnabled = false;
     setRandomSeed(static_cast<int>(std::time(nullptr)));

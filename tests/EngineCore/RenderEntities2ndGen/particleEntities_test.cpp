@@ -7,6 +7,7 @@
 #include "EngineCore/physics/basicParticlesBody.h"
 #include "EngineCore/physics/bodyManager.h"
 #include "EngineCore/render/bodyManagerRenderLink.h"
+#include "EngineCore/render/particleEffectRequest.h"
 #include "tests/EngineCore/render/renderTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -332,4 +333,32 @@ TEST_F(particleEntityTest, LineOfEffectsHalvesTheWayToTheEnd)
     for (const auto& e : manager->getEntities())
         debugEntities += e->typeName == "DEBUG_PARTICLES" && !e->useCamera ? 1 : 0;
     EXPECT_EQ(debugEntities, 5u);
+}
+
+TEST_F(particleEntityTest, EffectRequestsBecomeEffectsThroughTheInstalledFactory)
+{
+    installParticleEffectFactory();
+    particleEffectRequest request;
+    request.bodies = bodies.get();
+    request.renders = manager.get();
+    request.program = program;
+    request.texture = white.get();
+    request.particleCount = 12;
+    request.colour = glm::vec3(0.25f, 0.5f, 0.75f);
+    request.renderLayer = 3;
+    request.addAfterPass = false;
+    const size_t before = manager->getEntities().size();
+    EXPECT_TRUE(requestParticleEffect(request));
+    ASSERT_EQ(manager->getEntities().size(), before + 1);
+    const auto* entity = dynamic_cast<const basicParticlesRenderEntity*>(manager->getEntities().back().get());
+    ASSERT_NE(entity, nullptr);
+    EXPECT_EQ(entity->renderLayer, 3);
+    EXPECT_FLOAT_EQ(entity->colour.b, 0.75f);
+
+    request.bodies = nullptr; // no world: refused, nothing added
+    vxtest::StdoutCapture out;
+    EXPECT_FALSE(requestParticleEffect(request));
+    EXPECT_EQ(manager->getEntities().size(), before + 1);
+    setParticleEffectFactory(nullptr);
+    manager->clearRenderEntities();
 }
