@@ -34,7 +34,7 @@ class collisionPackageManager;
 class directibleGameProcessInterface;
 class renderManager;
 class shaderProgram;
-class simBodyLink;
+struct simBodyLink;
 class textureManager;
 class textureObject;
 
@@ -132,7 +132,7 @@ public:
     void clearGameTextures();
     void printObjectCounts();
 
-    virtual void update();
+    void update() override;
     virtual void gameHook() {}
     // kind 0 press, 1 drag, 2 release; screen coordinates.
     virtual void tap(int kind, float x, float y);

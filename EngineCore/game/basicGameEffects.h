@@ -31,7 +31,7 @@ class renderBasicTextureEntity;
 class renderManager;
 class renderMergeTransitionTextureEntity;
 class shaderProgram;
-class simBodyLink;
+struct simBodyLink;
 class textureObject;
 
 // A line of text on screen, as the game's text entity shows it with its font's
