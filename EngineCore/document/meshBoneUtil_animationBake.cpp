@@ -7,7 +7,6 @@
 #include "EngineCore/mesh/meshRenderRegion.h"
 #include "EngineCore/mesh/meshUVWarpCacheManager.h"
 #include "EngineCore/motors/bone/forceFieldMotorManager.h"
-#include "EngineCore/motors/bone/forwardBoneMotor.h"
 #include "EngineCore/motors/bone/meshBoneUtil_bake.h"
 #include "EngineCore/motors/bone/meshBonesMotor.h"
 #include "EngineCore/motors/bone/meshBonesMotorManager.h"
@@ -34,9 +33,6 @@ std::mutex bakeLock;
 // frames.
 std::atomic<bool> keepBaking{false};
 std::atomic<bool> baking{false};
-
-std::mutex forwardMotorsLock;
-std::vector<std::shared_ptr<forwardBoneMotor>> forwardMotors;
 
 } // namespace
 
@@ -85,8 +81,12 @@ void computeAnimationCaches(int32_t start, int32_t end, meshBoneCacheManager* bo
     keepBaking.store(true);
     baking.store(true);
 
-    if (rootBone)
+    if (rootBone) {
         rootBone->resetToWorldRestPts();
+        // The parent frames still hold the previous bake's last pose; a motor
+        // that reads them on the first frame would start from it.
+        rootBone->computeParentTransforms();
+    }
     std::vector<meshRenderRegion*> regions;
     regions.reserve(regionsMap.size());
     for (const auto& entry : regionsMap)
@@ -184,10 +184,13 @@ void computeAnimationCaches(int32_t start, int32_t end, meshBoneCacheManager* bo
 
     // The warp pass rebuilds the displacements of the frames the first pass
     // recorded, and no others: a frame after a stop has no recorded shape, so
-    // it stays not ready rather than repeating the last recorded one.
+    // it stays not ready rather than repeating the last recorded one. After a
+    // stop in the first pass it still covers the frames baked, so displacements
+    // match bones; a stop asked during it ends it after its frame.
     if (warping) {
         displacementCache->init(start, end);
-        for (int32_t frame = start; frame <= lastBaked && keepBaking.load(); ++frame) {
+        const bool stoppable = keepBaking.load();
+        for (int32_t frame = start; frame <= lastBaked && (!stoppable || keepBaking.load()); ++frame) {
             warpMotors->step();
             warpMotors->restoreUnwarpedRegions(start, lastBaked, frame);
             displacementCache->makeCacheAtTime(frame, regionsMap);
@@ -217,17 +220,6 @@ void stopCacheCompute() { keepBaking.store(false); }
 bool isComputingCache() { return baking.load(); }
 
 float frameToSeconds(int32_t frames) { return static_cast<float>(frames) / 24.f; }
-
-std::vector<std::shared_ptr<forwardBoneMotor>> getForwardBoneMotors()
-{
-    std::lock_guard<std::mutex> lock(forwardMotorsLock);
-    if (forwardMotors.empty()) {
-        forwardMotors.push_back(std::make_shared<physicsForwardBoneMotor>());
-        forwardMotors.push_back(std::make_shared<deltaAmpForwardBoneMotor>());
-        forwardMotors.push_back(std::make_shared<averageAmpForwardBoneMotor>());
-    }
-    return forwardMotors;
-}
 
 glm::vec4 computeAnimationBounds(renderManager* manager, renderPoseMeshEntity* poseEntity, int32_t start,
                                  int32_t end)

@@ -19,11 +19,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <vector>
 
 class forceFieldMotorManager;
-class forwardBoneMotor;
 class meshBone;
 class meshBoneCacheManager;
 class meshBonesMotor;
@@ -89,9 +87,8 @@ bool isComputingCache();
 
 float frameToSeconds(int32_t frames);
 
-// The motion-enhance motors (physics, delta amplitude, average amplitude),
-// created once on first request and shared by every caller.
-std::vector<std::shared_ptr<forwardBoneMotor>> getForwardBoneMotors();
+// The motion-enhance list is meshBoneUtil::getForwardBoneMotors
+// (forwardBoneMotor.h).
 
 // (min x, min y, max x, max y) of the posed character over [start, end];
 // the entity's time is restored afterwards. A zero box when start > end.
