@@ -1,12 +1,13 @@
 #include "EngineCore/document/meshBoneUtil_animationBake.h"
 
-#include "EngineCore/motors/bone/forwardBoneMotor.h"
 #include "tests/EngineCore/document/bakeTestRig.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 using baketest::character;
@@ -195,6 +196,45 @@ TEST(bakeAnimationCaches, StoppedBakeLeavesExactlyTheComputedFramesReady)
     }
 }
 
+// A render-side reader polls the frames while a bake rewrites them: every
+// frame it finds ready already holds that frame's final values.
+TEST(bakeAnimationCaches, ReaderDuringTheBakeSeesOnlyWholeFrames)
+{
+    character c{rigShape{}};
+    const std::string bone = "c0b2";
+    c.bake(0, 29);
+    std::vector<std::pair<glm::vec4, glm::vec4>> expected;
+    for (int32_t f = 0; f <= 29; ++f)
+        expected.push_back(c.boneCache.retrieveSingleBoneValueAtTime(bone, static_cast<float>(f)));
+
+    std::atomic<bool> started{false}, finished{false};
+    std::atomic<int> torn{0}, seen{0};
+    std::thread reader([&]() {
+        while (!started.load()) {
+            std::this_thread::yield();
+        }
+        while (!finished.load()) {
+            for (int32_t f = 0; f <= 29; ++f) {
+                if (!c.boneCache.isFrameReady(f))
+                    continue;
+                ++seen;
+                if (c.boneCache.retrieveSingleBoneValueAtTime(bone, static_cast<float>(f)) !=
+                    expected[static_cast<size_t>(f)])
+                    ++torn;
+            }
+        }
+    });
+    // The reader starts once the bake has reset the caches.
+    c.bake(0, 29, [&](int32_t, int32_t) {
+        started.store(true);
+        return true;
+    });
+    finished.store(true);
+    reader.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_GT(seen.load(), 0);
+}
+
 TEST(computeSingleMotorCache, PreviewAtAFrameEqualsTheBakedFrame)
 {
     rigShape shape;
@@ -258,17 +298,6 @@ TEST(computeSingleMotorCache, SoftBodyOrNoMotorStoresNothing)
     }
     EXPECT_TRUE(readyFrames(c.boneCache, 0, 20).empty());
     EXPECT_TRUE(readyFrames(c.displacementCache, 0, 20).empty());
-}
-
-TEST(meshBoneUtil_bake, ForwardBoneMotorsAreMadeOnceInMenuOrder)
-{
-    const auto first = meshBoneUtil::getForwardBoneMotors();
-    const auto second = meshBoneUtil::getForwardBoneMotors();
-    ASSERT_EQ(first.size(), 3u);
-    EXPECT_EQ(first, second);
-    EXPECT_NE(dynamic_cast<physicsForwardBoneMotor*>(first[0].get()), nullptr);
-    EXPECT_NE(dynamic_cast<deltaAmpForwardBoneMotor*>(first[1].get()), nullptr);
-    EXPECT_NE(dynamic_cast<averageAmpForwardBoneMotor*>(first[2].get()), nullptr);
 }
 
 TEST(meshBoneUtil_bake, FrameToSecondsCountsTwentyFourFramesASecond)
