@@ -80,6 +80,10 @@ void computeAnimationCaches(int32_t start, int32_t end, meshBoneCacheManager* bo
     opacityCache->init(start, end);
     keepBaking.store(true);
     baking.store(true);
+    // Cleared however the loop ends, a motor's exception included.
+    struct bakingScope {
+        ~bakingScope() { baking.store(false); }
+    } scope;
 
     if (rootBone) {
         rootBone->resetToWorldRestPts();
@@ -197,8 +201,6 @@ void computeAnimationCaches(int32_t start, int32_t end, meshBoneCacheManager* bo
             reportFrame();
         }
     }
-
-    baking.store(false);
 }
 
 void computeSingleMotorCache(int32_t start, int32_t frame, meshBoneCacheManager* boneCache,
