@@ -283,6 +283,7 @@ bool readDocument(baseNode& node, const std::string& clipName, std::string* erro
     replaceOwned(s.forceFieldManager, parts.forceFields);
     s.layerManager = parts.layers;
     replaceOwned(s.soundManager, parts.sounds);
+    invalidateUndoBaseDocument();
     return true;
 }
 

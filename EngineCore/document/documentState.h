@@ -76,6 +76,17 @@ struct documentState {
     bool packExportColor = false;
     int packExportFrameStep = 3;
 
+    // Preferences
+    float clearColor[4] = {0.3f, 0.3f, 0.3f, 0.3f};
+    float ghostPrevColor[3] = {1.f, 0.f, 0.f};
+    float ghostNextColor[3] = {0.f, 1.f, 1.f};
+    int undoStackLimit = 20;
+    int backupLimit = 15;
+    float boneSize = 1.f;
+    int playbackSpeed = 0;
+    bool fastRender = true;
+    bool animPreview = true;
+
     // Application side
     AppDelegate* appDelegate = nullptr;
     std::string startupOpenFile;
