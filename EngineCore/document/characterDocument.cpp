@@ -86,8 +86,36 @@ struct readDocumentParts {
 
 } // namespace
 
+namespace {
+
+// How the node's document starts: from the kept text (parsed here), as the
+// caller filled it with the mesh grid and rig kept (light), or as the caller
+// filled it with a parse of the kept text (everything written).
+enum class writeStart { parseText, lightCopy, parsedText };
+
+bool writeDocumentAs(baseNode& node, writeStart start);
+
+} // namespace
+
 bool writeDocument(baseNode& node, bool light)
 {
+    return writeDocumentAs(node, light ? writeStart::lightCopy : writeStart::parseText);
+}
+
+bool writeDocumentOverParsedText(baseNode& node, const rapidjson::Document& parsedText)
+{
+    rapidjson::Document& doc = node.getDocument();
+    if (!parsedText.IsObject()) return writeDocument(node, false);
+    doc.CopyFrom(parsedText, doc.GetAllocator());
+    writeString(doc, doc, "character_img_base_filename", state().characterImageFilename);
+    return writeDocumentAs(node, writeStart::parsedText);
+}
+
+namespace {
+
+bool writeDocumentAs(baseNode& node, writeStart start)
+{
+    const bool light = start == writeStart::lightCopy;
     documentState& s = state();
     node.setImageBaseFilename(s.characterImageFilename);
 
@@ -144,10 +172,10 @@ bool writeDocument(baseNode& node, bool light)
     removal.push_back("PoseCaptureManager");
     removal.push_back("AnchorHolder");
 
-    if (light) {
-        node.prepareNodes(removal);
-    } else {
+    if (start == writeStart::parseText) {
         node.prepareWrite(true, removal);
+    } else {
+        node.prepareNodes(removal);
     }
     const bool written = node.writeNodes();
     // The nodes stay registered with the caller's node; the clip holder
@@ -155,6 +183,8 @@ bool writeDocument(baseNode& node, bool light)
     node.addNode("AnimClips", nullptr);
     return written;
 }
+
+} // namespace
 
 bool readDocument(baseNode& node, const std::string& clipName, std::string* errorText)
 {

@@ -94,6 +94,10 @@ struct documentState {
 
 documentState& state();
 
+// writeDocument in full, starting from a parse of the document text the
+// caller already holds instead of parsing it again (the same result).
+bool writeDocumentOverParsedText(dataExSerialize::baseNode& node, const rapidjson::Document& parsedText);
+
 // Deletes an owned object of the state and nulls its pointer.
 template <class T>
 void dropOwned(T*& slot)

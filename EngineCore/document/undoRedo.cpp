@@ -26,6 +26,30 @@ struct undoState {
     bool baseStale = true;
 };
 
+// The last document text parsed, kept for as long as the text stays the
+// same: parsing it is the largest part of a full write.
+struct parsedDocumentText {
+    std::string text;
+    rapidjson::Document parsed;
+    bool valid = false;
+};
+
+const rapidjson::Document& parseOfDocumentText()
+{
+    static parsedDocumentText cache;
+    const std::string& text = state().documentText;
+    if (!cache.valid || cache.text != text) {
+        cache.parsed.SetNull();
+        rapidjson::Document fresh;
+        fresh.Parse(text.c_str(), text.size());
+        if (fresh.HasParseError()) fresh.SetNull();
+        cache.parsed.Swap(fresh);
+        cache.text = text;
+        cache.valid = true;
+    }
+    return cache.parsed;
+}
+
 undoState& undoData()
 {
     static undoState data;
@@ -43,7 +67,11 @@ snapshot copyOf(const rapidjson::Document& doc)
 snapshot writeFullSnapshot()
 {
     baseNode node(1, getDocumentComment());
-    writeDocument(node, false);
+    if (state().documentText.empty()) {
+        writeDocument(node, false);
+    } else {
+        writeDocumentOverParsedText(node, parseOfDocumentText());
+    }
     return copyOf(node.getDocument());
 }
 
@@ -60,9 +88,8 @@ bool applySnapshot(snapshot taken, const std::string& clipName)
     rapidjson::Document& doc = node.getDocument();
 
     if (!s.documentText.empty() && doc.IsObject()) {
-        rapidjson::Document present;
-        present.Parse(s.documentText.c_str(), s.documentText.size());
-        if (!present.HasParseError() && present.IsObject()) {
+        const rapidjson::Document& present = parseOfDocumentText();
+        if (present.IsObject()) {
             for (const meshAnimClip& clip : s.animClips) {
                 if (clip.name == clipName) continue;
                 for (const char* prefix : keptClipPrefixes) {

@@ -155,3 +155,30 @@ TEST_F(undoRedo, DroppingTheLastCheckpointLeavesRedoAlone)
     EXPECT_FALSE(canUndo(animateMode));
     EXPECT_FALSE(canRedo(animateMode));
 }
+
+// Undo moves the other clips' members, so the same document may list its
+// members in another order.
+bool sameDocument(const std::string& a, const std::string& b)
+{
+    rapidjson::Document da;
+    rapidjson::Document db;
+    da.Parse(a.c_str());
+    db.Parse(b.c_str());
+    return !da.HasParseError() && !db.HasParseError() && da == db;
+}
+
+TEST_F(undoRedo, UndoingAnUnchangedDocumentGivesTheSameDocument)
+{
+    getAnimClips().emplace_back("walk", 0, 50);
+    ASSERT_TRUE(switchAnimClip("walk", true));
+    docfixture::addBoneMotors(*getBonesMotorManager(), *getBoneComposition(), 2, 1, 3);
+    ASSERT_TRUE(switchAnimClip("default", true));
+    const std::string before = docfixture::writeStateText();
+    for (bool light : {false, true}) {
+        addUndoCheckpoint(animateMode, light, true);
+        ASSERT_TRUE(undo(animateMode, "default"));
+        EXPECT_TRUE(sameDocument(docfixture::writeStateText(), before)) << (light ? "light" : "full");
+        ASSERT_TRUE(redo(animateMode, "default"));
+        EXPECT_TRUE(sameDocument(docfixture::writeStateText(), before)) << (light ? "light" : "full");
+    }
+}
