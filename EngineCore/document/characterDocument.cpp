@@ -28,6 +28,7 @@
 #include "EngineCore/motors/deform/meshUVMotorManager.h"
 #include "EngineCore/motors/deform/meshWarpMotorManager.h"
 
+#include <algorithm>
 #include <functional>
 #include <new>
 #include <iostream>
@@ -89,31 +90,28 @@ struct readDocumentParts {
 namespace {
 
 // How the node's document starts: from the kept text (parsed here), as the
-// caller filled it with the mesh grid and rig kept (light), or as the caller
-// filled it with a parse of the kept text (everything written).
+// caller filled it with the mesh grid and rig kept (light), or from a parse
+// of the kept text that the caller holds.
 enum class writeStart { parseText, lightCopy, parsedText };
 
-bool writeDocumentAs(baseNode& node, writeStart start);
+bool writeDocumentAs(baseNode& node, writeStart start, const rapidjson::Document* parsedText);
 
 } // namespace
 
 bool writeDocument(baseNode& node, bool light)
 {
-    return writeDocumentAs(node, light ? writeStart::lightCopy : writeStart::parseText);
+    return writeDocumentAs(node, light ? writeStart::lightCopy : writeStart::parseText, nullptr);
 }
 
 bool writeDocumentOverParsedText(baseNode& node, const rapidjson::Document& parsedText)
 {
-    rapidjson::Document& doc = node.getDocument();
     if (!parsedText.IsObject()) return writeDocument(node, false);
-    doc.CopyFrom(parsedText, doc.GetAllocator());
-    writeString(doc, doc, "character_img_base_filename", state().characterImageFilename);
-    return writeDocumentAs(node, writeStart::parsedText);
+    return writeDocumentAs(node, writeStart::parsedText, &parsedText);
 }
 
 namespace {
 
-bool writeDocumentAs(baseNode& node, writeStart start)
+bool writeDocumentAs(baseNode& node, writeStart start, const rapidjson::Document* parsedText)
 {
     const bool light = start == writeStart::lightCopy;
     documentState& s = state();
@@ -175,6 +173,20 @@ bool writeDocumentAs(baseNode& node, writeStart start)
     if (start == writeStart::parseText) {
         node.prepareWrite(true, removal);
     } else {
+        if (start == writeStart::parsedText) {
+            // Only what stays is copied: a removed member would be left
+            // behind in the document's memory pool.
+            rapidjson::Document& doc = node.getDocument();
+            doc.SetObject();
+            for (const auto& member : parsedText->GetObject()) {
+                const std::string key(member.name.GetString(), member.name.GetStringLength());
+                if (std::find(removal.begin(), removal.end(), key) != removal.end()) continue;
+                rapidjson::Value name(member.name, doc.GetAllocator());
+                rapidjson::Value value(member.value, doc.GetAllocator());
+                doc.AddMember(name, value, doc.GetAllocator());
+            }
+            writeString(doc, doc, "character_img_base_filename", s.characterImageFilename);
+        }
         node.prepareNodes(removal);
     }
     const bool written = node.writeNodes();

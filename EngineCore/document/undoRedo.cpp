@@ -63,7 +63,9 @@ snapshot copyOf(const rapidjson::Document& doc)
     return copy;
 }
 
-// A full write of the present document.
+// A full write of the present document. With a document text it starts
+// from the kept parse of that text: a light checkpoint that finds the base
+// stale, and undo, write in full without parsing.
 snapshot writeFullSnapshot()
 {
     baseNode node(1, getDocumentComment());
@@ -72,7 +74,10 @@ snapshot writeFullSnapshot()
     } else {
         writeDocumentOverParsedText(node, parseOfDocumentText());
     }
-    return copyOf(node.getDocument());
+    // Built compactly (nothing removed from it), so it is taken whole.
+    auto shot = std::make_unique<rapidjson::Document>();
+    shot->Swap(node.getDocument());
+    return shot;
 }
 
 // The members of other clips that undo leaves at their present values.
