@@ -40,6 +40,31 @@ void appendClipOverPlaybackRange(const std::string& name)
     state().animClips.emplace_back(name, range.first, range.second);
 }
 
+// The character render entity steps the current clip's managers.
+void attachManagersToEntity()
+{
+    documentState& s = state();
+    renderPoseMeshEntity* entity = s.characterEntity;
+    if (!entity) return;
+    entity->setBonesMotorManager(s.bonesManager);
+    entity->setDeformMotorManager(s.deformManager);
+    entity->setUVMotorManager(s.uvManager);
+    entity->setOpacityMotorManager(s.opacityManager);
+    entity->setWarpMotorManager(s.warpManager);
+    entity->setForceFieldMotorManager(s.forceFieldManager);
+    entity->setLayerMotorManager(s.layerManager.get());
+}
+
+// Deletes the state's manager and puts an empty one named after the clip in
+// its place.
+template <class T>
+void replaceWithEmpty(T*& slot, const std::string& clipName)
+{
+    auto fresh = std::make_unique<T>();
+    fresh->setName(clipName);
+    replaceOwned(slot, fresh);
+}
+
 } // namespace
 
 std::string makeUniqueClipName()
@@ -66,30 +91,17 @@ bool createAnimClip(const std::string& name)
     appendClipOverPlaybackRange(name);
     storeCurrentClip();
 
-    renderPoseMeshEntity* entity = s.characterEntity;
     // The selections point into the managers deleted below.
     s.selectedBoneMotor = nullptr;
     s.selectedWarpMotor = nullptr;
     s.selectedForceField = nullptr;
 
-    auto bones = std::make_unique<meshBonesMotorManager>();
-    bones->setName(name);
-    replaceOwned(s.bonesManager, bones);
-    auto deform = std::make_unique<meshDeformMotorManager>();
-    deform->setName(name);
-    replaceOwned(s.deformManager, deform);
-    auto uv = std::make_unique<meshUVMotorManager>();
-    uv->setName(name);
-    replaceOwned(s.uvManager, uv);
-    auto opacity = std::make_unique<meshOpacityMotorManager>();
-    opacity->setName(name);
-    replaceOwned(s.opacityManager, opacity);
-    auto warps = std::make_unique<meshWarpMotorManager>();
-    warps->setName(name);
-    replaceOwned(s.warpManager, warps);
-    auto forceFields = std::make_unique<forceFieldMotorManager>();
-    forceFields->setName(name);
-    replaceOwned(s.forceFieldManager, forceFields);
+    replaceWithEmpty(s.bonesManager, name);
+    replaceWithEmpty(s.deformManager, name);
+    replaceWithEmpty(s.uvManager, name);
+    replaceWithEmpty(s.opacityManager, name);
+    replaceWithEmpty(s.warpManager, name);
+    replaceWithEmpty(s.forceFieldManager, name);
     dropOwned(s.soundManager);
     getSoundMotorManager()->setName(name);
     resetLayerMotorManager();
@@ -100,15 +112,7 @@ bool createAnimClip(const std::string& name)
     s.bonesManager->setPathMotorManager(getPathMotorManager());
     s.bonesManager->setForceFieldMotorManager(s.forceFieldManager);
     s.bonesManager->setAnimCaptureManager(&s.animCaptures);
-    if (entity) {
-        entity->setBonesMotorManager(s.bonesManager);
-        entity->setDeformMotorManager(s.deformManager);
-        entity->setUVMotorManager(s.uvManager);
-        entity->setOpacityMotorManager(s.opacityManager);
-        entity->setWarpMotorManager(s.warpManager);
-        entity->setForceFieldMotorManager(s.forceFieldManager);
-        entity->setLayerMotorManager(s.layerManager.get());
-    }
+    attachManagersToEntity();
     invalidateUndoBaseDocument();
     return true;
 }
@@ -141,17 +145,7 @@ bool switchAnimClip(const std::string& name, bool writeCurrent)
         return false;
     }
     const bool read = readDocument(node, name);
-    if (read && state().characterEntity) {
-        documentState& s = state();
-        renderPoseMeshEntity* entity = s.characterEntity;
-        entity->setBonesMotorManager(s.bonesManager);
-        entity->setDeformMotorManager(s.deformManager);
-        entity->setUVMotorManager(s.uvManager);
-        entity->setOpacityMotorManager(s.opacityManager);
-        entity->setWarpMotorManager(s.warpManager);
-        entity->setForceFieldMotorManager(s.forceFieldManager);
-        entity->setLayerMotorManager(s.layerManager.get());
-    }
+    if (read) attachManagersToEntity();
     return read;
 }
 

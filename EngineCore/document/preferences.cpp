@@ -8,7 +8,9 @@
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <iostream>
 
 namespace EngineAppUtilities {
@@ -46,55 +48,38 @@ projectLog& theProjectLog()
 
 } // namespace
 
+template <size_t N>
+void copyChannels(float (&to)[N], std::initializer_list<float> from)
+{
+    std::copy(from.begin(), from.end(), to);
+}
+
 void getClearColor(float& red, float& green, float& blue, float& alpha)
 {
     const float* c = state().clearColor;
-    red = c[0];
-    green = c[1];
-    blue = c[2];
-    alpha = c[3];
+    red = c[0], green = c[1], blue = c[2], alpha = c[3];
 }
 
 void setClearColor(float red, float green, float blue, float alpha)
 {
-    float* c = state().clearColor;
-    c[0] = red;
-    c[1] = green;
-    c[2] = blue;
-    c[3] = alpha;
+    copyChannels(state().clearColor, {red, green, blue, alpha});
 }
 
 void getGhostPrevColor(float& red, float& green, float& blue)
 {
     const float* c = state().ghostPrevColor;
-    red = c[0];
-    green = c[1];
-    blue = c[2];
+    red = c[0], green = c[1], blue = c[2];
 }
 
-void setGhostPrevColor(float red, float green, float blue)
-{
-    float* c = state().ghostPrevColor;
-    c[0] = red;
-    c[1] = green;
-    c[2] = blue;
-}
+void setGhostPrevColor(float red, float green, float blue) { copyChannels(state().ghostPrevColor, {red, green, blue}); }
 
 void getGhostNextColor(float& red, float& green, float& blue)
 {
     const float* c = state().ghostNextColor;
-    red = c[0];
-    green = c[1];
-    blue = c[2];
+    red = c[0], green = c[1], blue = c[2];
 }
 
-void setGhostNextColor(float red, float green, float blue)
-{
-    float* c = state().ghostNextColor;
-    c[0] = red;
-    c[1] = green;
-    c[2] = blue;
-}
+void setGhostNextColor(float red, float green, float blue) { copyChannels(state().ghostNextColor, {red, green, blue}); }
 
 float getBoneSize() { return state().boneSize; }
 void setBoneSize(float size) { state().boneSize = size; }

@@ -9,6 +9,7 @@
 #include "EngineCore/motors/deform/meshOpacityMotor.h"
 #include "EngineCore/motors/deform/meshUVMotorManager.h"
 #include "EngineCore/motors/deform/meshWarpMotorManager.h"
+#include "EngineCore/render/renderPoseMeshEntity.h"
 #include "tests/EngineCore/document/documentFixture.h"
 #include "tests/support/testSupport.h"
 
@@ -86,8 +87,14 @@ TEST_F(animClips, SuggestedNamesFillTheFirstGap)
 TEST_F(animClips, CreatingAClipStoresTheCurrentOneAndStartsEmpty)
 {
     becomeRun();
+    renderPoseMeshEntity entity(nullptr, nullptr);
+    setCharacterRenderEntity(&entity);
     meshBonesMotorManager* oldBones = getBonesMotorManager();
     ASSERT_TRUE(createAnimClip("walk"));
+    setCharacterRenderEntity(nullptr);
+    // The entity steps the new managers, never the deleted ones.
+    EXPECT_EQ(entity.getBonesMotorManager(), getBonesMotorManager());
+    EXPECT_EQ(entity.getForceFieldMotorManager(), getForceFieldMotorManager());
     EXPECT_FALSE(createAnimClip("walk"));
     EXPECT_FALSE(createAnimClip("run"));
     ASSERT_EQ(getAnimClips().size(), 2u);
