@@ -51,6 +51,11 @@ class GuideCanvas;
 class MainWindowController;
 class TextureRegionsController;
 class TextureGridController;
+class settingsStore;
+
+namespace spdlog {
+class logger;
+}
 
 namespace dataExSerialize {
 class baseNode;
@@ -287,5 +292,113 @@ void copyMemberIfPresent(const rapidjson::Value& source, rapidjson::Value& desti
 // rig.
 bool transferRigFromProject(const std::string& otherPath, const std::string& outputPath,
                             std::string* errorText = nullptr);
+
+
+// ---- Undo and redo ------------------------------------------------------------------------
+// Whole-document snapshots, stacked per main mode (0, 1, 2). A light
+// checkpoint takes the mesh grid and the rig from the cached base document
+// instead of writing them; the base is renewed whenever it may no longer
+// hold the present rig, grid or other clips (after a full checkpoint, a
+// read, a clip operation or a new document text), so a light checkpoint is
+// then written in full.
+
+// Marks the document modified and records a snapshot of it on the mode's
+// undo stack; the oldest goes beyond the undo limit (with the mode's redo
+// stack). Every edit passes clearRedo true, which clears every redo stack.
+void addUndoCheckpoint(int mainMode, bool light, bool clearRedo);
+// Put the newest snapshot of the mode back for the given clip, the present
+// state going to the other stack. The other clips' bone, deform, sprite-swap,
+// warp and opacity members keep their present values. Nothing happens when
+// the stack is empty; otherwise the document is marked modified and the
+// selections are cleared. False when nothing was restored.
+bool undo(int mainMode, const std::string& clipName);
+bool redo(int mainMode, const std::string& clipName);
+bool canUndo(int mainMode);
+bool canRedo(int mainMode);
+// Forgets the newest undo snapshot of the mode (an edit that did not happen).
+void dropLastUndoCheckpoint(int mainMode);
+void clearUndoStacks();
+void clearRedoStacks();
+void clearUndoStack(int mainMode);
+void clearRedoStack(int mainMode);
+size_t getUndoStackSize(int mainMode);
+size_t getRedoStackSize(int mainMode);
+// A full write of the document becomes the base of light checkpoints.
+void cacheUndoBaseDocument();
+// The next light checkpoint is written in full and becomes the base.
+void invalidateUndoBaseDocument();
+
+// ---- Preferences -------------------------------------------------------------------------
+
+void getClearColor(float& red, float& green, float& blue, float& alpha);
+void setClearColor(float red, float green, float blue, float alpha);
+void getGhostPrevColor(float& red, float& green, float& blue);
+void setGhostPrevColor(float red, float green, float blue);
+void getGhostNextColor(float& red, float& green, float& blue);
+void setGhostNextColor(float red, float green, float blue);
+float getBoneSize();
+void setBoneSize(float size);
+// Index of "60fps", "30fps", "20fps", "15fps", "12fps", "10fps".
+int getPlaybackSpeed();
+void setPlaybackSpeed(int speed);
+// Snapshots kept per undo stack. A limit below 1 is refused (false, the
+// limit unchanged): undo would never be available.
+int getUndoStackLimit();
+bool setUndoStackLimit(int limit);
+// Changes kept in the change archive at each save; below 1 is refused.
+int getBackupLimit();
+bool setBackupLimit(int limit);
+bool getFastRender();
+void setFastRender(bool fast);
+bool getAnimPreview();
+void setAnimPreview(bool preview);
+
+// Launch-time read of every preference from the store (the process store
+// when none is given); a key the store lacks, or holds with another kind or
+// an unusable value, gives its default.
+void loadPreferences();
+void loadPreferences(settingsStore& store);
+// Writes every preference back to the store (no synchronise).
+void savePreferences();
+void savePreferences(settingsStore& store);
+// The folder of the project last created or loaded; empty when none.
+std::string getRecentOpenFile();
+std::string getRecentOpenFile(settingsStore& store);
+// Stores it and synchronises the store at once.
+void setRecentOpenFile(const std::string& folder);
+void setRecentOpenFile(settingsStore& store, const std::string& folder);
+
+// The project log "VellixLogger": a rotating file project folder +
+// "/vellix_log.txt" of at most 20 MiB, one file. The same log while the
+// folder is the same; another folder replaces it. Null when the file cannot
+// be opened.
+std::shared_ptr<spdlog::logger> getProjectLogger(const std::string& projectFolder);
+// The documentation address of a motor type; empty for an unknown type.
+std::string getMotorHelpPage(const std::string& motorType);
+// Whether a frame-number field may hold the text while it is typed: empty,
+// or an integer once "1" is appended (so a lone minus sign is accepted).
+bool isPartialNumberValid(const std::string& text);
+
+// ---- Animation clips ---------------------------------------------------------------------
+
+// "default" followed by the first n from 0 that no clip is named.
+std::string makeUniqueClipName();
+// One clip "default" over the playback range, current. Managers stay.
+void resetAnimClips();
+// False, changing nothing, when the name exists. Otherwise the document text
+// stores the current clip and the new clip gets fresh empty managers, which
+// the bone manager and the character render entity are given.
+bool createAnimClip(const std::string& name);
+// False, changing nothing, when the name exists. Otherwise the document text
+// stores the current clip and its live managers are renamed to the new clip.
+bool duplicateAnimClip(const std::string& name);
+// Reads the named clip's managers from the document text (written first when
+// writeCurrent). The current clip index is left to setCurrentClip. False,
+// changing nothing, when the text cannot be read.
+bool switchAnimClip(const std::string& name, bool writeCurrent);
+// Removes the clip and its bone, deform, sprite-swap, warp and opacity
+// members from the document text. Refused (false, nothing changed) for a
+// name no clip has and for the only clip.
+bool deleteAnimClip(const std::string& name);
 
 } // namespace EngineAppUtilities

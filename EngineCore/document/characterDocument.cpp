@@ -28,6 +28,7 @@
 #include "EngineCore/motors/deform/meshUVMotorManager.h"
 #include "EngineCore/motors/deform/meshWarpMotorManager.h"
 
+#include <algorithm>
 #include <functional>
 #include <new>
 #include <iostream>
@@ -86,8 +87,33 @@ struct readDocumentParts {
 
 } // namespace
 
+namespace {
+
+// How the node's document starts: from the kept text (parsed here), as the
+// caller filled it with the mesh grid and rig kept (light), or from a parse
+// of the kept text that the caller holds.
+enum class writeStart { parseText, lightCopy, parsedText };
+
+bool writeDocumentAs(baseNode& node, writeStart start, const rapidjson::Document* parsedText);
+
+} // namespace
+
 bool writeDocument(baseNode& node, bool light)
 {
+    return writeDocumentAs(node, light ? writeStart::lightCopy : writeStart::parseText, nullptr);
+}
+
+bool writeDocumentOverParsedText(baseNode& node, const rapidjson::Document& parsedText)
+{
+    if (!parsedText.IsObject()) return writeDocument(node, false);
+    return writeDocumentAs(node, writeStart::parsedText, &parsedText);
+}
+
+namespace {
+
+bool writeDocumentAs(baseNode& node, writeStart start, const rapidjson::Document* parsedText)
+{
+    const bool light = start == writeStart::lightCopy;
     documentState& s = state();
     node.setImageBaseFilename(s.characterImageFilename);
 
@@ -144,10 +170,24 @@ bool writeDocument(baseNode& node, bool light)
     removal.push_back("PoseCaptureManager");
     removal.push_back("AnchorHolder");
 
-    if (light) {
-        node.prepareNodes(removal);
-    } else {
+    if (start == writeStart::parseText) {
         node.prepareWrite(true, removal);
+    } else {
+        if (start == writeStart::parsedText) {
+            // Only what stays is copied: a removed member would be left
+            // behind in the document's memory pool.
+            rapidjson::Document& doc = node.getDocument();
+            doc.SetObject();
+            for (const auto& member : parsedText->GetObject()) {
+                const std::string key(member.name.GetString(), member.name.GetStringLength());
+                if (std::find(removal.begin(), removal.end(), key) != removal.end()) continue;
+                rapidjson::Value name(member.name, doc.GetAllocator());
+                rapidjson::Value value(member.value, doc.GetAllocator());
+                doc.AddMember(name, value, doc.GetAllocator());
+            }
+            writeString(doc, doc, "character_img_base_filename", s.characterImageFilename);
+        }
+        node.prepareNodes(removal);
     }
     const bool written = node.writeNodes();
     // The nodes stay registered with the caller's node; the clip holder
@@ -155,6 +195,8 @@ bool writeDocument(baseNode& node, bool light)
     node.addNode("AnimClips", nullptr);
     return written;
 }
+
+} // namespace
 
 bool readDocument(baseNode& node, const std::string& clipName, std::string* errorText)
 {
@@ -283,6 +325,7 @@ bool readDocument(baseNode& node, const std::string& clipName, std::string* erro
     replaceOwned(s.forceFieldManager, parts.forceFields);
     s.layerManager = parts.layers;
     replaceOwned(s.soundManager, parts.sounds);
+    invalidateUndoBaseDocument();
     return true;
 }
 

@@ -86,9 +86,17 @@ namespace EngineAppUtilities {
 // ---- Document content ------------------------------------------------------------------
 
 meshGrid* getTextureMeshGrid() { return state().grid; }
-void setTextureMeshGrid(meshGrid* grid) { state().grid = grid; }
+void setTextureMeshGrid(meshGrid* grid)
+{
+    state().grid = grid;
+    invalidateUndoBaseDocument();
+}
 meshBoneComposition* getBoneComposition() { return state().rig; }
-void setBoneComposition(meshBoneComposition* rig) { state().rig = rig; }
+void setBoneComposition(meshBoneComposition* rig)
+{
+    state().rig = rig;
+    invalidateUndoBaseDocument();
+}
 
 meshBonesMotorManager* getBonesMotorManager() { return state().bonesManager; }
 void setBonesMotorManager(meshBonesMotorManager* manager) { state().bonesManager = manager; }
@@ -193,7 +201,11 @@ meshAnimCaptureManager& getAnimCaptureManager() { return state().animCaptures; }
 anchorPointHolder& getAnchorPointHolder() { return state().anchors; }
 
 const std::string& getDocumentText() { return state().documentText; }
-void setDocumentText(const std::string& text) { state().documentText = text; }
+void setDocumentText(const std::string& text)
+{
+    state().documentText = text;
+    invalidateUndoBaseDocument();
+}
 void clearDocumentText() { state().documentText.clear(); }
 const std::string& getDocumentComment() { return state().documentComment; }
 void setDocumentComment(const std::string& comment) { state().documentComment = comment; }
@@ -436,10 +448,14 @@ void resetDocumentContent()
     dropOwned(s.grid);
     s.selectedBones.clear();
     s.selectedRegions.clear();
+    invalidateUndoBaseDocument();
 }
 
 void resetDocumentState()
 {
+    clearUndoStacks();
+    clearRedoStacks();
+    invalidateUndoBaseDocument();
     state().deleteOwned();
     state() = documentState();
 }

@@ -76,12 +76,27 @@ struct documentState {
     bool packExportColor = false;
     int packExportFrameStep = 3;
 
+    // Preferences
+    float clearColor[4] = {0.3f, 0.3f, 0.3f, 0.3f};
+    float ghostPrevColor[3] = {1.f, 0.f, 0.f};
+    float ghostNextColor[3] = {0.f, 1.f, 1.f};
+    int undoStackLimit = 20;
+    int backupLimit = 15;
+    float boneSize = 1.f;
+    int playbackSpeed = 0;
+    bool fastRender = true;
+    bool animPreview = true;
+
     // Application side
     AppDelegate* appDelegate = nullptr;
     std::string startupOpenFile;
 };
 
 documentState& state();
+
+// writeDocument in full, starting from a parse of the document text the
+// caller already holds instead of parsing it again (the same result).
+bool writeDocumentOverParsedText(dataExSerialize::baseNode& node, const rapidjson::Document& parsedText);
 
 // Deletes an owned object of the state and nulls its pointer.
 template <class T>
