@@ -2,6 +2,9 @@
 
 #include "EngineCore/document/meshBoneComposition.h"
 #include "EngineCore/mesh/meshBone.h"
+#include "EngineCore/mesh/meshBoneRenderManager.h"
+#include "EngineCore/mesh/meshRenderBoneComposition.h"
+#include "EngineCore/mesh/meshRenderRegion.h"
 #include "EngineCore/mesh/meshTriPackage.h"
 #include "EngineCore/motors/bone/meshBoneUtil_motors.h"
 #include "EngineCore/motors/bone/meshBonesMotorManager.h"
@@ -126,4 +129,29 @@ TEST(meshBoneEdits, RemovingAPackageDeletesItFromTheRig)
     meshTriPackage* second = rig->getTriPackages()[1];
     meshBoneUtil::removeTriPackage(rig.get(), nullptr, nullptr, second);
     EXPECT_EQ(rig->getTriPackages().size(), 1u);
+}
+
+TEST(meshBoneEdits, RemovingABoneRenormalisesRegionsAndRebuildsTheCompositionsBoneMap)
+{
+    rigPtr rig = makeRig(1, 3);
+    meshTriPackage* package = rig->getTriPackages()[0];
+    package->getWeights("bone_0") = {1.f, 0.f, 0.f, 0.f};
+    package->getWeights("bone_1") = {1.f, 1.f, 0.f, 0.f};
+    package->getWeights("bone_2") = {2.f, 0.f, 0.f, 0.f};
+    meshBoneRenderManager builder;
+    builder.addComposition(rig.get());
+    std::vector<meshRenderBoneComposition*> out;
+    builder.buildRenderData(out, false);
+    std::unique_ptr<uint32_t[]> indices(builder.getIndices());
+    std::unique_ptr<float[]> points(builder.getPoints());
+    std::unique_ptr<float[]> uvs(builder.getUVs());
+    std::unique_ptr<meshRenderBoneComposition> composition(out.front());
+
+    meshBoneUtil::removeBone(rig.get(), composition.get(), nullptr, rig->getRootBone()->getChildByName("bone_2"), 0.f);
+    EXPECT_EQ(composition->getBonesMap().count("bone_2"), 0u);
+    const meshRenderRegion& region = *composition->getRegions().front();
+    EXPECT_EQ(region.getWeights().count("bone_2"), 0u);
+    EXPECT_FLOAT_EQ(region.getWeights().at("bone_0")[0], 0.5f);
+    EXPECT_FLOAT_EQ(region.getWeights().at("bone_1")[0], 0.5f);
+    EXPECT_FLOAT_EQ(region.getWeights().at("bone_1")[1], 1.f);
 }
