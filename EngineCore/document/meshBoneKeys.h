@@ -6,8 +6,10 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 class basicInterpolator;
+class meshBoneCacheManager;
 class interpolatorManager;
 class meshBone;
 class meshBonesMotor;
@@ -38,6 +40,26 @@ void removeKeysInRange(interpolatorManager* motor, float startFrame, float endFr
 void transferPathToIKTarget(meshPathMotor* path, const glm::vec2& offset, meshBonesMotor* motor, int frameShift);
 // The same into "pinX"/"pinY" of a pin rope motor.
 void transferPathToPin(meshPathMotor* path, const glm::vec2& offset, meshBonesMotor* motor, int frameShift);
+// One point per frame of [first, last]: the path at frame - frameShift plus
+// offset, as a position offset of the motor's first bone (measured in the
+// parent's cached pose when a parent is given).
+std::vector<glm::vec2> samplePathForBone(meshPathMotor* path, const glm::vec2& offset, meshBonesMotor* motor,
+                                         meshBoneCacheManager* boneCache, meshBone* parent, int first, int last,
+                                         int frameShift);
+// The path followed by an FK motor over the path's keyed range: its heading
+// (unwrapped, in the parent's frame with a parent, plus angleOffset) fitted
+// into "angle", its position into "posX"/"posY". Non-FK motors are left alone.
+void transferPathToFKMotor(meshPathMotor* path, bool withAngle, bool withPosition, const glm::vec2& offset,
+                           meshBonesMotor* motor, meshBoneCacheManager* boneCache, int frameShift, float angleOffset,
+                           meshBone* parent);
+// Turns the FK motor's "angle" at each path key so the first bone points at
+// the key, keyed at the key's frame plus frameShift (whole triples).
+void transferPathToAngle(meshPathMotor* path, const glm::vec2& offset, meshBonesMotor* motor,
+                         meshBoneCacheManager* boneCache, int frameShift);
+// Keys the motor's target (when it has one) to follow a point fixed to the
+// bone, one key a frame over [startFrame, endFrame].
+void trackBoneWithMotor(meshBonesMotor* motor, meshBone* bone, meshBoneCacheManager* boneCache, int startFrame,
+                        int endFrame, float offsetX, float offsetY, bool inBoneSpace);
 // Gives every child not in skipNames (recursively) the bone's posed frame as
 // its parent world matrix, and its inverse.
 void refreshParentTransforms(meshBone* bone, const std::set<std::string>& skipNames);

@@ -1,11 +1,13 @@
 #include "EngineCore/document/meshBoneKeys.h"
 
 #include "EngineCore/animation/bezierPathSplineInterpolator.h"
+#include "EngineCore/mesh/meshBone.h"
 #include "EngineCore/motors/bone/meshBoneUtil_motors.h"
 #include "EngineCore/motors/bone/meshPathMotor.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -112,4 +114,36 @@ TEST(meshBoneKeys, TargetTransferMakesEveryPathKeyAKey)
     std::unique_ptr<meshBonesMotor> fk = meshBoneUtil::createBoneMotorByType("meshFKMotor");
     meshBoneUtil::transferPathToIKTarget(&path, glm::vec2(0.f), fk.get(), 0);
     EXPECT_EQ(fk->getInterpolator("targetX"), nullptr);
+}
+
+TEST(meshBoneKeys, PathTurningPastAHalfCircleGivesAnUnwrappedAngleInsideItsRange)
+{
+    auto bone = std::make_unique<meshBone>("b", glm::vec4(0.f, 0.f, 0.f, 1.f), glm::vec4(1.f, 0.f, 0.f, 1.f));
+    bone->computeRestParentTransforms();
+    bone->resetToWorldRestPts();
+    std::unique_ptr<meshBonesMotor> motor = meshBoneUtil::createBoneMotorByType("meshFKMotor");
+    motor->addBones({bone.get()});
+    for (const char* channel : {"angle", "posX", "posY"})
+        motor->setInterpolator(channel, std::make_unique<bezierPathSplineInterpolator>(0.f, 0.f));
+    // Three quarters of a circle, counter-clockwise, over frames 10 to 40.
+    meshPathMotor path;
+    for (int frame = 10; frame <= 40; ++frame) {
+        const float a = 4.712389f * float(frame - 10) / 30.f;
+        path.setPathPoint(frame, glm::vec2(10.f * std::cos(a), 10.f * std::sin(a)));
+    }
+    meshBoneUtil::transferPathToFKMotor(&path, true, true, glm::vec2(0.f), motor.get(), nullptr, 0, 0.f, nullptr);
+    auto* angle = dynamic_cast<bezierPathSplineInterpolator*>(motor->getInterpolator("angle"));
+    for (const glm::vec2& point : angle->getPoints()) {
+        EXPECT_GE(point.x, 10.f);
+        EXPECT_LE(point.x, 40.f);
+    }
+    float previous = -1e9f;
+    for (int frame = 12; frame <= 38; frame += 2) {
+        const float value = valueAtFrame(*angle, float(frame));
+        EXPECT_GT(value, previous) << frame;
+        previous = value;
+    }
+    EXPECT_GT(previous, 200.f);
+    auto* posY = dynamic_cast<bezierPathSplineInterpolator*>(motor->getInterpolator("posY"));
+    EXPECT_NEAR(valueAtFrame(*posY, 20.f), 10.f * std::sin(4.712389f / 3.f), 0.3f);
 }
