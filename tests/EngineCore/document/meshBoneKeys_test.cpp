@@ -2,6 +2,7 @@
 
 #include "EngineCore/animation/bezierPathSplineInterpolator.h"
 #include "EngineCore/mesh/meshBone.h"
+#include "EngineCore/mesh/meshBoneCacheManager.h"
 #include "EngineCore/motors/bone/meshBoneUtil_motors.h"
 #include "EngineCore/motors/bone/meshPathMotor.h"
 
@@ -146,4 +147,23 @@ TEST(meshBoneKeys, PathTurningPastAHalfCircleGivesAnUnwrappedAngleInsideItsRange
     EXPECT_GT(previous, 200.f);
     auto* posY = dynamic_cast<bezierPathSplineInterpolator*>(motor->getInterpolator("posY"));
     EXPECT_NEAR(valueAtFrame(*posY, 20.f), 10.f * std::sin(4.712389f / 3.f), 0.3f);
+}
+
+TEST(meshBoneKeys, TrackingInBoneSpacePutsTheTargetAlongTheBone)
+{
+    auto bone = std::make_unique<meshBone>("b", glm::vec4(2.f, 1.f, 0.f, 1.f), glm::vec4(2.f, 5.f, 0.f, 1.f));
+    bone->computeRestParentTransforms();
+    bone->resetToWorldRestPts();
+    meshBoneCacheManager cache;
+    cache.init(0, 4);
+    const meshBoneMap map{{"b", bone.get()}};
+    for (int frame = 0; frame <= 4; ++frame) ASSERT_TRUE(cache.makeCacheAtTime(frame, map));
+    std::unique_ptr<meshBonesMotor> motor = meshBoneUtil::createBoneMotorByType("meshIKMotor");
+    for (const char* channel : {"targetX", "targetY"})
+        motor->setInterpolator(channel, std::make_unique<bezierPathSplineInterpolator>(0.f, 0.f));
+    meshBoneUtil::trackBoneWithMotor(motor.get(), bone.get(), &cache, 0, 4, 1.f, 0.f, true);
+    auto* x = dynamic_cast<bezierPathSplineInterpolator*>(motor->getInterpolator("targetX"));
+    auto* y = dynamic_cast<bezierPathSplineInterpolator*>(motor->getInterpolator("targetY"));
+    EXPECT_NEAR(valueAtFrame(*x, 2.f), 2.f, 1e-4f);
+    EXPECT_NEAR(valueAtFrame(*y, 2.f), 2.f, 1e-4f);
 }
