@@ -42,6 +42,19 @@ std::vector<std::vector<int32_t>> buildNeighbourLists(const meshTriPackage& pack
     return lists;
 }
 
+// Refreshes the package's final points and replaces each of the bone's
+// weights by newWeight(final point, old weight).
+template <typename Rule>
+void rewriteBoneWeights(meshTriPackage* package, const meshBone* bone, Rule newWeight)
+{
+    package->computeFinalPts();
+    std::vector<float>& weights = getSizedBoneWeights(package, bone);
+    const std::vector<glm::vec2>& finalPts = package->getFinalPts();
+    const size_t count = std::min(finalPts.size(), weights.size());
+    for (size_t i = 0; i < count; ++i)
+        weights[i] = newWeight(finalPts[i], weights[i]);
+}
+
 } // namespace
 
 std::vector<float>& getSizedBoneWeights(meshTriPackage* package, const meshBone* bone)
@@ -60,18 +73,14 @@ void paintBoneWeights(const meshBone* bone, const glm::vec2& centre, const std::
     const float inner = hardness * radius;
     const float band = radius - inner;
     for (meshTriPackage* package : packages) {
-        package->computeFinalPts();
-        std::vector<float>& weights = getSizedBoneWeights(package, bone);
-        const std::vector<glm::vec2>& finalPts = package->getFinalPts();
-        const size_t count = std::min(finalPts.size(), weights.size());
-        for (size_t i = 0; i < count; ++i) {
-            const float d = glm::length(finalPts[i] - centre);
+        rewriteBoneWeights(package, bone, [&](const glm::vec2& p, float old) {
+            const float d = glm::length(p - centre);
             float strength = 1.f;
             if (d > inner)
                 strength = band > 0.f ? 1.f - std::min(band, d - inner) / band : 0.f;
-            const double blended = double(value) * strength + double(weights[i]) * (1.0 - strength);
-            weights[i] = std::min(1.f, static_cast<float>(blended));
-        }
+            const double blended = double(value) * strength + double(old) * (1.0 - strength);
+            return std::min(1.f, static_cast<float>(blended));
+        });
     }
 }
 
@@ -87,18 +96,14 @@ void autoWeightBone(const meshBone* bone, int iterations, const std::vector<mesh
     const glm::vec2 u = length >= directionEpsilon ? v / length : v;
     const glm::vec2 n(-u.y, u.x);
     for (meshTriPackage* package : packages) {
-        package->computeFinalPts();
-        std::vector<float>& weights = getSizedBoneWeights(package, bone);
-        const std::vector<glm::vec2>& finalPts = package->getFinalPts();
-        const size_t count = std::min(finalPts.size(), weights.size());
-        for (size_t i = 0; i < count; ++i) {
-            const glm::vec2 rel = finalPts[i] - a;
+        rewriteBoneWeights(package, bone, [&](const glm::vec2& p, float) {
+            const glm::vec2 rel = p - a;
             const float along = glm::dot(rel, u);
             const float across = glm::dot(rel, n);
             // Written so that a NaN fails the test.
             const bool inside = along >= 0.f && along <= length && std::fabs(across) <= radius;
-            weights[i] = inside ? weight : 0.f;
-        }
+            return inside ? weight : 0.f;
+        });
     }
     smoothBoneWeights(bone, packages, iterations, influence);
 }
