@@ -16,6 +16,7 @@
 // deleteBones() first (or holds it through composeOwned below).
 
 #include "EngineCore/animation/json/dataExSerialize.h"
+#include "EngineCore/mesh/meshBoneRenderManager.h"
 
 #include <cstdint>
 #include <map>
@@ -27,7 +28,8 @@ class meshBone;
 class meshGrid;
 class meshTriPackage;
 
-class meshBoneComposition : public dataExSerialize::dataNode {
+// It is also the render manager's view of a rig (packages, root, bone names).
+class meshBoneComposition : public dataExSerialize::dataNode, public meshRenderRig {
 public:
     meshBoneComposition();
     ~meshBoneComposition() override;
@@ -39,7 +41,8 @@ public:
     // Bone id -> tag ids of the packages the bone weighs on; ordered by id so
     // a saved rig is always written the same way.
     std::map<int32_t, std::vector<int32_t>>& getBoneWeightPackagesMap() { return boneWeightPackagesMap; }
-    meshBone* getRootBone() const { return rootBone; }
+    const std::vector<meshTriPackage*>& getRenderPackages() const override { return triPackages; }
+    meshBone* getRootBone() const override { return rootBone; }
     // Stores the root; the previous tree is not freed.
     void setRootBone(meshBone* root) { rootBone = root; }
 
@@ -64,15 +67,15 @@ public:
     // Empties the list, deleting the packages when asked.
     void clearTriPackages(bool deletePackages);
     // Depth first from the root, root first; empty without a root.
-    std::vector<std::string> getBoneNames() const;
+    std::vector<std::string> getBoneNames() const override;
     std::vector<meshBone*> getAllBones() const;
     meshBone* findBoneById(int32_t id) const;
     // Empties the bone-to-package map and every package's weights, then gives
     // every package a zero weight list for every bone.
     void refreshWeights();
     // Sums over the packages of final points and of triangle indices.
-    int32_t getNumPoints() const;
-    int32_t getNumIndices() const;
+    int32_t getNumPoints() const override;
+    int32_t getNumIndices() const override;
     // Deletes the whole bone tree; the root becomes null.
     void deleteBones();
 

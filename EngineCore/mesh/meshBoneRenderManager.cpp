@@ -122,8 +122,14 @@ void meshBoneRenderManager::buildRenderData(std::vector<meshRenderBoneCompositio
             region->setName(package->getName());
             region->setTagId(package->getTagId());
             std::map<std::string, std::vector<float>>& regionWeights = region->getWeights();
-            for (const std::string& boneName : boneNames)
-                regionWeights[boneName] = package->getWeights(boneName);
+            // A bone the package has no list for (or a short list) weighs 0
+            // on the missing points, so skinning never reads past a list.
+            for (const std::string& boneName : boneNames) {
+                std::vector<float>& packageWeights = package->getWeights(boneName);
+                if (static_cast<int32_t>(packageWeights.size()) < pointCount)
+                    packageWeights.resize(static_cast<size_t>(pointCount), 0.f);
+                regionWeights[boneName] = packageWeights;
+            }
             meshBoneUtil::normalizeWeights(regionWeights);
 
             composition->addRegion(region);
