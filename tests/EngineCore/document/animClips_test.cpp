@@ -102,15 +102,8 @@ TEST_F(animClips, CreatingAClipStoresTheCurrentOneAndStartsEmpty)
     EXPECT_TRUE(inText("BonesMotorManager.run"));
     EXPECT_NE(getBonesMotorManager(), oldBones);
     EXPECT_EQ(motorCount(), 0u);
-    EXPECT_EQ(getBonesMotorManager()->getName(), "walk");
-    EXPECT_EQ(getDeformMotorManager()->getName(), "walk");
-    EXPECT_EQ(getUVMotorManager()->getName(), "walk");
-    EXPECT_EQ(getOpacityMotorManager()->getName(), "walk");
-    EXPECT_EQ(getWarpMotorManager()->getName(), "walk");
-    EXPECT_EQ(getForceFieldMotorManager()->getName(), "walk");
-    EXPECT_EQ(getSoundMotorManager()->getName(), "walk");
+    docfixture::expectClipManagersNamed("walk");
     EXPECT_EQ(getSoundMotorManager()->getMotors().size(), 1u);
-    EXPECT_EQ(getLayerMotorManager()->getName(), "walk");
     // The bone motors reach the new clip's force fields, not the deleted ones.
     EXPECT_EQ(getBonesMotorManager()->getForceFieldMotorManager(), getForceFieldMotorManager());
 }

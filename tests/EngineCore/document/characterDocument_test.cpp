@@ -231,14 +231,7 @@ TEST_F(characterDocument, ReadingStartsFromAnEmptyDocument)
     // Every clip manager exists, empty and named after the clip.
     ASSERT_NE(getBonesMotorManager(), nullptr);
     EXPECT_TRUE(getBonesMotorManager()->getMotors().empty());
-    EXPECT_EQ(getBonesMotorManager()->getName(), "walk");
-    EXPECT_EQ(getDeformMotorManager()->getName(), "walk");
-    EXPECT_EQ(getUVMotorManager()->getName(), "walk");
-    EXPECT_EQ(getOpacityMotorManager()->getName(), "walk");
-    EXPECT_EQ(getWarpMotorManager()->getName(), "walk");
-    EXPECT_EQ(getForceFieldMotorManager()->getName(), "walk");
-    EXPECT_EQ(getLayerMotorManager()->getName(), "walk");
-    EXPECT_EQ(getSoundMotorManager()->getName(), "walk");
+    docfixture::expectClipManagersNamed("walk");
     EXPECT_EQ(getSoundMotorManager()->getMotors().size(), 1u);
     EXPECT_TRUE(getPathMotorManager()->getMotors().empty());
     EXPECT_EQ(getBonesMotorManager()->getPathMotorManager(), getPathMotorManager());

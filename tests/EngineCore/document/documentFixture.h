@@ -11,12 +11,35 @@
 #include "EngineCore/mesh/meshGrid.h"
 #include "EngineCore/mesh/meshTriPackage.h"
 #include "EngineCore/motors/bone/meshBoneUtil_motors.h"
+#include "EngineCore/motors/bone/forceFieldMotorManager.h"
 #include "EngineCore/motors/bone/meshBonesMotorManager.h"
+#include "EngineCore/motors/bone/soundMotor.h"
+#include "EngineCore/motors/deform/meshDeformMotorManager.h"
+#include "EngineCore/motors/deform/meshLayerMotor.h"
+#include "EngineCore/motors/deform/meshOpacityMotor.h"
+#include "EngineCore/motors/deform/meshUVMotorManager.h"
+#include "EngineCore/motors/deform/meshWarpMotorManager.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 namespace docfixture {
+
+// Every live motor manager of the state carries the clip's name.
+inline void expectClipManagersNamed(const std::string& clip)
+{
+    using namespace EngineAppUtilities;
+    EXPECT_EQ(getBonesMotorManager()->getName(), clip);
+    EXPECT_EQ(getDeformMotorManager()->getName(), clip);
+    EXPECT_EQ(getUVMotorManager()->getName(), clip);
+    EXPECT_EQ(getOpacityMotorManager()->getName(), clip);
+    EXPECT_EQ(getWarpMotorManager()->getName(), clip);
+    EXPECT_EQ(getForceFieldMotorManager()->getName(), clip);
+    EXPECT_EQ(getSoundMotorManager()->getName(), clip);
+    EXPECT_EQ(getLayerMotorManager()->getName(), clip);
+}
 
 // An n x n lattice of points (two triangles a cell) of the given size.
 inline meshTriPackage* makePackage(const std::string& name, int n, float size)
