@@ -1,5 +1,10 @@
 #include "EngineCore/document/meshBoneUtil_layout.h"
 
+#include "EngineCore/document/meshBoneComposition.h"
+#include "EngineCore/document/meshBoneEdits.h"
+#include "EngineCore/document/meshBoneWeights.h"
+#include "EngineCore/mesh/meshBone.h"
+
 #include "EngineCore/animation/engineUtil.h"
 #include "EngineCore/animation/json/jsonParse.h"
 #include "EngineCore/mesh/meshBoneUtil.h"
@@ -124,6 +129,11 @@ bool readAtlasLayout(const std::string& path, const char* who, atlasLayout& out,
 }
 
 } // namespace
+
+fixedBoneTriPackage::fixedBoneTriPackage() = default;
+fixedBoneTriPackage::fixedBoneTriPackage(fixedBoneTriPackage&&) noexcept = default;
+fixedBoneTriPackage& fixedBoneTriPackage::operator=(fixedBoneTriPackage&&) noexcept = default;
+fixedBoneTriPackage::~fixedBoneTriPackage() = default;
 
 namespace meshBoneUtil {
 
@@ -326,6 +336,96 @@ bool processPrivateGridRegionsFromFile(const std::string& atlasLayoutPath, meshG
         }
     }
     return true;
+}
+
+void reassignRegionsToMesh(meshBoneComposition* rig, meshGrid& grid, meshDeformMotorManager* deformManager,
+                           meshUVMotorManager* spriteSwapManager)
+{
+    if (!rig)
+        return;
+    std::vector<std::string> names;
+    for (const meshTriPackage* package : rig->getTriPackages()) names.push_back(package->getName());
+    // Tag ids change below, so what each bone covers is carried over by name.
+    const std::map<meshBone*, std::vector<std::string>> affected = collectBoneAffectedPackages(rig);
+
+    for (const std::string& name : names) {
+        meshTriPackage* old = findTriPackage(rig, name);
+        meshGridEntity* entity = grid.getEntityByName(name);
+        if (!old || !entity)
+            continue;
+        std::unique_ptr<meshTriPackage> fresh = entity->buildTriPackage(grid, true);
+        if (!fresh)
+            continue;
+        fresh->setName(name);
+        fresh->setStringId(old->getStringId());
+        const auto [newMin, newMax] = fresh->getPtsBoundingBox();
+        old->computeFinalPts();
+        const auto [oldMin, oldMax] = old->getBoundingBox();
+        const glm::vec2 newSize = newMax - newMin;
+        const glm::vec2 oldSize = oldMax - oldMin;
+        fresh->centerPts();
+        // A region one point thin keeps scale 1 on that side instead of an
+        // infinite one.
+        fresh->setScale(newSize.x > 0.f ? oldSize.x / newSize.x : 1.f, newSize.y > 0.f ? oldSize.y / newSize.y : 1.f);
+        fresh->setTranslate((oldMin + oldMax) * 0.5f);
+        fresh->setAngle(old->getAngle());
+        fresh->computeFinalPts();
+
+        rig->addTriPackage(fresh.release());
+        ensureBoneWeights(rig);
+        // The package's motors go with it; nothing shows them any more.
+        removeTriPackage(rig, deformManager, spriteSwapManager, old);
+    }
+
+    const std::vector<meshBone*> bones = rig->getAllBones();
+    for (meshBone* bone : bones) {
+        const auto found = affected.find(bone);
+        if (found == affected.end())
+            continue;
+        std::vector<meshTriPackage*> packages;
+        for (const std::string& name : found->second)
+            if (meshTriPackage* package = findTriPackage(rig, name))
+                packages.push_back(package);
+        setBoneAffectedPackages(rig, bone, packages);
+    }
+
+    ensureBoneWeights(rig);
+    for (meshBone* bone : bones) autoWeightBone(bone, 20, getBoneAffectedPackages(rig, bone), 1.f, 1.2f, 0.5f);
+}
+
+fixedBoneTriPackage createFixedBoneTriPackage(const std::string& regionName, const std::string& packageName,
+                                              meshGrid& grid, meshBone* parent, meshBoneComposition* rig,
+                                              const glm::vec2& scale, const glm::vec2& translation, int boneCount,
+                                              bool horizontal, bool forward)
+{
+    const char* who = "meshBoneUtil::createFixedBoneTriPackage()";
+    fixedBoneTriPackage result;
+    meshGridEntity* entity = grid.getEntityByName(regionName);
+    if (!entity) {
+        std::cout << who << " - ERROR! Invalid string_id: " << regionName << std::endl;
+        return result;
+    }
+    std::unique_ptr<meshTriPackage> package = entity->buildTriPackage(grid, true);
+    if (!package || !rig) {
+        std::cout << who << " - ERROR! Could not create bone chain!" << std::endl;
+        return result;
+    }
+    package->setName(packageName);
+    package->setStringId(regionName);
+    package->setScale(scale.x, scale.y);
+    package->setTranslate(translation);
+    package->computeFinalPts();
+
+    std::vector<meshBone*> bones = addBoneChain(boneCount, rig, parent);
+    if (bones.empty()) {
+        std::cout << who << " - ERROR! Could not create bone chain!" << std::endl;
+        return result;
+    }
+    fitTriPackageToCurve(package.get(), rig, bones, horizontal, forward);
+    for (const meshBone* bone : bones) package->getFixedBoneIds().push_back(bone->getTagId());
+    result.package = std::move(package);
+    result.bones = std::move(bones);
+    return result;
 }
 
 } // namespace meshBoneUtil

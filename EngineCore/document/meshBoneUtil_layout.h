@@ -15,15 +15,33 @@
 
 #include <glm/vec2.hpp>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+class meshBone;
+class meshBoneComposition;
+class meshDeformMotorManager;
 class meshGrid;
+class meshTriPackage;
+class meshUVMotorManager;
 
 struct namedRegionPosition {
     std::string name;
     float x = 0.f;
     float y = 0.f;
+};
+
+// A package made from a texture region and fixed to a new chain of bones. The
+// package is not in the rig (the caller adds it); the bones are, in chain
+// order from the parent's side. Both empty when it could not be made.
+struct fixedBoneTriPackage {
+    std::unique_ptr<meshTriPackage> package;
+    std::vector<meshBone*> bones;
+    fixedBoneTriPackage();
+    fixedBoneTriPackage(fixedBoneTriPackage&&) noexcept;
+    fixedBoneTriPackage& operator=(fixedBoneTriPackage&&) noexcept;
+    ~fixedBoneTriPackage();
 };
 
 namespace meshBoneUtil {
@@ -52,5 +70,25 @@ std::vector<namedRegionPosition> readAtlasJson(const std::string& atlasLayoutPat
 // cannot be added (two frames of one name, a grid finer than a grid allows).
 bool processPrivateGridRegionsFromFile(const std::string& atlasLayoutPath, meshGrid& grid, int resolution,
                                        std::string* errorText = nullptr);
+
+// After a remesh of the texture: every rig package whose name the grid has a
+// region for is rebuilt from that region, keeping the old package's box
+// centre, box size and angle; it goes to the end of the draw order with a new
+// tag id, and its deform and sprite-swap motors are dropped. Packages without
+// a region stay as they were. Each bone keeps the packages it affected (by
+// name) and is then weighted automatically over them again. The managers may
+// be null. The caller has recorded an undo checkpoint.
+void reassignRegionsToMesh(meshBoneComposition* rig, meshGrid& grid, meshDeformMotorManager* deformManager,
+                           meshUVMotorManager* spriteSwapManager);
+
+// A centred package of the region (named packageName, string id regionName,
+// scaled and moved as given) with a chain of boneCount new bones under parent
+// laid along it (horizontal or vertical, forward or backward), its fixed bone
+// ids listing the new bones. Empty, with the reason printed, when the grid has
+// no such region or no bone could be made.
+fixedBoneTriPackage createFixedBoneTriPackage(const std::string& regionName, const std::string& packageName,
+                                              meshGrid& grid, meshBone* parent, meshBoneComposition* rig,
+                                              const glm::vec2& scale, const glm::vec2& translation, int boneCount,
+                                              bool horizontal, bool forward);
 
 } // namespace meshBoneUtil

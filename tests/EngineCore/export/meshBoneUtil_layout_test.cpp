@@ -1,6 +1,10 @@
 // Layouts written by the layered-image import and the image packer, read back
 // onto a texture mesh grid. The artwork comes from ImageMagick.
 #include "EngineCore/document/meshBoneUtil_layout.h"
+#include "EngineCore/document/meshBoneComposition.h"
+#include "EngineCore/document/meshBoneEdits.h"
+#include "EngineCore/mesh/meshBone.h"
+#include "EngineCore/mesh/meshTriPackage.h"
 #include "EngineCore/export/imagePacker.h"
 #include "EngineCore/export/layeredImageImport.h"
 #include "EngineCore/mesh/meshGrid.h"
@@ -50,6 +54,28 @@ glm::vec2 mean(const std::vector<namedRegionPosition>& list)
     glm::vec2 sum(0.f);
     for (const auto& p : list) sum += glm::vec2(p.x, p.y);
     return sum / float(list.size());
+}
+
+// The region's centred package placed in a rig (scale 20, as the import
+// places them).
+meshTriPackage* placeRegion(meshBoneComposition& rig, meshGrid& grid, const std::string& name, glm::vec2 at,
+                            float angle)
+{
+    meshTriPackage* package = grid.getEntityByName(name)->buildTriPackage(grid, true).release();
+    package->setName(name);
+    package->setScale(20.f, 20.f);
+    package->setTranslate(at);
+    package->setAngle(angle);
+    package->computeFinalPts();
+    rig.addTriPackage(package);
+    return package;
+}
+
+float weightSum(meshTriPackage* package, const meshBone* bone)
+{
+    float sum = 0.f;
+    for (float w : package->getWeights(bone->getName())) sum += w;
+    return sum;
 }
 
 } // namespace
@@ -286,4 +312,102 @@ TEST(meshBoneUtilLayout, PrivateGridRegionsGoOnlyIntoAnEmptyGrid)
     EXPECT_FALSE(meshBoneUtil::processPrivateGridRegionsFromFile(dir.file("b.json"), again, 1, &error));
     EXPECT_NE(error.find("Cannot add Grid Entity: a.png"), std::string::npos);
     EXPECT_TRUE(again.getEntities().empty());
+}
+
+TEST(meshBoneUtilLayout, FixedBonePackageFromAMissingRegionIsEmptyWithItsMessage)
+{
+    meshGrid grid(9, 9);
+    addBoxRegion(grid, "arm", {0.1f, 0.1f}, {0.5f, 0.5f});
+    ownedBoneComposition rig(new meshBoneComposition);
+    testing::internal::CaptureStdout();
+    const fixedBoneTriPackage made = meshBoneUtil::createFixedBoneTriPackage(
+        "leg", "legPackage", grid, nullptr, rig.get(), {20.f, 20.f}, {0.f, 0.f}, 3, true, true);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("meshBoneUtil::createFixedBoneTriPackage() - ERROR! Invalid string_id: leg\n"),
+              std::string::npos) << out;
+    EXPECT_EQ(made.package, nullptr);
+    EXPECT_TRUE(made.bones.empty());
+    EXPECT_EQ(rig->getRootBone(), nullptr);
+}
+
+TEST(meshBoneUtilLayout, FixedBonePackageListsItsNewBonesAndStaysOutOfTheRig)
+{
+    meshGrid grid(17, 17);
+    addBoxRegion(grid, "arm", {0.1f, 0.4f}, {0.9f, 0.6f});
+    ownedBoneComposition rig(new meshBoneComposition);
+    const std::vector<meshBone*> root = meshBoneUtil::addBoneChain(1, rig.get(), nullptr);
+    ASSERT_EQ(root.size(), 1u);
+
+    const fixedBoneTriPackage made = meshBoneUtil::createFixedBoneTriPackage(
+        "arm", "armPackage", grid, root[0], rig.get(), {20.f, 10.f}, {3.f, -2.f}, 3, true, true);
+    ASSERT_NE(made.package, nullptr);
+    ASSERT_EQ(made.bones.size(), 3u);
+    EXPECT_EQ(made.package->getName(), "armPackage");
+    EXPECT_EQ(made.package->getStringId(), "arm");
+    EXPECT_FLOAT_EQ(made.package->getScaleX(), 20.f);
+    EXPECT_FLOAT_EQ(made.package->getScaleY(), 10.f);
+    std::vector<int32_t> ids;
+    for (const meshBone* bone : made.bones) ids.push_back(bone->getTagId());
+    EXPECT_EQ(made.package->getFixedBoneIds(), ids);
+    EXPECT_TRUE(rig->getTriPackages().empty());
+    EXPECT_EQ(rig->getAllBones().size(), 4u);
+    EXPECT_EQ(made.bones[0]->getParent(), root[0]);
+    // laid horizontally along the package, start to end
+    const auto [lo, hi] = made.package->getBoundingBox();
+    const glm::vec4 first = made.bones.front()->getWorldRestStartPt();
+    const glm::vec4 last = made.bones.back()->getWorldRestEndPt();
+    EXPECT_LT(first.x, last.x);
+    EXPECT_GE(first.x, lo.x - 1e-3f);
+    EXPECT_LE(last.x, hi.x + 1e-3f);
+}
+
+TEST(meshBoneUtilLayout, ReassignRebuildsMatchingPackagesInPlaceAndReweighsTheirBones)
+{
+    meshGrid before(17, 17);
+    addBoxRegion(before, "head", {0.1f, 0.5f}, {0.5f, 0.9f});
+    addBoxRegion(before, "body", {0.5f, 0.1f}, {0.9f, 0.6f});
+    addBoxRegion(before, "tail", {0.0f, 0.0f}, {0.4f, 0.4f});
+    ownedBoneComposition rig(new meshBoneComposition);
+    meshTriPackage* head = placeRegion(*rig, before, "head", {-4.f, 6.f}, 0.f);
+    placeRegion(*rig, before, "body", {5.f, -1.f}, 0.4f);
+    meshTriPackage* tail = placeRegion(*rig, before, "tail", {0.f, -8.f}, 0.f);
+    const std::vector<meshBone*> bones = meshBoneUtil::addBoneChain(2, rig.get(), nullptr);
+    meshBoneUtil::fitTriPackageToCurve(head, rig.get(), bones, false, true);
+    meshBoneUtil::setBoneAffectedPackages(rig.get(), bones[0], {head});
+    const auto headBox = head->getBoundingBox();
+    const int32_t tailId = tail->getTagId();
+    const std::vector<glm::vec2> tailPts = tail->getFinalPts();
+    const size_t oldHeadPoints = head->getPts().size();
+
+    // the texture remeshed finer; the tail region is gone
+    meshGrid after(29, 29);
+    addBoxRegion(after, "head", {0.1f, 0.5f}, {0.5f, 0.9f});
+    addBoxRegion(after, "body", {0.5f, 0.1f}, {0.9f, 0.6f});
+    meshBoneUtil::reassignRegionsToMesh(rig.get(), after, nullptr, nullptr);
+
+    const auto& packages = rig->getTriPackages();
+    ASSERT_EQ(packages.size(), 3u);
+    EXPECT_EQ(packages[0], tail);
+    EXPECT_EQ(packages[1]->getName(), "head");
+    EXPECT_EQ(packages[2]->getName(), "body");
+    EXPECT_EQ(tail->getTagId(), tailId);
+    EXPECT_EQ(tail->getFinalPts(), tailPts);
+    EXPECT_GT(packages[1]->getTagId(), tailId);
+
+    meshTriPackage* newHead = packages[1];
+    EXPECT_GT(newHead->getPts().size(), oldHeadPoints);
+    const auto [lo, hi] = newHead->getBoundingBox();
+    EXPECT_NEAR(lo.x, headBox.first.x, 1e-3f);
+    EXPECT_NEAR(lo.y, headBox.first.y, 1e-3f);
+    EXPECT_NEAR(hi.x, headBox.second.x, 1e-3f);
+    EXPECT_NEAR(hi.y, headBox.second.y, 1e-3f);
+    EXPECT_FLOAT_EQ(packages[2]->getAngle(), 0.4f);
+
+    // bone 0 still covers only the head, now by its new tag id, and is
+    // weighted on it again; bone 1 covers everything
+    EXPECT_EQ(rig->getBoneWeightPackagesMap()[bones[0]->getTagId()], std::vector<int32_t>{newHead->getTagId()});
+    EXPECT_EQ(newHead->getWeights(bones[0]->getName()).size(), newHead->getPts().size());
+    EXPECT_GT(weightSum(newHead, bones[0]), 0.f);
+    EXPECT_FLOAT_EQ(weightSum(packages[2], bones[0]), 0.f);
+    EXPECT_GT(weightSum(newHead, bones[1]), 0.f);
 }
