@@ -328,6 +328,18 @@ TEST(meshBoneUtilLayout, FixedBonePackageFromAMissingRegionIsEmptyWithItsMessage
     EXPECT_EQ(made.package, nullptr);
     EXPECT_TRUE(made.bones.empty());
     EXPECT_EQ(rig->getRootBone(), nullptr);
+
+    // a second root is refused, so no chain and no package either
+    ASSERT_EQ(meshBoneUtil::addBoneChain(1, rig.get(), nullptr).size(), 1u);
+    testing::internal::CaptureStdout();
+    const fixedBoneTriPackage noChain = meshBoneUtil::createFixedBoneTriPackage(
+        "arm", "armPackage", grid, nullptr, rig.get(), {20.f, 20.f}, {0.f, 0.f}, 2, true, true);
+    const std::string chainOut = testing::internal::GetCapturedStdout();
+    EXPECT_NE(chainOut.find("meshBoneUtil::createFixedBoneTriPackage() - ERROR! Could not create bone chain!\n"),
+              std::string::npos) << chainOut;
+    EXPECT_EQ(noChain.package, nullptr);
+    EXPECT_TRUE(noChain.bones.empty());
+    EXPECT_EQ(rig->getAllBones().size(), 1u);
 }
 
 TEST(meshBoneUtilLayout, FixedBonePackageListsItsNewBonesAndStaysOutOfTheRig)
