@@ -2,6 +2,7 @@
 // redo never parse a snapshot; only the merge of the other clips parses the
 // document text once.
 
+#include "EngineCore/animation/json/jsonParse.h"
 #include "EngineCore/document/documentState.h"
 
 #include "EngineCore/animation/json/dataExSerialize.h"
@@ -41,8 +42,9 @@ const rapidjson::Document& parseOfDocumentText()
     if (!cache.valid || cache.text != text) {
         cache.parsed.SetNull();
         rapidjson::Document fresh;
-        fresh.Parse(text.c_str(), text.size());
-        if (fresh.HasParseError()) fresh.SetNull();
+        std::string error;
+        if (!dataExSerialize::parseJson(fresh, text, error))
+            fresh.SetNull();
         cache.parsed.Swap(fresh);
         cache.text = text;
         cache.valid = true;

@@ -1,5 +1,6 @@
 #include "EngineCore/export/fbxSceneExport.h"
 
+#include "EngineCore/animation/engineUtil.h"
 #include "EngineCore/mesh/meshBone.h"
 #include "EngineCore/mesh/meshBoneUtil.h"
 #include "EngineCore/mesh/meshRenderBoneComposition.h"
@@ -9,10 +10,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <cmath>
-#include <fstream>
 #include <iostream>
 #include <map>
-#include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -186,17 +185,6 @@ std::vector<node> sceneBuilder::finish(const std::string& firstStackName, int32_
     return top;
 }
 
-bool readBytes(const std::string& path, std::string& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
-}
-
 std::string fileNameOf(const std::string& path)
 {
     const size_t cut = path.find_last_of("/\\");
@@ -333,8 +321,8 @@ bool exportFbxScene(const std::vector<meshBoneExportPacket>& packets, meshRender
     mp.add(p70("ShininessExponent", "Number", "", "A", {property::float64(0)}));
     scene.connectOO(materialId, meshModelId);
 
-    std::string textureBytes;
-    const bool haveTexture = readBytes(textureFilePath, textureBytes);
+    const bool haveTexture = fileExists(textureFilePath);
+    const std::string textureBytes = haveTexture ? readFileToString(textureFilePath) : std::string();
     if (!haveTexture)
         std::cout << "exportFbxScene() - Warning! Cannot read texture " << textureFilePath
                   << "; the scene refers to it without embedding it" << std::endl;

@@ -2,6 +2,7 @@
 
 #include "EngineCore/Utilities/BinPacker.h"
 #include "EngineCore/animation/engineUtil.h"
+#include "EngineCore/animation/json/jsonParse.h"
 #include "platform/fileio/atomicFile.h"
 #include "platform/image/appleImage.h"
 
@@ -16,7 +17,6 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 
 namespace {
 
@@ -42,26 +42,14 @@ bool pngHeaderSize(const std::string& path, int32_t& w, int32_t& h)
     return true;
 }
 
-bool readText(const std::string& path, std::string& text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    text = ss.str();
-    return true;
-}
-
 // The layout's document when it has a "meta" object with "size" and a "frames"
 // array; false otherwise.
 bool parseLayout(const std::string& layoutPath, rapidjson::Document& doc)
 {
-    std::string text;
-    if (!readText(layoutPath, text))
+    if (!fileExists(layoutPath))
         return false;
-    doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
-    if (doc.HasParseError() || !doc.IsObject()) {
+    std::string error;
+    if (!dataExSerialize::parseJson(doc, readFileToString(layoutPath), error) || !doc.IsObject()) {
         std::cout << "ERROR! Atlas layout " << layoutPath << " is not a JSON object" << std::endl;
         return false;
     }

@@ -3,6 +3,7 @@
 // tests.
 
 #include "EngineCore/mesh/bitmap_image.h"
+#include "tests/support/externalTools.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -35,28 +36,8 @@ inline std::shared_ptr<bitmap_image> solidFrame(int w, int h, rgba c)
     return makeFrame(w, h, [c](int, int) { return c; });
 }
 
-inline bool haveTool(const std::string& name)
-{
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Standard output (and standard error, for ImageMagick's compare) of a shell
-// command.
-inline std::string runTool(const std::string& command)
-{
-    std::string text;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) {
-        return text;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), pipe)) > 0) {
-        text.append(buf, n);
-    }
-    pclose(pipe);
-    return text;
-}
+using vxtest::haveTool;
+using vxtest::runTool;
 
 inline std::string quoted(const std::string& path)
 {

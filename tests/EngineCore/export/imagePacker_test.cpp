@@ -1,5 +1,6 @@
 #include "EngineCore/export/imagePacker.h"
 
+#include "tests/support/externalTools.h"
 #include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,27 +11,15 @@
 
 namespace {
 
-bool run(const std::string& cmd) { return std::system((cmd + " > /dev/null 2>&1").c_str()) == 0; }
-bool haveImageMagick() { return run("convert -version"); }
+using vxtest::runQuietly;
+bool haveImageMagick() { return vxtest::haveTool("convert"); }
 
-std::string capture(const std::string& cmd)
-{
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    if (!p)
-        return {};
-    std::string out;
-    char buf[256];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
-}
+std::string capture(const std::string& cmd) { return vxtest::runTool(cmd); }
 
 std::string makeImage(const vxtest::TempDir& dir, const std::string& name, int w, int h, int seed)
 {
     const std::string path = dir.file(name);
-    return run("convert -size " + std::to_string(w) + "x" + std::to_string(h) + " plasma:fractal -seed " +
+    return runQuietly("convert -size " + std::to_string(w) + "x" + std::to_string(h) + " plasma:fractal -seed " +
                std::to_string(seed) + " -depth 8 " + path)
                ? path
                : std::string();
@@ -55,7 +44,7 @@ TEST(imagePacker, TwoImagesWithPaddingFitAndMatchTheirSources)
         EXPECT_EQ(f.w, 100);
         EXPECT_EQ(f.h, 100);
         const std::string crop = dir.file("crop_" + f.fileName);
-        ASSERT_TRUE(run("convert " + atlas + " -crop 100x100+" + std::to_string(f.x) + "+" + std::to_string(f.y) +
+        ASSERT_TRUE(runQuietly("convert " + atlas + " -crop 100x100+" + std::to_string(f.x) + "+" + std::to_string(f.y) +
                         " +repage " + crop));
         EXPECT_EQ(capture("compare -metric AE " + crop + " " + dir.file(f.fileName) + " null:"), "0") << f.fileName;
     }

@@ -1,5 +1,6 @@
 #include "EngineCore/export/layeredImageImport.h"
 
+#include "tests/support/externalTools.h"
 #include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,20 +10,15 @@
 
 namespace {
 
-bool run(const std::string& cmd) { return std::system((cmd + " > /dev/null 2>&1").c_str()) == 0; }
-bool haveImageMagick() { return run("convert -version"); }
+using vxtest::runQuietly;
+bool haveImageMagick() { return vxtest::haveTool("convert"); }
 
+// Number of differing pixels between two images, as ImageMagick counts them.
 // Number of differing pixels between two images, as ImageMagick counts them.
 long differingPixels(const std::string& a, const std::string& b)
 {
-    const std::string cmd = "compare -metric AE " + a + " " + b + " null: 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return -1;
-    char buf[64] = {0};
-    const size_t n = fread(buf, 1, sizeof buf - 1, p);
-    pclose(p);
-    return n ? std::atol(buf) : -1;
+    const std::string out = vxtest::runTool("compare -metric AE " + a + " " + b + " null:");
+    return out.empty() ? -1 : std::atol(out.c_str());
 }
 
 std::string makePSD(const vxtest::TempDir& dir, const std::vector<std::pair<std::string, std::string>>& layers)
@@ -31,13 +27,13 @@ std::string makePSD(const vxtest::TempDir& dir, const std::vector<std::pair<std:
     int i = 0;
     for (const auto& [label, page] : layers) {
         const std::string src = dir.file("src" + std::to_string(i++) + ".png");
-        if (!run("convert -size 16x12 plasma:fractal -seed " + std::to_string(i) + " -depth 8 " + src))
+        if (!runQuietly("convert -size 16x12 plasma:fractal -seed " + std::to_string(i) + " -depth 8 " + src))
             return {};
         cmd += " \\( " + src + " -set label '" + label + "' -set page " + page + " \\)";
     }
     const std::string psd = dir.file("in.psd");
     cmd += " -define colorspace:auto-grayscale=false -type TrueColorAlpha -depth 8 -compress RLE " + psd;
-    return run(cmd) ? psd : std::string();
+    return runQuietly(cmd) ? psd : std::string();
 }
 
 } // namespace
@@ -130,11 +126,7 @@ TEST(layeredImageImport, FlattenAndBlankImages)
     ASSERT_TRUE(writeBlankPNG(dir.file("blank.png"), 100, 100));
     if (!haveImageMagick())
         GTEST_SKIP() << "ImageMagick is not installed";
-    FILE* p = popen(("identify -format '%w %h %[opaque]' " + dir.file("blank.png")).c_str(), "r");
-    char buf[64] = {0};
-    fread(buf, 1, sizeof buf - 1, p);
-    pclose(p);
-    EXPECT_EQ(std::string(buf), "100 100 false");
+    EXPECT_EQ(vxtest::runTool("identify -format '%w %h %[opaque]' " + dir.file("blank.png")), "100 100 false");
     const std::string psd = makePSD(dir, {{"a", "+1+1"}});
     ASSERT_TRUE(flattenPSDToPNG(psd, dir.file("flat.png")));
     EXPECT_EQ(differingPixels(dir.file("flat.png"), psd + "[0]"), 0);

@@ -10,6 +10,7 @@
 #include "EngineCore/mesh/meshGrid.h"
 #include "EngineCore/mesh/meshGridEntity.h"
 
+#include "tests/support/externalTools.h"
 #include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +20,8 @@
 
 namespace {
 
-bool run(const std::string& cmd) { return std::system((cmd + " > /dev/null 2>&1").c_str()) == 0; }
-bool haveImageMagick() { return run("convert -version"); }
+using vxtest::runQuietly;
+bool haveImageMagick() { return vxtest::haveTool("convert"); }
 
 void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
@@ -89,11 +90,11 @@ TEST(meshBoneUtilLayout, PsdLayoutPlacesMatchedRegionsCentredInReverseLayerOrder
     const char* layers[][2] = {{"head", "+5+7"}, {"body", "+30+20"}, {"tail", "+40+2"}, {"arm", "-3+30"}};
     for (int i = 0; i < 4; ++i) {
         const std::string src = dir.file("s" + std::to_string(i) + ".png");
-        ASSERT_TRUE(run("convert -size 16x12 plasma:fractal -seed " + std::to_string(i + 1) + " -depth 8 " + src));
+        ASSERT_TRUE(runQuietly("convert -size 16x12 plasma:fractal -seed " + std::to_string(i + 1) + " -depth 8 " + src));
         cmd += " \\( " + src + " -set label '" + layers[i][0] + "' -set page " + layers[i][1] + " \\)";
     }
     const std::string psd = dir.file("in.psd");
-    ASSERT_TRUE(run(cmd + " -define colorspace:auto-grayscale=false -type TrueColorAlpha -depth 8 -compress RLE " + psd));
+    ASSERT_TRUE(runQuietly(cmd + " -define colorspace:auto-grayscale=false -type TrueColorAlpha -depth 8 -compress RLE " + psd));
     const std::string layout = dir.file("layout.json");
     ASSERT_TRUE(writePSDRigLayoutJSON(psd, layout));
     const psdSplitResult split = splitPSDLayersToPNG(psd, "");
@@ -223,7 +224,7 @@ TEST(meshBoneUtilLayout, PackedAtlasFramesRenameTheirNearestRegions)
     std::vector<std::string> paths;
     for (const auto& [name, size] : images) {
         paths.push_back(dir.file(name + ".png"));
-        ASSERT_TRUE(run("convert -size " + size + " xc:red " + paths.back()));
+        ASSERT_TRUE(runQuietly("convert -size " + size + " xc:red " + paths.back()));
     }
     ASSERT_TRUE(packImagesToAtlas(paths, dir.file("atlas.png"), dir.file("atlas.json"), 2, 256));
     const auto frames = readAtlasLayoutFrames(dir.file("atlas.json"));

@@ -1,5 +1,6 @@
 #include "platform/psd/psdReader.h"
 
+#include "tests/support/externalTools.h"
 #include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,15 +9,15 @@
 
 namespace {
 
-bool haveImageMagick() { return std::system("convert -version > /dev/null 2>&1") == 0; }
+bool haveImageMagick() { return vxtest::haveTool("convert"); }
 
-bool run(const std::string& cmd) { return std::system((cmd + " > /dev/null 2>&1").c_str()) == 0; }
+using vxtest::runQuietly;
 
 // Straight RGBA bytes of an image as ImageMagick decodes it.
 std::vector<unsigned char> rgbaOf(const vxtest::TempDir& dir, const std::string& image)
 {
     const std::string raw = dir.file("decoded.rgba");
-    if (!run("convert " + image + " -depth 8 rgba:" + raw))
+    if (!runQuietly("convert " + image + " -depth 8 rgba:" + raw))
         return {};
     return vxtest::readBytes(raw);
 }
@@ -26,9 +27,9 @@ std::vector<unsigned char> rgbaOf(const vxtest::TempDir& dir, const std::string&
 std::string makeLayeredFile(const vxtest::TempDir& dir, const std::string& compression, int depth = 8)
 {
     const std::string psd = dir.file("layers_" + compression + std::to_string(depth) + ".psd");
-    if (!run("convert -size 40x30 gradient:yellow-blue " + dir.file("head.png")) ||
-        !run("convert -size 20x10 xc:'rgba(0,0,255,0.5)' " + dir.file("body.png")) ||
-        !run("convert -size 12x9 xc:red " + dir.file("arm.png")))
+    if (!runQuietly("convert -size 40x30 gradient:yellow-blue " + dir.file("head.png")) ||
+        !runQuietly("convert -size 20x10 xc:'rgba(0,0,255,0.5)' " + dir.file("body.png")) ||
+        !runQuietly("convert -size 12x9 xc:red " + dir.file("arm.png")))
         return {};
     const std::string cmd = "convert -size 60x50 xc:'rgb(10,200,30)' \\( " + dir.file("head.png") +
                             " -set label head -set page +5+7 \\) \\( " + dir.file("body.png") +
@@ -36,7 +37,7 @@ std::string makeLayeredFile(const vxtest::TempDir& dir, const std::string& compr
                             " -set label arm -set page +30+20 \\) -define colorspace:auto-grayscale=false"
                             " -type TrueColorAlpha -depth " +
                             std::to_string(depth) + " -compress " + compression + " " + psd;
-    return run(cmd) ? psd : std::string();
+    return runQuietly(cmd) ? psd : std::string();
 }
 
 } // namespace
