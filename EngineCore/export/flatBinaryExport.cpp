@@ -200,8 +200,10 @@ private:
         for (const auto& frame : object(*trackValue, track).GetObject()) {
             std::vector<Offset<EntryT>> entries;
             for (const auto& entry : object(frame.value, std::string(track) + " frame").GetObject()) {
+                const Value& entryValue = object(entry.value, std::string(track) + " entry");
                 ensureRoom(128);
-                entries.push_back(makeEntry(entry.name, object(entry.value, std::string(track) + " entry")));
+                const Offset<String> entryName = name(entry.name);
+                entries.push_back(makeEntry(entryName, entryValue));
             }
             ensureRoom(64);
             const auto entryList = tables(entries);
@@ -215,8 +217,7 @@ private:
     {
         const auto boneFrames = frames<BonesFrameData, BoneFrameData>(
             clip, "bones",
-            [&](const Value& key, const Value& e) {
-                const Offset<String> entryName = name(key);
+            [&](Offset<String> entryName, const Value& e) {
                 const auto start = floats(e, "start_pt");
                 const auto end = floats(e, "end_pt");
                 return CreateBoneFrameData(fbb, entryName, start, end);
@@ -226,8 +227,7 @@ private:
 
         const auto meshFrames = frames<MeshesFrameData, MeshFrameData>(
             clip, "meshes",
-            [&](const Value& key, const Value& e) {
-                const Offset<String> entryName = name(key);
+            [&](Offset<String> entryName, const Value& e) {
                 const auto local = floats(e, "local_displacements");
                 const auto post = floats(e, "post_displacements");
                 return CreateMeshFrameData(fbb, entryName, boolMember(e, "use_dq"),
@@ -239,8 +239,7 @@ private:
 
         const auto swapFrames = frames<UVSwapsFrameData, UVSwapFrameData>(
             clip, "uv_swaps",
-            [&](const Value& key, const Value& e) {
-                const Offset<String> entryName = name(key);
+            [&](Offset<String> entryName, const Value& e) {
                 const auto local = floats(e, "local_offset");
                 const auto global = floats(e, "global_offset");
                 const auto scale = floats(e, "scale");
@@ -251,8 +250,7 @@ private:
 
         const auto opacityFrames = frames<OpacitiesFrameData, OpacityFrameData>(
             clip, "mesh_opacities",
-            [&](const Value& key, const Value& e) {
-                const Offset<String> entryName = name(key);
+            [&](Offset<String> entryName, const Value& e) {
                 return CreateOpacityFrameData(fbb, entryName, floatMember(e, "opacity"));
             },
             [&](auto entries, int32_t f) { return CreateOpacitiesFrameData(fbb, entries, f); });

@@ -57,28 +57,33 @@ bool readRuntimeCharacter(const std::string& jsonPath, std::vector<regionRange>&
     return true;
 }
 
-void writeKey(rapidjson::Writer<rapidjson::StringBuffer>& writer, const std::string& key)
+using jsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+
+void writeKey(jsonWriter& writer, const std::string& key)
 {
     writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()), true);
+}
+
+void addIntMember(jsonWriter& writer, const char* key, int32_t value)
+{
+    writer.Key(key);
+    writer.Int(value);
 }
 
 bool writeMetaFile(const std::vector<regionRange>& regions, const std::vector<std::string>& clipNames,
                    const clipLayerSwitches& switches, const std::string& metaPath)
 {
     rapidjson::StringBuffer text;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+    jsonWriter writer(text);
     writer.StartObject();
     writer.Key("meshes");
     writer.StartObject();
     for (const regionRange& region : regions) {
         writeKey(writer, region.name);
         writer.StartObject();
-        writer.Key("id");
-        writer.Int(region.id);
-        writer.Key("startIndex");
-        writer.Int(region.startIndex);
-        writer.Key("endIndex");
-        writer.Int(region.endIndex);
+        addIntMember(writer, "id", region.id);
+        addIntMember(writer, "startIndex", region.startIndex);
+        addIntMember(writer, "endIndex", region.endIndex);
         writer.EndObject();
     }
     writer.EndObject();
@@ -91,8 +96,7 @@ bool writeMetaFile(const std::vector<regionRange>& regions, const std::vector<st
         if (found != switches.end()) {
             for (const meshLayerMotorManager::switchPtr& layerSwitch : found->second) {
                 writer.StartObject();
-                writer.Key("switch_time");
-                writer.Int(layerSwitch->getSwitchTime());
+                addIntMember(writer, "switch_time", layerSwitch->getSwitchTime());
                 writer.Key("switch_order");
                 writer.StartArray();
                 for (int32_t id : layerSwitch->getSwitchOrder()) writer.Int(id);
