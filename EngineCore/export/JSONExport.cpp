@@ -86,9 +86,9 @@ void addToObject(rapidjson::Document& doc, rapidjson::Value& object, const std::
 
 namespace {
 
-// The compact text, built in one buffer. With a sink, the buffer is handed
-// to it whenever it passes flushSize, so a large export never holds more
-// than a few megabytes of text; without one, the buffer is the whole text.
+// The compact text, built in one buffer that is handed to the sink whenever
+// it passes flushSize, so a large export never holds more than a few
+// megabytes of text of its own.
 //
 // Members and elements are followed by a comma as they are written; closing
 // an object or array turns the trailing comma into the closing bracket, so
@@ -100,7 +100,7 @@ public:
 
     jsonText(bool fullPrecisionIn, sinkFunction sinkIn) : fullPrecision(fullPrecisionIn), sink(std::move(sinkIn))
     {
-        buffer.resize(sink ? flushSize + slack : slack);
+        buffer.resize(flushSize + slack);
     }
 
     bool failed() const { return sinkFailed; }
@@ -126,7 +126,7 @@ public:
     void string(const std::string& text)
     {
         reserve(text.size() * 6 + 2);
-        char* out = buffer.data() + used;
+        char* out = &buffer[used];
         *out++ = '"';
         for (const char c : text) {
             const unsigned char u = static_cast<unsigned char>(c);
@@ -226,16 +226,11 @@ public:
     {
         if (used > 0 && buffer[used - 1] == ',')
             --used;
-        if (sink) {
-            flush(used);
-            used = 0;
-        } else {
-            buffer.resize(used);
-        }
+        flush(used);
+        used = 0;
         return !sinkFailed;
     }
 
-    std::vector<char>& text() { return buffer; }
 
 private:
     // Room for the longest single item written without another check.
@@ -245,7 +240,7 @@ private:
     {
         if (used + size <= buffer.size())
             return;
-        if (sink && used > 1) {
+        if (used > 1) {
             // the last byte stays: close() may turn its comma into a bracket
             flush(used - 1);
             buffer[0] = buffer[used - 1];
@@ -263,7 +258,7 @@ private:
 
     bool fullPrecision;
     sinkFunction sink;
-    std::vector<char> buffer;
+    std::string buffer;
     size_t used = 0;
     bool sinkFailed = false;
 };
@@ -497,7 +492,7 @@ bool writeClip(jsonText& out, const exportInput& in, const meshBoneExportPacket&
             out.close('}');
         }
         out.close('}');
-        if (!progress.advance(1))
+        if (!progress.advance(1) || out.failed())
             return false;
     }
     out.close('}');
@@ -531,7 +526,7 @@ bool writeClip(jsonText& out, const exportInput& in, const meshBoneExportPacket&
             out.close('}');
         }
         out.close('}');
-        if (!progress.advance(1))
+        if (!progress.advance(1) || out.failed())
             return false;
     }
     out.close('}');
@@ -558,7 +553,7 @@ bool writeClip(jsonText& out, const exportInput& in, const meshBoneExportPacket&
             out.close('}');
         }
         out.close('}');
-        if (!progress.advance(1))
+        if (!progress.advance(1) || out.failed())
             return false;
     }
     out.close('}');
@@ -579,7 +574,7 @@ bool writeClip(jsonText& out, const exportInput& in, const meshBoneExportPacket&
             out.close('}');
         }
         out.close('}');
-        if (!progress.advance(1))
+        if (!progress.advance(1) || out.failed())
             return false;
     }
     out.close('}');
@@ -647,7 +642,7 @@ bool writeDocument(jsonText& out, const exportInput& in, const exportProgressCal
     out.open('{');
     writeMesh(out, in);
     writeSkeleton(out, bones, in.scale);
-    if (!progress.advance(1))
+    if (!progress.advance(1) || out.failed())
         return false;
     out.key("animation");
     out.open('{');
@@ -684,7 +679,8 @@ bool writeCharacterExportJSON(const std::vector<meshBoneExportPacket>& packets,
         return false;
     }
     jsonText out(fullPrecision, [&file](const char* data, size_t size) { return file.write(data, size); });
-    if (!writeDocument(out, in, progress)) {
+    // a failed write stops the export at the next frame
+    if (!writeDocument(out, in, progress) && !out.failed()) {
         failWith("Export cancelled; " + outputPath + " was not written.", errorText);
         return false;
     }
@@ -709,12 +705,16 @@ bool buildCharacterExportJSONText(const std::vector<meshBoneExportPacket>& packe
         failWith(reason, errorText);
         return false;
     }
-    jsonText text(fullPrecision, nullptr);
+    std::string built;
+    jsonText text(fullPrecision, [&built](const char* data, size_t size) {
+        built.append(data, size);
+        return true;
+    });
     if (!writeDocument(text, in, progress)) {
         failWith("Export cancelled.", errorText);
         return false;
     }
     text.finish();
-    out.assign(text.text().data(), text.text().size());
+    out.swap(built);
     return true;
 }
