@@ -204,6 +204,33 @@ void keepKeysApart(knotGroup& group, bool fromEnd)
     }
 }
 
+// Prints the refusal of the group's key record bad (none: -1); true when
+// the group refuses.
+bool refuses(const knotGroup& group, int bad)
+{
+    if (bad < 0)
+        return false;
+    reportRefused(group, group.newTimes[static_cast<size_t>(bad)]);
+    return true;
+}
+
+// A refused edit, or one that found no channel to move, changes nothing and
+// records no checkpoint. Otherwise one checkpoint, then every channel's
+// records land on their new times.
+bool commitNewTimes(const std::vector<knotGroup>& groups, bool refused)
+{
+    const bool anyChannel =
+        std::any_of(groups.begin(), groups.end(), [](const knotGroup& group) { return group.channel != nullptr; });
+    if (refused || !anyChannel)
+        return false;
+    addUndoCheckpoint(2, true, true);
+    for (const knotGroup& group : groups) {
+        if (group.channel)
+            writeNewTimes(group);
+    }
+    return true;
+}
+
 } // namespace
 
 std::pair<float, float> getKnotMoveLimits(basicInterpolator* channel, const std::vector<globalKnotCopyData>& records)
@@ -268,28 +295,14 @@ bool shiftGlobalKnots(int offset, const std::vector<interpolatorManager*>& motor
 {
     std::vector<knotGroup> groups = groupByChannel(motors, records);
     bool refused = false;
-    bool anyChannel = false;
     for (knotGroup& group : groups) {
         if (!group.channel)
             continue;
-        anyChannel = true;
         for (const globalKnotCopyData& record : group.records)
             group.newTimes.push_back(record.time + static_cast<float>(offset));
-        const int bad = findRefusedKey(group);
-        if (bad >= 0) {
-            reportRefused(group, group.newTimes[static_cast<size_t>(bad)]);
-            refused = true;
-        }
+        refused = refuses(group, findRefusedKey(group)) || refused;
     }
-    // Nothing found to move is no edit either: no checkpoint.
-    if (refused || !anyChannel)
-        return false;
-    addUndoCheckpoint(2, true, true);
-    for (const knotGroup& group : groups) {
-        if (group.channel)
-            writeNewTimes(group);
-    }
-    return true;
+    return commitNewTimes(groups, refused);
 }
 
 bool retimeGlobalKnots(const std::vector<interpolatorManager*>& motors,
@@ -316,35 +329,23 @@ bool retimeGlobalKnots(const std::vector<interpolatorManager*>& motors,
     // Every record scales once about the one pivot, so rows keep their timing
     // relative to each other and a row's own order is kept.
     bool refused = false;
-    bool anyChannel = false;
     for (knotGroup& group : groups) {
-        anyChannel = anyChannel || group.channel != nullptr;
         for (const globalKnotCopyData& record : group.records) {
             const float scaled = pivot + (record.time - pivot) * factor;
             group.newTimes.push_back(record.isKey ? std::round(scaled) : scaled);
         }
         keepKeysApart(group, fromEnd);
         int bad = -1;
-        if (!group.channel) {
+        if (group.channel) {
+            bad = findRefusedKey(group);
+        } else {
             const std::vector<size_t> keys = keyRecordsInOrder(group);
             if (!keys.empty())
                 bad = static_cast<int>(keys.front());
-        } else {
-            bad = findRefusedKey(group);
         }
-        if (bad >= 0) {
-            reportRefused(group, group.newTimes[static_cast<size_t>(bad)]);
-            refused = true;
-        }
+        refused = refuses(group, bad) || refused;
     }
-    if (refused || !anyChannel)
-        return false;
-    addUndoCheckpoint(2, true, true);
-    for (const knotGroup& group : groups) {
-        if (group.channel)
-            writeNewTimes(group);
-    }
-    return true;
+    return commitNewTimes(groups, refused);
 }
 
 } // namespace EngineAppUtilities
