@@ -94,6 +94,10 @@ struct documentState {
 
 documentState& state();
 
+// The document text parsed, kept until the text changes (Null when it is
+// not JSON); a full write starts from it.
+const rapidjson::Document& parseOfDocumentText();
+
 // writeDocument in full, starting from a parse of the document text the
 // caller already holds instead of parsing it again (the same result).
 bool writeDocumentOverParsedText(dataExSerialize::baseNode& node, const rapidjson::Document& parsedText);

@@ -21,10 +21,12 @@
 #include "platform/image/appleImage.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <vector>
 
 using dataExSerialize::baseNode;
@@ -141,6 +143,53 @@ struct saveTarget {
     }
 };
 
+// The change archive of the last save or creation, kept open between saves:
+// reading it again would decompress and parse every change, and keeping it
+// lets the archive compress only the new change. It is trusted only while
+// its file is the one this process wrote last (every write makes a new file,
+// so another writer shows as another inode or time).
+struct archiveSession {
+    std::string path;
+    struct stat stamp {};
+    std::unique_ptr<VersionArchiver::archiverDoc> archive;
+};
+
+archiveSession& session()
+{
+    static archiveSession s;
+    return s;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// The archive at the path, opened against the document it starts from when
+// it must be read or made.
+VersionArchiver::archiverDoc& openArchive(const std::string& archivePath, const std::string& baseDocument)
+{
+    archiveSession& open = session();
+    struct stat now {};
+    const bool exists = ::stat(archivePath.c_str(), &now) == 0;
+    if (!open.archive || open.path != archivePath || !exists || !sameFile(now, open.stamp)) {
+        open.archive = std::make_unique<VersionArchiver::archiverDoc>();
+        open.path = archivePath;
+        open.archive->openArchive(archivePath, baseDocument);
+    }
+    open.archive->setChangeLimit(getBackupLimit());
+    return *open.archive;
+}
+
+// After a write of the session's archive: remembered when it worked,
+// forgotten otherwise.
+void noteArchiveWritten(bool written)
+{
+    archiveSession& open = session();
+    if (!written || ::stat(open.path.c_str(), &open.stamp) != 0) open = archiveSession();
+}
+
 // The written document as it must read back: the same bytes, parsing to an
 // object.
 bool documentReadsBack(const std::string& path, const std::string& expected)
@@ -222,12 +271,11 @@ bool createProject(const std::string& folder, const std::string& imagePath, std:
     if (!saveProjectData(document, "None", errorText)) return false;
     setLastSavedCharacterFile(document);
 
-    VersionArchiver::archiverDoc archive;
-    archive.setChangeLimit(getBackupLimit());
-    archive.removeArchiveFile(archivePath);
-    if (!archive.setNewBaseData(document, archivePath) || !archive.addChange(document, archivePath)) {
-        return fail("createProject", "could not write the change archive " + archivePath, errorText);
-    }
+    VersionArchiver::archiverDoc().removeArchiveFile(archivePath);
+    VersionArchiver::archiverDoc& archive = openArchive(archivePath, document);
+    const bool recorded = fileExists(archivePath) && archive.addChange(document, archivePath);
+    noteArchiveWritten(recorded);
+    if (!recorded) return fail("createProject", "could not write the change archive " + archivePath, errorText);
     clearUndoStacks();
     clearRedoStacks();
     setDocumentModified(false);
@@ -246,11 +294,13 @@ bool writeProjectData(const std::string& documentPath, const std::string& commen
     const std::string function = "saveProjectData";
     const std::string folder = getProjectFolder();
     baseNode node(1, comment);
-    if (!writeDocument(node, false)) return fail(function, "the document could not be written", errorText);
-    if (stepFails(projectSaveStep::writeDocument, documentPath) || !node.writeFile(documentPath)) {
+    // The kept parse of the document text saves parsing it at every save.
+    const bool filled = getDocumentText().empty() ? writeDocument(node, false)
+                                                  : writeDocumentOverParsedText(node, parseOfDocumentText());
+    if (!filled) return fail(function, "the document could not be written", errorText);
+    if (stepFails(projectSaveStep::writeDocument, documentPath) || !node.writeFile(documentPath, written)) {
         return fail(function, "could not write " + documentPath, errorText);
     }
-    if (written) *written = node.getJsonString();
     const std::string soundList = getSoundListPath(folder);
     if (stepFails(projectSaveStep::writeSoundList, soundList) || !getSoundAssetManager()->writeSounds(soundList)) {
         return fail(function, "could not write " + soundList, errorText);
@@ -287,17 +337,15 @@ bool writeAndReplaceDocument(const std::string& folder, bool otherFolder, bool& 
     // after the rename.
     if (otherFolder) VersionArchiver::archiverDoc().removeArchiveFile(archivePath);
     const std::string base = !otherFolder && fileExists(target) ? target : tmp;
-    VersionArchiver::archiverDoc archive;
-    archive.setChangeLimit(getBackupLimit());
-    archive.openArchive(archivePath, base);
+    VersionArchiver::archiverDoc& archive = openArchive(archivePath, base);
 
     if (stepFails(projectSaveStep::replaceDocument, target) || !renameDurably(tmp, target)) {
         return fail(function, "could not replace " + target, errorText);
     }
     replaced = true;
-    if (stepFails(projectSaveStep::recordChange, archivePath) || !archive.addChange(target, archivePath)) {
-        return fail(function, target + " was saved but could not be recorded in " + archivePath, errorText);
-    }
+    const bool recorded = !stepFails(projectSaveStep::recordChange, archivePath) && archive.addChange(target, archivePath);
+    noteArchiveWritten(recorded);
+    if (!recorded) return fail(function, target + " was saved but could not be recorded in " + archivePath, errorText);
     return true;
 }
 
@@ -324,7 +372,8 @@ bool saveProject(const std::string& folder, std::string* errorText)
 
     s.projectFolder = folder;
     const std::string image = getCharacterImagePath().first;
-    if (!fileExists(image) && s.grid) {
+    // A texture that is gone cannot be carried; the document is still saved.
+    if (s.grid && !fileExists(image) && fileExists(s.grid->getTextureFilename(true))) {
         const std::string texture = s.grid->getTextureFilename(true);
         if (stepFails(projectSaveStep::carryFile, image) || !fileCopy(texture, image)) {
             previous.putBack();

@@ -294,8 +294,10 @@ TEST_F(projectFiles, ADamagedDocumentIsRefusedAndTheOpenDocumentStays)
         ASSERT_TRUE(vxtest::writeFile(getCharacterFilePath(damagedFolder), text));
         std::string clip = "default";
         std::string error;
-        vxtest::StdoutCapture quiet;
-        EXPECT_FALSE(loadProject(damagedFolder, false, clip, &error));
+        {
+            vxtest::StdoutCapture quiet;
+            EXPECT_FALSE(loadProject(damagedFolder, false, clip, &error));
+        }
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(getProjectFolder(), openFolder);
         EXPECT_TRUE(getDocumentText() == documentText);
@@ -317,8 +319,9 @@ TEST_F(projectFiles, ADamagedArchiveIsReportedAndTheOpenDocumentStays)
     const std::string archivePath = dir.file("archive.data");
     const std::vector<unsigned char> good = vxtest::readBytes(archivePath);
 
+    // The change restored is the newest, the last third of the file.
     std::vector<unsigned char> flipped = good;
-    flipped[flipped.size() / 2] ^= 0x5a;
+    flipped[flipped.size() - flipped.size() / 6] ^= 0x5a;
     const std::pair<const char*, std::vector<unsigned char>> cases[] = {
         {"truncated", std::vector<unsigned char>(good.begin(), good.begin() + long(good.size() / 2))},
         {"a flipped byte", flipped},
@@ -329,8 +332,10 @@ TEST_F(projectFiles, ADamagedArchiveIsReportedAndTheOpenDocumentStays)
         SCOPED_TRACE(what);
         ASSERT_TRUE(writeBytesToFile(bytes, archivePath));
         std::vector<projectAlert> alerts;
-        vxtest::StdoutCapture quiet;
-        EXPECT_FALSE(restoreProject(archivePath, 1, [&](const projectAlert& a) { alerts.push_back(a); }));
+        {
+            vxtest::StdoutCapture quiet;
+            EXPECT_FALSE(restoreProject(archivePath, 1, [&](const projectAlert& a) { alerts.push_back(a); }));
+        }
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].messageText, "Unable to restore to Checkpoint");
         EXPECT_EQ(alerts[0].informativeText, "Could not restore to the checkpoint, archive corrupted.");
