@@ -302,7 +302,14 @@ bool readDocument(baseNode& node, const std::string& clipName, std::string* erro
 
     // Everything was read: the state changes from here on, all at once.
     s.documentComment = readString(doc, "comments");
-    setCharacterImageFilename(readString(doc, "character_img_base_filename"));
+    // The name is joined to the project folder, which files may not leave.
+    std::string imageName = readString(doc, "character_img_base_filename");
+    if (!imageName.empty() && !soundAssetManager::isPlainFileName(imageName)) {
+        std::cout << "EngineAppUtilities::readDocument() - Warning, character image " << imageName
+                  << " is not a file name of the project folder, character.png used!" << std::endl;
+        imageName.clear();
+    }
+    setCharacterImageFilename(imageName);
 
     // Selections pointing into what is replaced would dangle.
     s.selectedBones.clear();

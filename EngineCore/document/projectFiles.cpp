@@ -373,7 +373,9 @@ bool saveProject(const std::string& folder, std::string* errorText)
     s.projectFolder = folder;
     const std::string image = getCharacterImagePath().first;
     // A texture that is gone cannot be carried; the document is still saved.
-    if (s.grid && !fileExists(image) && fileExists(s.grid->getTextureFilename(true))) {
+    // Only a file of the old folder is carried: the name comes from a file.
+    if (s.grid && !fileExists(image) && soundAssetManager::isPlainFileName(s.grid->getTextureFilename(false)) &&
+        fileExists(s.grid->getTextureFilename(true))) {
         const std::string texture = s.grid->getTextureFilename(true);
         if (stepFails(projectSaveStep::carryFile, image) || !fileCopy(texture, image)) {
             previous.putBack();

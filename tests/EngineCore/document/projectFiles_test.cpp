@@ -507,4 +507,22 @@ TEST_F(projectFiles, ADocumentWithoutClipsOpensOneDefaultClip)
     EXPECT_EQ(getCurrentClipName(), "default");
 }
 
+TEST_F(projectFiles, AnImageNameLeavingTheProjectFolderIsNotFollowed)
+{
+    const std::string folder = dir.file("Crafted.vlxProj");
+    std::string text = makeSavedProject(folder);
+    const std::string member = "\"character_img_base_filename\":\"character.png\"";
+    ASSERT_NE(text.find(member), std::string::npos);
+    text.replace(text.find(member), member.size(), "\"character_img_base_filename\":\"../outside.png\"");
+    ASSERT_TRUE(vxtest::writeFile(getCharacterFilePath(folder), text));
+
+    std::string clip = "default";
+    vxtest::StdoutCapture quiet;
+    ASSERT_TRUE(loadProject(folder, false, clip));
+    EXPECT_EQ(getCharacterImageFilename(), "character.png");
+    edit();
+    EXPECT_TRUE(saveProject(folder));
+    EXPECT_FALSE(fileExists(dir.file("outside.png")));
+}
+
 } // namespace
