@@ -433,18 +433,6 @@ TEST(archiverDoc, HostileJsonInAnIntactBlockReadsAsNoArchive)
     }
 }
 
-namespace {
-
-std::string compactText(const rapidjson::Document& doc)
-{
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    doc.Accept(writer);
-    return std::string(buffer.GetString(), buffer.GetSize());
-}
-
-} // namespace
-
 // One archive kept open over many saves compresses only each new change; the
 // file must still decode, with any FastLZ reader, to the whole text.
 TEST(archiverDoc, AnArchiveKeptOpenOverManySavesWritesTheWholeText)
@@ -462,7 +450,7 @@ TEST(archiverDoc, AnArchiveKeptOpenOverManySavesWritesTheWholeText)
         vxtest::writeFile(p.doc, text);
         vxtest::StdoutCapture quiet;
         ASSERT_TRUE(a.addChange(p.doc, p.archive));
-        ASSERT_TRUE(decodeArchiveText(p.archive) == compactText(a.getDocument()) + std::string(1, '\0')) << "save " << i;
+        ASSERT_TRUE(decodeArchiveText(p.archive) == vxtest::compactJson(a.getDocument()) + std::string(1, '\0')) << "save " << i;
     }
     archiverDoc reread;
     vxtest::StdoutCapture quiet;

@@ -98,6 +98,13 @@ protected:
         setDocumentModified(true);
     }
 
+    // A sound "beep" in the project folder (the file as "vellix_sound_1.wav").
+    bool importBeep()
+    {
+        const std::string wav = dir.file("beep.wav");
+        return vxtest::writeFile(wav, "RIFF....WAVE") && getSoundAssetManager()->importSound("beep", wav);
+    }
+
     // The document of the state through a full write.
     static std::string stateText() { return docfixture::writeStateText(); }
 
@@ -157,9 +164,7 @@ TEST_F(projectFiles, CreatingOrOpeningAProjectDropsThePreviousProjectsSounds)
 {
     const std::string first = dir.file("First.vlxProj");
     makeSavedProject(first);
-    const std::string wav = dir.file("beep.wav");
-    vxtest::writeFile(wav, "RIFF....WAVE");
-    ASSERT_TRUE(getSoundAssetManager()->importSound("beep", wav));
+    ASSERT_TRUE(importBeep());
     edit();
     ASSERT_TRUE(saveProject(first));
     ASSERT_TRUE(fileExists(first + "/sounds.data"));
@@ -319,12 +324,12 @@ TEST_F(projectFiles, ADamagedArchiveIsReportedAndTheOpenDocumentStays)
     const std::string archivePath = dir.file("archive.data");
     const std::vector<unsigned char> good = vxtest::readBytes(archivePath);
 
-    // The change restored is the newest, the last third of the file.
+    // The change restored is the newest, in the last third of the file.
     std::vector<unsigned char> flipped = good;
-    flipped[flipped.size() - flipped.size() / 6] ^= 0x5a;
+    for (size_t i = flipped.size() * 2 / 3; i + 8 < flipped.size(); i += 97) flipped[i] ^= 0x5a;
     const std::pair<const char*, std::vector<unsigned char>> cases[] = {
         {"truncated", std::vector<unsigned char>(good.begin(), good.begin() + long(good.size() / 2))},
-        {"a flipped byte", flipped},
+        {"flipped bytes", flipped},
         {"too short", std::vector<unsigned char>{54, 0, 0}},
         {"empty", {}},
     };
@@ -426,9 +431,7 @@ TEST_F(projectFiles, SaveIntoAnotherFolderCarriesEveryProjectFileAndStartsANewAr
 {
     const std::string from = dir.file("From.vlxProj");
     makeSavedProject(from);
-    const std::string wav = dir.file("beep.wav");
-    vxtest::writeFile(wav, "RIFF....WAVE");
-    ASSERT_TRUE(getSoundAssetManager()->importSound("beep", wav));
+    ASSERT_TRUE(importBeep());
     const char* const carried[] = {"atlas.json", "atlas.png", "psd_layout_data.json", "guide_canvas.data"};
     for (const char* name : carried) vxtest::writeFile(from + "/" + name, std::string("content of ") + name);
     recordingCanvas canvas;
