@@ -302,7 +302,14 @@ bool readDocument(baseNode& node, const std::string& clipName, std::string* erro
 
     // Everything was read: the state changes from here on, all at once.
     s.documentComment = readString(doc, "comments");
-    setCharacterImageFilename(readString(doc, "character_img_base_filename"));
+    // The name is joined to the project folder, which files may not leave.
+    std::string imageName = readString(doc, "character_img_base_filename");
+    if (!imageName.empty() && !soundAssetManager::isPlainFileName(imageName)) {
+        std::cout << "EngineAppUtilities::readDocument() - Warning, character image " << imageName
+                  << " is not a file name of the project folder, character.png used!" << std::endl;
+        imageName.clear();
+    }
+    setCharacterImageFilename(imageName);
 
     // Selections pointing into what is replaced would dangle.
     s.selectedBones.clear();
@@ -346,9 +353,28 @@ bool readMemberOf(baseNode& node, const std::string& path, const std::string& ke
     return true;
 }
 
-// Reads a list node from its member into a copy, so a failed read leaves the
-// state's list as it was. Absent: the list becomes absentValue (or stays,
-// when there is none).
+// Reads a list node from its member of a parsed document into a copy, so a
+// failed read leaves the target as it was. Absent: the target is reset to a
+// new one when resetWhenAbsent, otherwise it stays.
+template <class T>
+bool readListMember(rapidjson::Document& doc, const std::string& key, const std::string& function, T& target,
+                    bool resetWhenAbsent, std::string* errorText)
+{
+    const rapidjson::Value* member = findMember(doc, key);
+    if (member && !member->IsObject()) return refuseRead(function, "member " + key + " is not an object", errorText);
+    if (!member) {
+        if (resetWhenAbsent) target = T();
+        return true;
+    }
+    T loaded = target;
+    if (!readNodeChecked(&loaded, doc, *member)) {
+        return refuseRead(function, "member " + key + " could not be read", errorText);
+    }
+    target = loaded;
+    return true;
+}
+
+// The same for a document file read on its own.
 template <class T>
 bool loadListMember(const std::string& path, const std::string& key, const std::string& function, T& target,
                     bool resetWhenAbsent)
@@ -356,19 +382,26 @@ bool loadListMember(const std::string& path, const std::string& key, const std::
     baseNode node(1, "");
     const rapidjson::Value* member = nullptr;
     if (!readMemberOf(node, path, key, function, member)) return false;
-    if (!member) {
-        if (resetWhenAbsent) target = T();
-        return true;
-    }
-    T loaded = target;
-    if (!readNodeChecked(&loaded, node.getDocument(), *member)) {
-        return refuseRead(function, "member " + key + " could not be read", nullptr);
-    }
-    target = loaded;
-    return true;
+    return readListMember(node.getDocument(), key, function, target, resetWhenAbsent, nullptr);
 }
 
 } // namespace
+
+bool readDocumentWideMembers(rapidjson::Document& doc, documentWideMembers& members, std::string* errorText)
+{
+    const std::string function = "readDocumentWideMembers";
+    if (!doc.IsObject()) return refuseRead(function, "the document is not a JSON object", errorText);
+    meshAnimClipHolder holder;
+    holder.clips = members.clips;
+    if (!readListMember(doc, "AnimClips", function, holder, false, errorText) ||
+        !readListMember(doc, "PoseCaptureManager", function, members.poseCaptures, true, errorText) ||
+        !readListMember(doc, "AnimCaptureManager", function, members.animCaptures, true, errorText) ||
+        !readListMember(doc, "AnchorHolder", function, members.anchors, false, errorText)) {
+        return false;
+    }
+    members.clips = holder.clips;
+    return true;
+}
 
 bool loadAnimClips(const std::string& path)
 {

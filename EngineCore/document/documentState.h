@@ -94,9 +94,28 @@ struct documentState {
 
 documentState& state();
 
+// The document text parsed, kept until the text changes (Null when it is
+// not JSON); a full write starts from it.
+const rapidjson::Document& parseOfDocumentText();
+
 // writeDocument in full, starting from a parse of the document text the
 // caller already holds instead of parsing it again (the same result).
 bool writeDocumentOverParsedText(dataExSerialize::baseNode& node, const rapidjson::Document& parsedText);
+
+// The document-wide members a project load takes over besides the document
+// itself; filled from the state, then from a parsed document.
+struct documentWideMembers {
+    std::vector<meshAnimClip> clips;
+    meshAnimPoseCaptureManager poseCaptures;
+    meshAnimCaptureManager animCaptures;
+    anchorPointHolder anchors;
+};
+
+// Reads "AnimClips", "PoseCaptureManager", "AnimCaptureManager" and
+// "AnchorHolder" into members as the member readers do (absent clips and
+// anchors stay, absent captures are reset). False, with the reason printed
+// and in errorText, when one cannot be read; members may then be part read.
+bool readDocumentWideMembers(rapidjson::Document& doc, documentWideMembers& members, std::string* errorText);
 
 // Deletes an owned object of the state and nulls its pointer.
 template <class T>

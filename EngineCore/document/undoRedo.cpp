@@ -35,6 +35,8 @@ struct parsedDocumentText {
     bool valid = false;
 };
 
+} // namespace
+
 const rapidjson::Document& parseOfDocumentText()
 {
     static parsedDocumentText cache;
@@ -51,6 +53,8 @@ const rapidjson::Document& parseOfDocumentText()
     }
     return cache.parsed;
 }
+
+namespace {
 
 undoState& undoData()
 {

@@ -1,6 +1,7 @@
 #include "app/shell/ShellAppDelegate.h"
 
 #include "app/shell/MainWindowController.h"
+#include "app/shell/EngineProjectServices.h"
 #include "app/shell/ProjectDocumentServices.h"
 #include "app/shell/ShellRenderViews.h"
 #include "app/shell/UtilityWindows.h"
@@ -14,7 +15,7 @@
 
 ShellAppDelegate::ShellAppDelegate(ServicesFactory servicesFactory) : servicesFactory_(std::move(servicesFactory)) {
     if (!servicesFactory_) {
-        servicesFactory_ = [] { return std::make_unique<UnavailableProjectServices>(); };
+        servicesFactory_ = [] { return std::make_unique<EngineProjectServices>(); };
     }
 }
 
