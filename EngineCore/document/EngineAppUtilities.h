@@ -375,9 +375,6 @@ void setRecentOpenFile(settingsStore& store, const std::string& folder);
 std::shared_ptr<spdlog::logger> getProjectLogger(const std::string& projectFolder);
 // The documentation address of a motor type; empty for an unknown type.
 std::string getMotorHelpPage(const std::string& motorType);
-// Whether a frame-number field may hold the text while it is typed: empty,
-// or an integer once "1" is appended (so a lone minus sign is accepted).
-bool isPartialNumberValid(const std::string& text);
 
 // ---- Animation clips ---------------------------------------------------------------------
 

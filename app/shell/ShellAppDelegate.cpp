@@ -6,7 +6,6 @@
 #include "app/shell/UtilityWindows.h"
 #include "platform/ui/alertService.h"
 #include "platform/ui/mainQueue.h"
-#include "platform/ui/userDefaults.h"
 
 #include <QCoreApplication>
 
@@ -22,13 +21,18 @@ ShellAppDelegate::~ShellAppDelegate() {
     if (getAppDelegate() == this) {
         setAppDelegate(nullptr);
     }
+    if (&processSettings() == &settingsStore_) {
+        setProcessSettings(nullptr);
+    }
     // The main window goes first: its teardown may still reach the utility windows.
     mainWindow_.reset();
 }
 
 void ShellAppDelegate::applicationDidFinishLaunching() {
     setAppDelegate(this);
-    loadPreferences();
+    // The engine's preferences live in the user defaults from here on.
+    setProcessSettings(&settingsStore_);
+    EngineAppUtilities::loadPreferences();
     loadUtilWindows();
     showMainWindow();
 }

@@ -5,6 +5,7 @@
 // quit. It is the application object the document state hands to engine code.
 
 #include "EngineCore/document/EngineAppUtilities.h"
+#include "app/shell/UserDefaultsSettingsStore.h"
 
 #include <QString>
 
@@ -82,4 +83,6 @@ private:
     std::unique_ptr<TextureGridController> windowTextureGrid_;
     std::unique_ptr<TextureRegionsController> windowRegionsList_;
     std::map<std::string, QAction*> menuItems_;
+    // The engine's settings store while this delegate is the application.
+    UserDefaultsSettingsStore settingsStore_;
 };

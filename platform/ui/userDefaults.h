@@ -1,7 +1,9 @@
 #pragma once
-// The user defaults: a per-user key-value store (QSettings underneath) and the
-// preference values the program reads once at launch.
+// The user defaults: a per-user key-value store (QSettings underneath). The
+// preferences themselves are the engine's; the application hands it this
+// store at launch.
 
+#include <optional>
 #include <string>
 
 namespace UserDefaults {
@@ -17,6 +19,12 @@ long integerForKey(const std::string& key);
 bool boolForKey(const std::string& key);
 // Empty unless the key holds a string.
 std::string stringForKey(const std::string& key);
+// Nothing when the key holds nothing of that kind. An INI file gives every
+// value back as text: text that reads wholly as the kind counts as it.
+std::optional<float> readFloat(const std::string& key);
+std::optional<long> readInteger(const std::string& key);
+std::optional<bool> readBool(const std::string& key);
+std::optional<std::string> readString(const std::string& key);
 void setFloat(const std::string& key, float value);
 void setInteger(const std::string& key, long value);
 void setBool(const std::string& key, bool value);
@@ -26,29 +34,3 @@ void removeObjectForKey(const std::string& key);
 void synchronize();
 
 } // namespace UserDefaults
-
-// The stored preferences. Colours are 0..1 per channel; playbackSpeed indexes
-// the frame-rate choices "60fps", "30fps", "20fps", "15fps", "12fps", "10fps".
-struct UserPreferences {
-    float clearColor[4] = {0.3f, 0.3f, 0.3f, 0.3f};
-    float ghostPrevColor[3] = {1.0f, 0.0f, 0.0f};
-    float ghostNextColor[3] = {0.0f, 1.0f, 1.0f};
-    int undoStackLimit = 20;
-    int backupLimit = 15;
-    float boneSize = 1.0f;
-    int playbackSpeed = 0;
-    bool animPreview = true;
-    // Not stored in the user defaults.
-    bool fastRender = true;
-};
-
-// The process-wide values, as last loaded or changed.
-UserPreferences& getUserPreferences();
-// Reads every key; a key that holds nothing gives its default.
-void loadPreferences();
-// Writes every key back (no synchronise).
-void savePreferences();
-// "APPLE_RECENT_OPEN_FILE": the folder of the project last created or loaded.
-std::string getRecentOpenFile();
-// Stores the folder and synchronises at once.
-void setRecentOpenFile(const std::string& folder);
