@@ -1,8 +1,10 @@
 #include "app/shell/ShellAppDelegate.h"
 
 #include "app/shell/MainWindowController.h"
+#include "app/shell/PreferencesPanels.h"
 #include "app/shell/ProjectDocumentServices.h"
 #include "app/shell/ShellRenderViews.h"
+#include "app/shell/StartWindow.h"
 #include "app/shell/UtilityWindows.h"
 #include "platform/ui/alertService.h"
 #include "platform/ui/mainQueue.h"
@@ -96,6 +98,10 @@ void ShellAppDelegate::loadUtilWindows() {
             controller = std::make_unique<RestorePreviousWindowController>();
         } else if (className == "AnimFrameRangeWindowController") {
             controller = std::make_unique<AnimFrameRangeWindowController>();
+        } else if (className == "CreateProjectWindowController") {
+            controller = std::make_unique<CreateProjectWindowController>();
+        } else if (className == "StartScreenWindowController") {
+            controller = std::make_unique<StartScreenWindowController>();
         } else {
             controller = std::make_unique<WindowController>(entry.className);
         }
@@ -107,7 +113,11 @@ void ShellAppDelegate::loadUtilWindows() {
 
 void ShellAppDelegate::loadPreferencesUI() {
     if (!preferencesWindow_) {
-        preferencesWindow_ = std::make_unique<WindowController>("PreferencesWindowController");
+        std::vector<std::unique_ptr<PreferencesPane>> panes;
+        panes.push_back(std::make_unique<PreferencesGeneralViewController>());
+        panes.push_back(std::make_unique<PreferencesColourViewController>());
+        preferencesWindow_ = std::make_unique<PreferencesWindowController>(
+            std::move(panes), QCoreApplication::translate("Preferences", "Preferences"));
     }
 }
 
@@ -152,6 +162,14 @@ WindowController* ShellAppDelegate::utilityWindow(const std::string& accessor) c
 
 SplashScreenGLController* ShellAppDelegate::getSplashScreenWindow() const {
     return static_cast<SplashScreenGLController*>(utilityWindow("getSplashScreenWindow"));
+}
+
+CreateProjectWindowController* ShellAppDelegate::getCreateProjectWindowController() const {
+    return static_cast<CreateProjectWindowController*>(utilityWindow("getCreateProjectWindowController"));
+}
+
+StartScreenWindowController* ShellAppDelegate::getStartScreenWindowController() const {
+    return static_cast<StartScreenWindowController*>(utilityWindow("getStartScreenWindowController"));
 }
 
 AnimLayerOrderWindowController* ShellAppDelegate::getAnimLayerOrderWindow() const {
