@@ -218,8 +218,8 @@ void SplashScreenGLView::fetchPicture(int slot, int index) {
     const QUrl url(QString::fromStdString(address));
     // Pictures come over HTTPS only.
     if (!url.isValid() || url.scheme() != "https") {
-        std::cout << kLogPrefix << " Failed to Downloaded file: " << address << std::endl;
-        finishPicture(nullptr, slot, index, address);
+        receivePicture(slot, index, address, 0, QByteArray());
+        fetchNext(slot);
         return;
     }
     QNetworkRequest request(url);
@@ -238,39 +238,41 @@ void SplashScreenGLView::fetchPicture(int slot, int index) {
 }
 
 void SplashScreenGLView::finishPicture(QNetworkReply* reply, int slot, int index, const std::string& address) {
-    if (reply != nullptr) {
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray data = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300 &&
-                                        reply->bytesAvailable() <= kMaxPictureBytes
-                                    ? reply->readAll()
-                                    : QByteArray();
-        const std::string path =
-            temporaryFolder() + "/EngineApp_Splash_0x1_" + std::to_string(slot) + ".png";
-        bool handed = false;
-        if (!data.isEmpty() && data.size() <= kMaxPictureBytes &&
-            writeFileAtomically(path, data.constData(), static_cast<size_t>(data.size()))) {
-            // The header says how large the picture is before anything is decoded.
-            const QSize size = QImageReader(QString::fromStdString(path)).size();
-            int width = 0;
-            int height = 0;
-            unsigned char* pixels = size.isValid() && size.width() <= kMaxPictureSide &&
-                                            size.height() <= kMaxPictureSide
-                                        ? loadAppleImage(path, width, height)
-                                        : nullptr;
-            if (pixels != nullptr) {
-                std::vector<unsigned char> copy(pixels, pixels + static_cast<size_t>(width) * height * 4);
-                free(pixels);
-                startModule_->setOnlineImage(index, std::move(copy), width, height);
-                std::cout << kLogPrefix << " Downloaded file: " << address << std::endl;
-                handed = true;
-            }
-        }
-        // Nothing usable: the module keeps its loading text.
-        if (!handed) {
-            std::cout << kLogPrefix << " Failed to Downloaded file: " << address << std::endl;
+    reply->deleteLater();
+    const bool answered = reply->error() == QNetworkReply::NoError;
+    const int status = answered ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+    // Bounded again here: the size check while it arrived may not have run.
+    const QByteArray data = answered && reply->bytesAvailable() <= kMaxPictureBytes ? reply->readAll() : QByteArray();
+    receivePicture(slot, index, address, status, data);
+    fetchNext(slot);
+}
+
+bool SplashScreenGLView::receivePicture(int slot, int index, const std::string& address, int httpStatus,
+                                        const QByteArray& data) {
+    bool handed = false;
+    const std::string path = temporaryFolder() + "/EngineApp_Splash_0x1_" + std::to_string(slot) + ".png";
+    if (startModule_ && httpStatus >= 200 && httpStatus < 300 && !data.isEmpty() && data.size() <= kMaxPictureBytes &&
+        writeFileAtomically(path, data.constData(), static_cast<size_t>(data.size()))) {
+        // The header says how large the picture is before anything is decoded.
+        const QSize size = QImageReader(QString::fromStdString(path)).size();
+        int width = 0;
+        int height = 0;
+        unsigned char* pixels = size.isValid() && size.width() <= kMaxPictureSide && size.height() <= kMaxPictureSide
+                                    ? loadAppleImage(path, width, height)
+                                    : nullptr;
+        if (pixels != nullptr) {
+            std::vector<unsigned char> copy(pixels, pixels + static_cast<size_t>(width) * height * 4);
+            free(pixels);
+            startModule_->setOnlineImage(index, std::move(copy), width, height);
+            handed = true;
         }
     }
+    std::cout << kLogPrefix << (handed ? " Downloaded file: " : " Failed to Downloaded file: ") << address
+              << std::endl;
+    return handed;
+}
+
+void SplashScreenGLView::fetchNext(int slot) {
     --fetchesLeft_;
     if (slot == 0 && fetchIndices_.size() > 1) {
         fetchPicture(1, fetchIndices_[1]);

@@ -74,7 +74,15 @@ public:
     // Fetches the two content pictures, one after the other.
     void loadOnlineData();
     // The fetch has ended, whatever came of it.
-    bool isOnlineDataDone() const { return fetchesLeft_ == 0; }
+    bool isOnlineDataDone() const { return network_ != nullptr && fetchesLeft_ == 0; }
+    // The content entries fetched for the two slots.
+    const std::vector<int>& fetchedIndices() const { return fetchIndices_; }
+    // A picture's download has ended with that HTTP status (0: no answer)
+    // and body. A success status with a body that decodes within the bounds
+    // is written to the slot's temporary file and handed to the module;
+    // anything else leaves the tile loading. Prints the line either way;
+    // true when handed over.
+    bool receivePicture(int slot, int index, const std::string& address, int httpStatus, const QByteArray& data);
 
     void runCreateProj();
     void runOpenProj();
@@ -97,6 +105,7 @@ protected:
 private:
     void fetchPicture(int slot, int index);
     void finishPicture(QNetworkReply* reply, int slot, int index, const std::string& address);
+    void fetchNext(int slot);
     // The module and its screen exist; call with the draw lock held.
     bool screenReady() const { return startModule_ && startModule_->hasScreen(); }
 

@@ -108,12 +108,13 @@ public:
 
     // The six buttons' labels, in slot order of the response.
     static const std::vector<std::string>& buttonLabels();
-
-private:
     // Where the button or tile is drawn in a frame of the last size.
     QRectF buttonRect(int index) const;
     QRectF tileRect(int index) const;
+    // Exactly two ready entries: the tiles are drawn instead of "Loading Content...".
     bool tilesShown() const;
+
+private:
 
     std::shared_ptr<VXStartResponse> response_;
     std::vector<std::string> pictureAddresses_;
