@@ -2,9 +2,10 @@
 // grid, 60 packages of 8 x 8 lattices, 100 bones, 10 clips of 40 bone motors
 // with 8 curves of 30 keys; clip_9 live).
 //
-// Timed: a light checkpoint (the mesh grid and rig copied from the cached
-// base), a full checkpoint, and one undo (the present state written for redo,
-// the other clips merged in from the document text, the snapshot read back).
+// Timed: a light checkpoint (the mesh grid, rig and other clips shared with
+// the cached base), a full checkpoint, and one undo (the present state
+// written for redo, the other clips merged in from the document text, the
+// snapshot read back).
 // "heap_mib_20_snapshots" is the heap that 20 checkpoints hold (glibc's
 // count of allocated bytes, before and after).
 //

@@ -153,7 +153,10 @@ bool switchAnimClip(const std::string& name, bool writeCurrent)
         return false;
     }
     const bool read = readDocument(node, name);
-    if (read) attachManagersToEntity();
+    if (read) {
+        attachManagersToEntity();
+        renewUndoBaseFromDocumentText();
+    }
     return read;
 }
 

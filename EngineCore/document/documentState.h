@@ -111,6 +111,9 @@ const rapidjson::Document& parsedDocumentText();
 // or parsed it into this document: it becomes the kept parse (taken, the
 // caller's document is left empty), so the next full write does not parse.
 void adoptParsedDocumentText(rapidjson::Document& parsed);
+// The state was just read whole from its document text: the kept parse of
+// the text becomes the base of light checkpoints (shared, not copied).
+void renewUndoBaseFromDocumentText();
 
 // Deletes an owned object of the state and nulls its pointer.
 template <class T>

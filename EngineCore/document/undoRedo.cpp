@@ -38,10 +38,11 @@ struct undoState {
 };
 
 // The last document text parsed, kept for as long as the text stays the
-// same: parsing it is the largest part of a full write.
+// same: parsing it is the largest part of a full write. Never changed once
+// made, so the base of light checkpoints may share it.
 struct parsedDocumentTextCache {
     std::string text;
-    rapidjson::Document parsed;
+    sharedDocument parsed = std::make_shared<rapidjson::Document>();
     bool valid = false;
 };
 
@@ -72,6 +73,20 @@ snapshot writeFullSnapshot()
     auto shot = std::make_unique<snapshotData>();
     shot->own = std::make_shared<rapidjson::Document>();
     shot->own->Swap(node.getDocument());
+    return shot;
+}
+
+// The present document over the base (which must exist): only what is not
+// the mesh grid, the rig or another clip is written.
+snapshot writeLightSnapshot()
+{
+    undoState& data = undoData();
+    baseNode node(1, getDocumentComment());
+    auto shot = std::make_unique<snapshotData>();
+    writeLightDocumentOverBase(node, *data.baseDocument, shot->fromBase);
+    shot->own = std::make_shared<rapidjson::Document>();
+    shot->own->Swap(node.getDocument());
+    shot->base = data.baseDocument;
     return shot;
 }
 
@@ -123,6 +138,9 @@ bool applySnapshot(snapshot taken, const std::string& clipName)
     if (!read) std::cout << "EngineAppUtilities::undo() - ERROR! the snapshot could not be read: " << error << std::endl;
     // The new text was written from this document: no parse of it is needed.
     adoptParsedDocumentText(doc);
+    // What was read is the whole present document: the base of the next
+    // light checkpoints (the reader dropped the old one).
+    if (read) renewUndoBaseFromDocumentText();
     // The regions belong to the replaced rig; the reader clears the rest.
     s.selectedRegions.clear();
     s.selectedBones.clear();
@@ -133,7 +151,6 @@ bool applySnapshot(snapshot taken, const std::string& clipName)
     s.selectedPathMotor = nullptr;
     // What was saved is no longer what the document holds.
     s.modified = true;
-    undoData().baseDocument.reset();
     return read;
 }
 
@@ -159,12 +176,7 @@ void addUndoCheckpoint(int mainMode, bool light, bool clearRedo)
 
     snapshot shot;
     if (light && data.baseDocument) {
-        baseNode node(1, s.documentComment);
-        shot = std::make_unique<snapshotData>();
-        writeLightDocumentOverBase(node, *data.baseDocument, shot->fromBase);
-        shot->own = std::make_shared<rapidjson::Document>();
-        shot->own->Swap(node.getDocument());
-        shot->base = data.baseDocument;
+        shot = writeLightSnapshot();
     } else {
         shot = writeFullSnapshot();
         // A light checkpoint renews the base here rather than trusting it: the
@@ -185,7 +197,9 @@ bool undo(int mainMode, const std::string& clipName)
     undoState& data = undoData();
     auto it = data.undoStacks.find(mainMode);
     if (it == data.undoStacks.end() || it->second.empty()) return false;
-    data.redoStacks[mainMode].push_back(writeFullSnapshot());
+    // The present state, written as a light checkpoint would be when the
+    // base still holds the present grid, rig and other clips.
+    data.redoStacks[mainMode].push_back(data.baseDocument ? writeLightSnapshot() : writeFullSnapshot());
     snapshot taken = std::move(it->second.back());
     it->second.pop_back();
     return applySnapshot(std::move(taken), clipName);
@@ -237,28 +251,31 @@ const rapidjson::Document& parsedDocumentText()
     parsedDocumentTextCache& cache = parseCache();
     const std::string& text = state().documentText;
     if (!cache.valid || cache.text != text) {
-        cache.parsed.SetNull();
-        rapidjson::Document fresh;
+        auto fresh = std::make_shared<rapidjson::Document>();
         std::string error;
-        if (!dataExSerialize::parseJson(fresh, text, error))
-            fresh.SetNull();
-        cache.parsed.Swap(fresh);
+        if (!dataExSerialize::parseJson(*fresh, text, error))
+            fresh->SetNull();
+        cache.parsed = fresh;
         cache.text = text;
         cache.valid = true;
     }
-    return cache.parsed;
+    return *cache.parsed;
 }
 
 void adoptParsedDocumentText(rapidjson::Document& parsed)
 {
     parsedDocumentTextCache& cache = parseCache();
-    cache.parsed.SetNull();
-    // A fresh document, so the old parse's memory pool goes with it.
-    rapidjson::Document taken;
-    taken.Swap(parsed);
-    cache.parsed.Swap(taken);
+    auto taken = std::make_shared<rapidjson::Document>();
+    taken->Swap(parsed);
+    cache.parsed = taken;
     cache.text = state().documentText;
     cache.valid = true;
+}
+
+void renewUndoBaseFromDocumentText()
+{
+    const rapidjson::Document& parsed = parsedDocumentText();
+    undoData().baseDocument = parsed.IsObject() ? parseCache().parsed : nullptr;
 }
 
 } // namespace EngineAppUtilities

@@ -221,3 +221,20 @@ TEST_F(undoRedo, TheKeptParseOfTheDocumentTextMatchesTheTextAfterUndoAndClipWork
     ASSERT_TRUE(undo(animateMode, "run"));
     EXPECT_TRUE(keptParseMatchesText()) << "after an undo";
 }
+
+TEST_F(undoRedo, RedoAfterARigEditAndAMotorEditBringsBackBoth)
+{
+    const size_t packagesBefore = packageCount();
+    addUndoCheckpoint(animateMode, false, true);
+    getBoneComposition()->addTriPackage(docfixture::makePackage("extra", 3, 1.f));
+    addMotorEdit();
+    ASSERT_TRUE(undo(animateMode, "default"));
+    ASSERT_TRUE(undo(animateMode, "default"));
+    EXPECT_EQ(packageCount(), packagesBefore);
+    ASSERT_TRUE(redo(animateMode, "default"));
+    EXPECT_EQ(packageCount(), packagesBefore + 1);
+    EXPECT_EQ(motorCount(), 1u);
+    ASSERT_TRUE(redo(animateMode, "default"));
+    EXPECT_EQ(packageCount(), packagesBefore + 1);
+    EXPECT_EQ(motorCount(), 2u);
+}
