@@ -127,7 +127,10 @@ void tryOpenProject(QWidget* sheetParent, const std::function<void()>& onOpened)
     if (chosen.isEmpty() || mainWindow == nullptr) {
         return;
     }
-    if (mainWindow->loadProjectFromPath(chosen.first().toStdString(), false)) {
+    const bool loaded = mainWindow->loadProjectFromPath(chosen.first().toStdString(), false);
+    // Recorded whether or not it loaded.
+    RecentDocuments::noteNewRecentDocument(chosen.first().toStdString());
+    if (loaded) {
         mainWindow->setAllowMenus(true);
         onOpened();
     }

@@ -6,6 +6,7 @@
 #include "platform/ui/alertService.h"
 #include "platform/ui/mainQueue.h"
 #include "platform/ui/sheetDialog.h"
+#include "platform/ui/userDefaults.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -148,6 +149,7 @@ void CreateProjectWindowController::createClick() {
     if (MainWindowController* mainWindow = getMainWindowController()) {
         mainWindow->createProjectFromPath(folder, image);
     }
+    RecentDocuments::noteNewRecentDocument(folder);
     endSheet(kSheetConfirm);
     ShellAppDelegate* delegate = shellDelegate();
     if (SplashScreenGLController* splash = delegate ? delegate->getSplashScreenWindow() : nullptr) {

@@ -2,6 +2,7 @@
 
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -127,6 +128,26 @@ void setString(const std::string& key, const std::string& value) {
     setValue(key, QVariant(QString::fromStdString(value)));
 }
 
+std::vector<std::string> stringListForKey(const std::string& key) {
+    const QVariant value = valueFor(key);
+    std::vector<std::string> values;
+    if (value.typeId() != QMetaType::QStringList && value.typeId() != QMetaType::QString) {
+        return values;
+    }
+    for (const QString& text : value.toStringList()) {
+        values.push_back(text.toStdString());
+    }
+    return values;
+}
+
+void setStringList(const std::string& key, const std::vector<std::string>& values) {
+    QStringList list;
+    for (const std::string& text : values) {
+        list.append(QString::fromStdString(text));
+    }
+    setValue(key, QVariant(list));
+}
+
 void removeObjectForKey(const std::string& key) {
     std::lock_guard<std::mutex> lock(storeMutex);
     settings().remove(QString::fromStdString(key));
@@ -138,3 +159,28 @@ void synchronize() {
 }
 
 } // namespace UserDefaults
+
+namespace RecentDocuments {
+
+namespace {
+const char* const kRecentDocumentsKey = "RECENT_DOCUMENTS";
+} // namespace
+
+void noteNewRecentDocument(const std::string& path) {
+    if (path.empty()) {
+        return;
+    }
+    std::vector<std::string> list{path};
+    for (const std::string& kept : UserDefaults::stringListForKey(kRecentDocumentsKey)) {
+        if (kept != path && list.size() < kMaxRecentDocuments) {
+            list.push_back(kept);
+        }
+    }
+    UserDefaults::setStringList(kRecentDocumentsKey, list);
+}
+
+std::vector<std::string> recentDocuments() {
+    return UserDefaults::stringListForKey(kRecentDocumentsKey);
+}
+
+} // namespace RecentDocuments

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace UserDefaults {
 
@@ -29,8 +30,19 @@ void setFloat(const std::string& key, float value);
 void setInteger(const std::string& key, long value);
 void setBool(const std::string& key, bool value);
 void setString(const std::string& key, const std::string& value);
+// Empty unless the key holds a list of strings (or one string).
+std::vector<std::string> stringListForKey(const std::string& key);
+void setStringList(const std::string& key, const std::vector<std::string>& values);
 void removeObjectForKey(const std::string& key);
 // Writes pending changes to disk now.
 void synchronize();
 
 } // namespace UserDefaults
+
+// The shared document controller's recent documents: project folders, newest
+// first, at most kMaxRecentDocuments, kept in the user defaults.
+namespace RecentDocuments {
+constexpr size_t kMaxRecentDocuments = 10;
+void noteNewRecentDocument(const std::string& path);
+std::vector<std::string> recentDocuments();
+} // namespace RecentDocuments

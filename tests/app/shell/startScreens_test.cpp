@@ -206,6 +206,17 @@ TEST_F(StartScreenTest, CreateMakesTheProjectAndDismissesTheSplashShownAtLaunch)
     EXPECT_FALSE(splash()->isShowing());
     EXPECT_TRUE(exitStatuses.empty()) << "closed without quitting";
     EXPECT_TRUE(window().getAllowMenus());
+    EXPECT_EQ(RecentDocuments::recentDocuments().front(), dir.filePath("cat.vlxProj").toStdString());
+}
+
+TEST_F(StartScreenTest, AProjectThatFailsToOpenLeavesTheSplashUpAndIsStillRecorded) {
+    launch();
+    services->loadSucceeds = false;
+    const std::string project = makeProjectFolder("broken.vlxProj");
+    alerts->openPanelReplies.push_back(QStringList{QString::fromStdString(project)});
+    view().tryOpenProject();
+    EXPECT_TRUE(splash()->isShowing());
+    EXPECT_EQ(RecentDocuments::recentDocuments().front(), project);
 }
 
 TEST_F(StartScreenTest, OpeningFromTheSplashLoadsAndDismissesIt) {

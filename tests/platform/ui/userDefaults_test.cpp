@@ -2,6 +2,8 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -55,4 +57,18 @@ TEST_F(UserDefaultsTest, AbsentOrMistypedKeysReadAsNothing) {
     EXPECT_FALSE(UserDefaults::readInteger("UNDO_STACK_LIMIT"));
     UserDefaults::setString("ANIM_PREVIEW", "maybe");
     EXPECT_FALSE(UserDefaults::readBool("ANIM_PREVIEW"));
+}
+
+TEST_F(UserDefaultsTest, RecentDocumentsKeepTheNewestFirstWithoutRepeats) {
+    EXPECT_TRUE(RecentDocuments::recentDocuments().empty());
+    for (int i = 0; i < 12; ++i) {
+        RecentDocuments::noteNewRecentDocument("/p/" + std::to_string(i) + ".vlxProj");
+    }
+    RecentDocuments::noteNewRecentDocument("/p/5.vlxProj");
+    UserDefaults::setStoreFile(storeFile());
+    const std::vector<std::string> recent = RecentDocuments::recentDocuments();
+    ASSERT_EQ(recent.size(), RecentDocuments::kMaxRecentDocuments);
+    EXPECT_EQ(recent[0], "/p/5.vlxProj");
+    EXPECT_EQ(recent[1], "/p/11.vlxProj");
+    EXPECT_EQ(std::count(recent.begin(), recent.end(), "/p/5.vlxProj"), 1);
 }
