@@ -75,7 +75,7 @@ QWidget* PreferencesGeneralViewController::view() {
     fastRenderBtn_->setObjectName("fastRenderBtn");
     boneSizeSlider_ = new QSlider(Qt::Horizontal);
     boneSizeSlider_->setObjectName("boneSizeSlider");
-    boneSizeSlider_->setRange(10, 400);
+    boneSizeSlider_->setRange(1, 500);
     setUndoLevelsBtn_ = new QPushButton;
     setUndoLevelsBtn_->setObjectName("setUndoLevelsBtn");
     backupLimitBtn_ = new QPushButton;
