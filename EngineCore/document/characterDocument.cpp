@@ -90,11 +90,14 @@ struct readDocumentParts {
 namespace {
 
 // How the node's document starts: from the kept text (parsed here), as the
-// caller filled it with the mesh grid and rig kept (light), or from a parse
-// of the kept text that the caller holds.
-enum class writeStart { parseText, lightCopy, parsedText };
+// caller filled it with the mesh grid and rig kept (light), from a parse of
+// the kept text that the caller holds, or (light) empty, listing the members
+// of a document the caller holds that the write keeps (mesh grid, rig, other
+// clips) instead of copying them.
+enum class writeStart { parseText, lightCopy, parsedText, lightOverBase };
 
-bool writeDocumentAs(baseNode& node, writeStart start, const rapidjson::Document* parsedText);
+bool writeDocumentAs(baseNode& node, writeStart start, const rapidjson::Document* parsedText,
+                     std::vector<std::string>* keptMembers = nullptr);
 
 } // namespace
 
@@ -109,11 +112,19 @@ bool writeDocumentOverParsedText(baseNode& node, const rapidjson::Document& pars
     return writeDocumentAs(node, writeStart::parsedText, &parsedText);
 }
 
+bool writeLightDocumentOverBase(baseNode& node, const rapidjson::Document& base, std::vector<std::string>& keptMembers)
+{
+    keptMembers.clear();
+    if (!base.IsObject()) return writeDocument(node, true);
+    return writeDocumentAs(node, writeStart::lightOverBase, &base, &keptMembers);
+}
+
 namespace {
 
-bool writeDocumentAs(baseNode& node, writeStart start, const rapidjson::Document* parsedText)
+bool writeDocumentAs(baseNode& node, writeStart start, const rapidjson::Document* parsedText,
+                     std::vector<std::string>* keptMembers)
 {
-    const bool light = start == writeStart::lightCopy;
+    const bool light = start == writeStart::lightCopy || start == writeStart::lightOverBase;
     documentState& s = state();
     node.setImageBaseFilename(s.characterImageFilename);
 
@@ -173,7 +184,7 @@ bool writeDocumentAs(baseNode& node, writeStart start, const rapidjson::Document
     if (start == writeStart::parseText) {
         node.prepareWrite(true, removal);
     } else {
-        if (start == writeStart::parsedText) {
+        if (start == writeStart::parsedText || start == writeStart::lightOverBase) {
             // Only what stays is copied: a removed member would be left
             // behind in the document's memory pool.
             rapidjson::Document& doc = node.getDocument();
@@ -181,6 +192,10 @@ bool writeDocumentAs(baseNode& node, writeStart start, const rapidjson::Document
             for (const auto& member : parsedText->GetObject()) {
                 const std::string key(member.name.GetString(), member.name.GetStringLength());
                 if (std::find(removal.begin(), removal.end(), key) != removal.end()) continue;
+                if (keptMembers) {
+                    keptMembers->push_back(key);
+                    continue;
+                }
                 rapidjson::Value name(member.name, doc.GetAllocator());
                 rapidjson::Value value(member.value, doc.GetAllocator());
                 doc.AddMember(name, value, doc.GetAllocator());

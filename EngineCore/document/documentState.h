@@ -94,13 +94,26 @@ struct documentState {
 
 documentState& state();
 
-// The document text parsed, kept until the text changes (Null when it is
-// not JSON); a full write starts from it.
-const rapidjson::Document& parseOfDocumentText();
-
 // writeDocument in full, starting from a parse of the document text the
 // caller already holds instead of parsing it again (the same result).
 bool writeDocumentOverParsedText(dataExSerialize::baseNode& node, const rapidjson::Document& parsedText);
+// writeDocument light over the base, without copying it: the node's document
+// gets only what the light write writes, and keptMembers the keys of the
+// base's members that the whole document would keep from it (mesh grid, rig,
+// other clips, header).
+bool writeLightDocumentOverBase(dataExSerialize::baseNode& node, const rapidjson::Document& base,
+                                std::vector<std::string>& keptMembers);
+
+// The document text's parse, kept while the text stays the same (parsing it
+// is the largest part of a full write).
+const rapidjson::Document& parsedDocumentText();
+// The caller has just written the state's document text from this document,
+// or parsed it into this document: it becomes the kept parse (taken, the
+// caller's document is left empty), so the next full write does not parse.
+void adoptParsedDocumentText(rapidjson::Document& parsed);
+// The state was just read whole from its document text: the kept parse of
+// the text becomes the base of light checkpoints (shared, not copied).
+void renewUndoBaseFromDocumentText();
 
 // The document-wide members a project load takes over besides the document
 // itself; filled from the state, then from a parsed document.

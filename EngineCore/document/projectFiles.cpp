@@ -296,7 +296,7 @@ bool writeProjectData(const std::string& documentPath, const std::string& commen
     baseNode node(1, comment);
     // The kept parse of the document text saves parsing it at every save.
     const bool filled = getDocumentText().empty() ? writeDocument(node, false)
-                                                  : writeDocumentOverParsedText(node, parseOfDocumentText());
+                                                  : writeDocumentOverParsedText(node, parsedDocumentText());
     if (!filled) return fail(function, "the document could not be written", errorText);
     if (stepFails(projectSaveStep::writeDocument, documentPath) || !node.writeFile(documentPath, written)) {
         return fail(function, "could not write " + documentPath, errorText);
