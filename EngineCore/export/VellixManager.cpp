@@ -7,7 +7,54 @@
 #include <cmath>
 #include <iostream>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VX_PLAYER_WIDE 1
+#else
+#define VX_PLAYER_WIDE 0
+#endif
+
 namespace VellixModule {
+
+namespace {
+
+// out[i] = second[i] * t + first[i] * (1 - t): every pre-posed and
+// cross-faded update runs this over all points, eight at a time where the
+// processor has AVX2. The same products and sum as the scalar form (no fused
+// multiply-add), so both give the same bits.
+#if VX_PLAYER_WIDE
+__attribute__((target("avx2"))) void blendPointsWide(float* out, const float* first, const float* second,
+                                                     size_t count, float t)
+{
+    const __m256 a = _mm256_set1_ps(t);
+    const __m256 b = _mm256_set1_ps(1.f - t);
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256 hi = _mm256_mul_ps(_mm256_loadu_ps(second + i), a);
+        const __m256 lo = _mm256_mul_ps(_mm256_loadu_ps(first + i), b);
+        _mm256_storeu_ps(out + i, _mm256_add_ps(hi, lo));
+    }
+    const float s = 1.f - t;
+    for (; i < count; ++i)
+        out[i] = second[i] * t + first[i] * s;
+}
+#endif
+
+void blendPoints(float* out, const float* first, const float* second, size_t count, float t)
+{
+#if VX_PLAYER_WIDE
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        blendPointsWide(out, first, second, count, t);
+        return;
+    }
+#endif
+    const float s = 1.f - t;
+    for (size_t i = 0; i < count; ++i)
+        out[i] = second[i] * t + first[i] * s;
+}
+
+} // namespace
 
 invalidAnimationName::invalidAnimationName()
     : std::runtime_error("VellixManager::PoseVellix() - Invalid animation name!")
@@ -33,12 +80,21 @@ VellixAnimation* VellixManager::findClip(const std::string& name) const
     return it == clips.end() ? nullptr : it->second.get();
 }
 
+const VellixClipBinding& VellixManager::bindingOf(const std::string& name) const
+{
+    return bindings.at(name);
+}
+
 bool VellixManager::addAnimation(std::shared_ptr<VellixAnimation> clip)
 {
     if (!clip || !clip->isValid())
         return false;
     const std::string name = clip->getName();
     clipRunTimes[name] = clip->getStartTime();
+    VellixClipBinding& binding = bindings[name];
+    binding = VellixClipBinding();
+    if (character)
+        binding.bind(*clip, *character->getRenderComposition());
     clips[name] = std::move(clip);
     return true;
 }
@@ -220,7 +276,12 @@ void VellixManager::applyRegionFlags(const std::string& name)
         const meshUVWarpCache* warp = entryFor(warpFrames, i, region->getName());
         region->setUseLocalDisplacements(displacements && !displacements->local_displacements.empty());
         region->setUsePostDisplacements(displacements && !displacements->post_displacements.empty());
-        region->setUseUvWarp(warp && warp->enabled);
+        // Turning the warp off puts the reference UVs back; re-applying an
+        // unchanged flag on every cross-faded update would redo that for
+        // nothing (the update's swap items run after it either way).
+        const bool warps = warp && warp->enabled;
+        if (warps != region->getUseUvWarp())
+            region->setUseUvWarp(warps);
     }
 }
 
@@ -237,13 +298,14 @@ void VellixManager::PoseVellix(const std::string& name, float* target, float tim
     meshBoneMap& bonesMap = composition->getBonesMap();
     meshRegionMap& regionsMap = composition->getRegionsMap();
 
-    clip->getBonesCache().retrieveValuesAtTime(bonesMap, time);
+    const VellixClipBinding& binding = bindingOf(name);
+    binding.readBones(*clip, bonesMap, time);
     applyAnchorPoints(bonesMap, name);
     if (bonesCallback)
         bonesCallback(bonesMap);
-    clip->getDisplacementsCache().retrieveValuesAtTime(regionsMap, time);
-    clip->getUVWarpCache().retrieveValuesAtTime(regionsMap, time);
-    clip->getOpacityCache().retrieveValuesAtTime(regionsMap, time);
+    binding.readDisplacements(*clip, regionsMap, time);
+    binding.readUvWarps(*clip, regionsMap, time);
+    binding.readOpacities(*clip, regionsMap, time);
 
     composition->updateAllTransforms(false);
     for (const auto& region : composition->getRegions())
@@ -261,11 +323,12 @@ void VellixManager::poseWithCachedPoints(const std::string& name, float time)
         return;
     meshRenderBoneComposition* composition = character->getRenderComposition();
     meshBoneMap& bonesMap = composition->getBonesMap();
-    clip->getBonesCache().retrieveValuesAtTime(bonesMap, time);
+    const VellixClipBinding& binding = bindingOf(name);
+    binding.readBones(*clip, bonesMap, time);
     applyAnchorPoints(bonesMap, name);
     if (bonesCallback)
         bonesCallback(bonesMap);
-    clip->getOpacityCache().retrieveValuesAtTime(composition->getRegionsMap(), time);
+    binding.readOpacities(*clip, composition->getRegionsMap(), time);
     runUvWarps(name, time);
 }
 
@@ -275,7 +338,7 @@ void VellixManager::runUvWarps(const std::string& name, float time)
     if (!clip || !character)
         return;
     meshRenderBoneComposition* composition = character->getRenderComposition();
-    clip->getUVWarpCache().retrieveValuesAtTime(composition->getRegionsMap(), time);
+    bindingOf(name).readUvWarps(*clip, composition->getRegionsMap(), time);
     for (const auto& region : composition->getRegions()) {
         if (region->getUseUvWarp())
             region->runUvWarp();
@@ -290,21 +353,16 @@ void VellixManager::interpolateCachedPoints(VellixAnimation& clip, float* target
     const double start = std::trunc(static_cast<double>(clip.getStartTime()));
     const double lastIndex = static_cast<double>(frames.size()) - 1.0;
     auto slot = [&](double frame) { return static_cast<size_t>(std::max(0.0, std::min(frame - start, lastIndex))); };
-    const float* lo = frames[slot(std::floor(time))].data();
-    const float* hi = frames[slot(std::ceil(time))].data();
-    const float a = time - std::floor(time);
-    const float b = 1.f - a;
-    const size_t count = std::min(3 * size_t(std::max(pointCount, 0)), frames.front().size());
-    for (size_t i = 0; i < count; ++i)
-        target[i] = hi[i] * a + lo[i] * b;
+    const std::vector<float>& lo = frames[slot(std::floor(time))];
+    const std::vector<float>& hi = frames[slot(std::ceil(time))];
+    const size_t count = std::min({3 * size_t(std::max(pointCount, 0)), lo.size(), hi.size()});
+    blendPoints(target, lo.data(), hi.data(), count, time - std::floor(time));
 }
 
 std::vector<float> VellixManager::blendPointBuffers(const float* first, const float* second, size_t count, float t)
 {
     std::vector<float> out(count);
-    const float s = 1.f - t;
-    for (size_t i = 0; i < count; ++i)
-        out[i] = second[i] * t + first[i] * s;
+    blendPoints(out.data(), first, second, count, t);
     return out;
 }
 
@@ -385,12 +443,7 @@ void VellixManager::update(float delta)
             applyRegionFlags(name);
             poseClipInto(name, side.second->data(), clipRunTimes[name]);
         }
-        const float f = blendFactor;
-        const float g = 1.f - f;
-        const float* first = blendBufferFirst.data();
-        const float* second = blendBufferSecond.data();
-        for (size_t i = 0; i < count; ++i)
-            renderPoints[i] = f * second[i] + g * first[i];
+        blendPoints(renderPoints, blendBufferFirst.data(), blendBufferSecond.data(), count, blendFactor);
     } else {
         poseClipInto(activeName, renderPoints, runTime);
     }

@@ -9,6 +9,7 @@
 
 #include "EngineCore/export/Vellix.h"
 #include "EngineCore/export/VellixAnimation.h"
+#include "EngineCore/export/VellixClipBinding.h"
 #include "EngineCore/mesh/meshMaps.h"
 
 #include <glm/glm.hpp>
@@ -117,10 +118,13 @@ public:
 
 private:
     VellixAnimation* findClip(const std::string& name) const;
+    // The clip's binding to the character; the clip must be one the player holds.
+    const VellixClipBinding& bindingOf(const std::string& name) const;
     void poseClipInto(const std::string& name, float* target, float time);
     size_t floatCount() const;
 
     std::unordered_map<std::string, std::shared_ptr<VellixAnimation>> clips;
+    std::unordered_map<std::string, VellixClipBinding> bindings;
     std::shared_ptr<Vellix> character;
     std::string activeName;
     bool isPlaying = false;
