@@ -13,6 +13,7 @@
 
 #include "EngineCore/export/VellixManager.h"
 #include "EngineCore/mesh/meshBone.h"
+#include "bench/benchChainRig.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,14 +28,12 @@
 
 namespace {
 
-constexpr int kChains = 6;
-constexpr int kChainLength = 10;
+using benchrig::kChainLength;
+using benchrig::kChains;
 constexpr int kRegions = 30;
 constexpr int kPoints = 5000;
 constexpr int kLastFrame = 60;
 constexpr int kKeyStep = 5;
-
-glm::vec4 pt(float x, float y) { return glm::vec4(x, y, 0.f, 1.f); }
 
 std::string num(float v)
 {
@@ -53,39 +52,14 @@ std::string list(const T* values, size_t count)
 }
 
 struct rig {
-    meshBone* root = nullptr;
-    std::vector<meshBone*> chains[kChains];
+    benchrig::chainRig bones;
+    const std::vector<meshBone*>(&chains)[kChains] = bones.chains;
     std::vector<meshBone*> depthFirst;
 
-    rig()
+    rig() : depthFirst(bones.root->getAllChildren())
     {
-        root = new meshBone("c0b0", pt(0, 0), pt(18, 0));
-        root->computeRestParentTransforms();
-        for (int c = 0; c < kChains; ++c) {
-            meshBone* parent = root;
-            const float a = 1.047f * c;
-            const glm::vec2 dir(std::cos(a), std::sin(a));
-            glm::vec2 start = c == 0 ? glm::vec2(18.f, 0.f) : glm::vec2(0.f);
-            for (int k = (c == 0 ? 1 : 0); k < kChainLength; ++k) {
-                const glm::vec2 end = start + 18.f * dir;
-                auto* bone = new meshBone("c" + std::to_string(c) + "b" + std::to_string(k), pt(start.x, start.y),
-                                          pt(end.x, end.y), parent->getRestWorldMat());
-                parent->addChild(bone);
-                root->computeRestParentTransforms();
-                chains[c].push_back(bone);
-                parent = bone;
-                start = end;
-            }
-        }
-        chains[0].insert(chains[0].begin(), root);
-        depthFirst = root->getAllChildren();
         for (size_t i = 0; i < depthFirst.size(); ++i)
             depthFirst[i]->setTagId(static_cast<int32_t>(i));
-    }
-    ~rig()
-    {
-        root->deleteChildren();
-        delete root;
     }
 
     // Every bone turns about its rest start, on top of its parent's motion.

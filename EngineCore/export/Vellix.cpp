@@ -25,16 +25,13 @@ struct boneEntry {
 
 Vellix::Vellix(const JsonDataHolder& holder) : composition(std::make_unique<meshRenderBoneComposition>())
 {
-    try {
-        if (!holder.isParsed())
-            throw vellixFormatError("the file did not parse");
-        initFromJSON(holder.getRoot());
-        valid = true;
-    } catch (const vellixFormatError& e) {
-        loadError = e.what();
-    } catch (const std::bad_alloc&) {
-        loadError = "out of memory";
-    }
+    valid = readOrRefuse(
+        [&] {
+            if (!holder.isParsed())
+                throw vellixFormatError("the file did not parse");
+            initFromJSON(holder.getRoot());
+        },
+        loadError);
     if (!valid) {
         std::cerr << "Vellix::initFromJSON() - Invalid character file: " << loadError << std::endl;
         composition = std::make_unique<meshRenderBoneComposition>();

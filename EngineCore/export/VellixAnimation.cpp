@@ -54,17 +54,14 @@ void readFrames(Manager& cache, const rapidjson::Value& frames, const std::strin
 
 VellixAnimation::VellixAnimation(const JsonDataHolder& holder, const std::string& clipName) : name(clipName)
 {
-    try {
-        if (!holder.isParsed())
-            throw vellixFormatError("the file did not parse");
-        const rapidjson::Value& animation = objectMember(holder.getRoot(), "animation", "the file");
-        initFromJSON(objectMember(animation, clipName.c_str(), "\"animation\""));
-        valid = true;
-    } catch (const vellixFormatError& e) {
-        loadError = e.what();
-    } catch (const std::bad_alloc&) {
-        loadError = "out of memory";
-    }
+    valid = readOrRefuse(
+        [&] {
+            if (!holder.isParsed())
+                throw vellixFormatError("the file did not parse");
+            const rapidjson::Value& animation = objectMember(holder.getRoot(), "animation", "the file");
+            initFromJSON(objectMember(animation, clipName.c_str(), "\"animation\""));
+        },
+        loadError);
     if (!valid) {
         std::cerr << "VellixAnimation::initFromJSON() - Invalid clip " << quoted(clipName) << ": " << loadError
                   << std::endl;

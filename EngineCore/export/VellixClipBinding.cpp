@@ -51,6 +51,20 @@ bool boundSlots(Manager& cache, const VellixClipBinding::table<Target>& bound, f
     return bound.aligned[lo] && bound.aligned[hi] && frames[lo].size() == n && frames[hi].size() == n;
 }
 
+// Runs fn(floor frame, ceiling frame, blend factor) over the bound frames
+// around `time`, or the cache's own name-keyed read when they are not bound.
+template <class Manager, class Target, class Map, class Fn>
+void readBound(Manager& cache, const VellixClipBinding::table<Target>& bound, Map& map, float time, Fn&& fn)
+{
+    size_t lo, hi;
+    if (!boundSlots(cache, bound, time, lo, hi)) {
+        cache.retrieveValuesAtTime(map, time);
+        return;
+    }
+    const auto& frames = cache.getCacheTable();
+    fn(frames[lo], frames[hi], time - std::floor(time));
+}
+
 // out[i] = hi[i] * a + lo[i] * (1 - a) when both lists match out's length,
 // else zeros: the displacement cache's own rule.
 void blendList(std::vector<glm::vec2>& out, const std::vector<glm::vec2>& lo, const std::vector<glm::vec2>& hi,
@@ -78,81 +92,59 @@ void VellixClipBinding::bind(VellixAnimation& clip, meshRenderBoneComposition& c
 
 void VellixClipBinding::readBones(VellixAnimation& clip, meshBoneMap& bonesMap, float time) const
 {
-    meshBoneCacheManager& cache = clip.getBonesCache();
-    size_t lo, hi;
-    if (!boundSlots(cache, bones, time, lo, hi)) {
-        cache.retrieveValuesAtTime(bonesMap, time);
-        return;
-    }
-    const auto& loFrame = cache.getCacheTable()[lo];
-    const auto& hiFrame = cache.getCacheTable()[hi];
-    const float a = time - std::floor(time);
-    for (size_t k = 0; k < bones.targets.size(); ++k) {
-        if (meshBone* bone = bones.targets[k]) {
-            bone->setWorldStartPt(hiFrame[k].start_pt * a + loFrame[k].start_pt * (1.f - a));
-            bone->setWorldEndPt(hiFrame[k].end_pt * a + loFrame[k].end_pt * (1.f - a));
+    readBound(clip.getBonesCache(), bones, bonesMap, time, [&](const auto& lo, const auto& hi, float a) {
+        for (size_t k = 0; k < bones.targets.size(); ++k) {
+            if (meshBone* bone = bones.targets[k]) {
+                bone->setWorldStartPt(hi[k].start_pt * a + lo[k].start_pt * (1.f - a));
+                bone->setWorldEndPt(hi[k].end_pt * a + lo[k].end_pt * (1.f - a));
+            }
         }
-    }
+    });
 }
 
 void VellixClipBinding::readDisplacements(VellixAnimation& clip, meshRegionMap& regionsMap, float time) const
 {
-    meshDisplacementCacheManager& cache = clip.getDisplacementsCache();
-    size_t lo, hi;
-    if (!boundSlots(cache, displacements, time, lo, hi)) {
-        cache.retrieveValuesAtTime(regionsMap, time);
-        return;
-    }
-    const auto& loFrame = cache.getCacheTable()[lo];
-    const auto& hiFrame = cache.getCacheTable()[hi];
-    const float a = time - std::floor(time);
-    for (size_t k = 0; k < displacements.targets.size(); ++k) {
-        meshRenderRegion* region = displacements.targets[k];
-        if (!region)
-            continue;
-        if (region->getUseLocalDisplacements())
-            blendList(region->getLocalDisplacements(), loFrame[k].local_displacements,
-                      hiFrame[k].local_displacements, a);
-        if (region->getUsePostDisplacements())
-            blendList(region->getPostDisplacements(), loFrame[k].post_displacements, hiFrame[k].post_displacements,
-                      a);
-    }
+    readBound(clip.getDisplacementsCache(), displacements, regionsMap, time,
+              [&](const auto& lo, const auto& hi, float a) {
+                  for (size_t k = 0; k < displacements.targets.size(); ++k) {
+                      meshRenderRegion* region = displacements.targets[k];
+                      if (!region)
+                          continue;
+                      if (region->getUseLocalDisplacements())
+                          blendList(region->getLocalDisplacements(), lo[k].local_displacements,
+                                    hi[k].local_displacements, a);
+                      if (region->getUsePostDisplacements())
+                          blendList(region->getPostDisplacements(), lo[k].post_displacements,
+                                    hi[k].post_displacements, a);
+                  }
+              });
 }
 
+// UV warps and opacities come from the floor frame alone.
 void VellixClipBinding::readUvWarps(VellixAnimation& clip, meshRegionMap& regionsMap, float time) const
 {
-    meshUVWarpCacheManager& cache = clip.getUVWarpCache();
-    size_t lo, hi;
-    if (!boundSlots(cache, uvWarps, time, lo, hi)) {
-        cache.retrieveValuesAtTime(regionsMap, time);
-        return;
-    }
-    const auto& frame = cache.getCacheTable()[lo];
-    for (size_t k = 0; k < uvWarps.targets.size(); ++k) {
-        meshRenderRegion* region = uvWarps.targets[k];
-        const meshUVWarpCache& record = frame[k];
-        if (!region || (!region->getUseUvWarp() && !record.enabled))
-            continue;
-        region->setUvWarpLocalOffset(record.local_offset);
-        region->setUvWarpGlobalOffset(record.global_offset);
-        region->setUvWarpScale(record.scale);
-        region->setTextureSlot(record.textureSlot);
-    }
+    readBound(clip.getUVWarpCache(), uvWarps, regionsMap, time, [&](const auto& lo, const auto&, float) {
+        for (size_t k = 0; k < uvWarps.targets.size(); ++k) {
+            meshRenderRegion* region = uvWarps.targets[k];
+            const meshUVWarpCache& record = lo[k];
+            if (!region || (!region->getUseUvWarp() && !record.enabled))
+                continue;
+            region->setUvWarpLocalOffset(record.local_offset);
+            region->setUvWarpGlobalOffset(record.global_offset);
+            region->setUvWarpScale(record.scale);
+            region->setTextureSlot(record.textureSlot);
+        }
+    });
 }
 
 void VellixClipBinding::readOpacities(VellixAnimation& clip, meshRegionMap& regionsMap, float time) const
 {
-    meshOpacityCacheManager& cache = clip.getOpacityCache();
-    size_t lo, hi;
-    if (!boundSlots(cache, opacities, time, lo, hi)) {
-        cache.retrieveValuesAtTime(regionsMap, time);
-        return;
-    }
-    const auto& frame = cache.getCacheTable()[lo];
-    for (size_t k = 0; k < opacities.targets.size(); ++k) {
-        if (meshRenderRegion* region = opacities.targets[k])
-            region->setOpacity(frame[k].opacity);
-    }
+    readBound(clip.getOpacityCache(), opacities, regionsMap, time, [&](const auto& lo, const auto&, float) {
+        for (size_t k = 0; k < opacities.targets.size(); ++k) {
+            if (meshRenderRegion* region = opacities.targets[k])
+                region->setOpacity(lo[k].opacity);
+        }
+    });
 }
 
 } // namespace VellixModule

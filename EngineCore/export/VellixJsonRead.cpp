@@ -87,7 +87,8 @@ bool toBool(const value& v, const std::string& what)
     return v.GetBool();
 }
 
-void readFloats(const value& array, std::vector<float>& out, size_t maxCount, const std::string& what)
+template <class T, class Convert>
+void readNumbers(const value& array, std::vector<T>& out, size_t maxCount, const std::string& what, Convert convert)
 {
     if (!array.IsArray())
         refuse(what, "is not an array");
@@ -96,19 +97,17 @@ void readFloats(const value& array, std::vector<float>& out, size_t maxCount, co
     out.clear();
     out.reserve(array.Size());
     for (const value& v : array.GetArray())
-        out.push_back(toFloat(v, what));
+        out.push_back(convert(v, what));
+}
+
+void readFloats(const value& array, std::vector<float>& out, size_t maxCount, const std::string& what)
+{
+    readNumbers(array, out, maxCount, what, toFloat);
 }
 
 void readInts(const value& array, std::vector<int32_t>& out, size_t maxCount, const std::string& what)
 {
-    if (!array.IsArray())
-        refuse(what, "is not an array");
-    if (array.Size() > maxCount)
-        refuse(what, "holds more numbers than a runtime character may");
-    out.clear();
-    out.reserve(array.Size());
-    for (const value& v : array.GetArray())
-        out.push_back(toInt(v, what));
+    readNumbers(array, out, maxCount, what, toInt);
 }
 
 glm::vec4 readPoint(const value& array, const std::string& what)

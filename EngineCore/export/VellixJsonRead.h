@@ -13,6 +13,7 @@
 #include <glm/glm.hpp>
 
 #include <cstdint>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,6 +28,22 @@ public:
 namespace jsonRead {
 
 using value = rapidjson::Value;
+
+// Runs read() and returns true, or returns false with the reason in error
+// when it throws vellixFormatError or runs out of memory.
+template <class Read>
+bool readOrRefuse(Read&& read, std::string& error)
+{
+    try {
+        read();
+        return true;
+    } catch (const vellixFormatError& e) {
+        error = e.what();
+    } catch (const std::bad_alloc&) {
+        error = "out of memory";
+    }
+    return false;
+}
 
 // Null when the value is not an object or has no such member.
 const value* findMember(const value& object, const char* key);

@@ -294,6 +294,26 @@ TEST(VellixManager, PosingBlendsBonesButTakesUvWarpAndOpacityFromTheFloorFrame)
         EXPECT_EQ(target[3 * i + 2], 1.f) << "posed points have z = 1";
 }
 
+TEST(VellixManager, FramesListingRecordsInAnotherOrderPoseTheSame)
+{
+    const std::string text = characterJson(waveClip());
+    std::string reordered = text;
+    const std::string rootRecord = "\"root\":{\"start_pt\":[0.0000,0.0000],\"end_pt\":[10.0000,0.0000]},";
+    const size_t frame4 = reordered.find("\"4\":{" + rootRecord);
+    ASSERT_NE(frame4, std::string::npos);
+    const size_t armStart = frame4 + 5 + rootRecord.size();
+    const size_t armEnd = reordered.find("}}", armStart) + 1;
+    const std::string armRecord = reordered.substr(armStart, armEnd - armStart);
+    reordered.replace(frame4 + 5, armEnd - frame4 - 5, armRecord + "," + rootRecord.substr(0, rootRecord.size() - 1));
+
+    loaded plain(text), shuffled(reordered);
+    std::vector<float> a(12), b(12);
+    plain.player->PoseVellix("wave", a.data(), 3.25f);
+    shuffled.player->PoseVellix("wave", b.data(), 3.25f);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(plain.bone("arm")->getWorldEndPt(), shuffled.bone("arm")->getWorldEndPt());
+}
+
 TEST(VellixManager, MissingClipThrowsAnExceptionNamingIt)
 {
     loaded c(characterJson(waveClip()));
