@@ -20,6 +20,7 @@
 #include <vector>
 
 class meshBone;
+class meshGrid;
 
 namespace meshBoneUtil {
 
@@ -63,6 +64,18 @@ glm::vec3 rotateVec3(const glm::vec3& v, float angle);
 glm::vec4 rotateVec4(const glm::vec4& v, float angle);
 // Mean of the points; (0, 0) for an empty list.
 glm::vec2 averagePoint(const std::vector<glm::vec2>& points);
+
+// The triangle list with every triangle (i0, i1, i2) turned into (i0, i2, i1),
+// for exporters whose consumers expect the other winding. Indices past the
+// last whole triangle are copied as they are.
+std::vector<uint32_t> flipTriangleWinding(const uint32_t* indices, int32_t count);
+
+// One (min x, min y, max x, max y) per region of the grid, in the grid's
+// order, in grid coordinates: the bounds of the corners of all its triangles
+// (inactive ones too), taken from its private grid when it holds one. A
+// region without triangles gives (0, 0, 0, 0); corners that name no point
+// are skipped.
+std::vector<glm::vec4> collectRegionImagePortions(const meshGrid& grid);
 
 // ---- Chains ----------------------------------------------------------------------
 

@@ -1,5 +1,9 @@
 #include "EngineCore/mesh/meshBoneUtil.h"
 
+#include "EngineCore/animation/geometryUtil.h"
+#include "EngineCore/mesh/meshGrid.h"
+#include "EngineCore/mesh/meshGridEntity.h"
+
 #include <glm/geometric.hpp>
 
 #include <cmath>
@@ -65,6 +69,47 @@ glm::vec2 averagePoint(const std::vector<glm::vec2>& points)
     for (const glm::vec2& p : points)
         sum += p;
     return sum / static_cast<float>(points.size());
+}
+
+std::vector<uint32_t> flipTriangleWinding(const uint32_t* indices, int32_t count)
+{
+    if (!indices || count <= 0)
+        return {};
+    std::vector<uint32_t> out(indices, indices + count);
+    for (size_t t = 0; t + 2 < out.size(); t += 3)
+        std::swap(out[t + 1], out[t + 2]);
+    return out;
+}
+
+namespace {
+
+void gatherCorners(const std::vector<glm::vec2>& pts, const meshGridTri& tri, std::vector<glm::vec2>& out)
+{
+    for (const int32_t index : tri.indices) {
+        if (index >= 0 && static_cast<size_t>(index) < pts.size())
+            out.push_back(pts[static_cast<size_t>(index)]);
+    }
+}
+
+} // namespace
+
+std::vector<glm::vec4> collectRegionImagePortions(const meshGrid& grid)
+{
+    std::vector<glm::vec4> rects;
+    std::vector<glm::vec2> corners;
+    for (const meshGridEntity& region : grid.getEntities()) {
+        corners.clear();
+        if (const meshGrid* own = region.getPrivateGrid()) {
+            for (const meshGridTri& tri : own->getTris())
+                gatherCorners(own->getPts(), tri, corners);
+        } else {
+            for (const auto& entry : region.getTris())
+                gatherCorners(grid.getPts(), entry.second, corners);
+        }
+        const auto bounds = getPointsBounds(corners);
+        rects.emplace_back(bounds.first.x, bounds.first.y, bounds.second.x, bounds.second.y);
+    }
+    return rects;
 }
 
 } // namespace meshBoneUtil

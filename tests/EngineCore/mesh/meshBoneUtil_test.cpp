@@ -1,7 +1,10 @@
 #include "EngineCore/mesh/meshBoneUtil.h"
 
 #include "EngineCore/animation/json/dataExSerialize.h"
+#include "EngineCore/animation/geometryUtil.h"
 #include "EngineCore/mesh/meshBone.h"
+#include "EngineCore/mesh/meshGrid.h"
+#include "EngineCore/mesh/meshGridEntity.h"
 #include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
@@ -158,4 +161,35 @@ TEST(meshBoneUtil, PerpendicularsRotationsAndAverages)
     EXPECT_EQ(meshBoneUtil::normalizedVec4({3.f, 0.f, 4.f}), glm::vec4(0.6f, 0.f, 0.8f, 1.f));
     EXPECT_EQ(meshBoneUtil::vec2ToVec4({1.f, 2.f}), glm::vec4(1.f, 2.f, 0.f, 1.f));
     EXPECT_EQ(meshBoneUtil::vec4ToVec2({1.f, 2.f, 3.f, 4.f}), glm::vec2(1.f, 2.f));
+}
+
+TEST(meshBoneUtil, RegionImagePortionsBoundEveryTriangleOfTheRegion)
+{
+    meshGrid grid(3, 3);
+    grid.generateGrid();
+    ASSERT_GE(grid.getTris().size(), 2u);
+    const auto boundsOf = [&grid](const std::vector<int32_t>& tris) {
+        std::vector<glm::vec2> pts;
+        for (int32_t t : tris)
+            for (int32_t i : grid.getTris()[size_t(t)].indices)
+                pts.push_back(grid.getPts()[size_t(i)]);
+        const auto b = getPointsBounds(pts);
+        return glm::vec4(b.first, b.second);
+    };
+    // one active and one inactive triangle: both count
+    meshGridEntity region("arm");
+    region.addTri(0, grid.getTris()[0]);
+    grid.getTris()[1].active = false;
+    region.addTri(1, grid.getTris()[1]);
+    grid.getEntities().push_back(region);
+    grid.getEntities().emplace_back("empty");
+    meshGridEntity remeshed("leg");
+    remeshed.buildPrivateGrid(grid, 2, 2, glm::vec2(0.25f, 0.5f), glm::vec2(0.75f, 1.5f));
+    grid.getEntities().push_back(remeshed);
+
+    const std::vector<glm::vec4> rects = meshBoneUtil::collectRegionImagePortions(grid);
+    ASSERT_EQ(rects.size(), 3u);
+    EXPECT_EQ(rects[0], boundsOf({0, 1}));
+    EXPECT_EQ(rects[1], glm::vec4(0.f));
+    EXPECT_EQ(rects[2], glm::vec4(0.25f, 0.5f, 0.75f, 1.5f));
 }
