@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <vector>
 #include <sys/stat.h>
 
 namespace VellixModule {
@@ -54,21 +55,22 @@ bool loadVellixZipJSONFile(const std::string& path, JsonDataHolder& holder)
         info.uncompressed_size > kMaxRuntimeJsonBytes)
         return zipFailed(holder.error, "unzGetCurrentFileInfo64() failed!");
 
-    // The declared size is all that is allocated; an entry that inflates to
-    // more or less than it is refused.
-    std::string text(static_cast<size_t>(info.uncompressed_size), '\0');
+    // The declared size bounds what is read, but is not trusted for the
+    // allocation: the text grows as the entry actually inflates, and an entry
+    // that inflates to more or less than it declares is refused.
+    const size_t declared = static_cast<size_t>(info.uncompressed_size);
+    std::string text;
     bool extracted = unzOpenCurrentFile(archive) == UNZ_OK;
     if (extracted) {
-        size_t done = 0;
-        while (done < text.size()) {
-            const size_t chunk = std::min<size_t>(text.size() - done, size_t(1) << 30);
-            const int got = unzReadCurrentFile(archive, &text[done], static_cast<unsigned>(chunk));
-            if (got <= 0)
+        constexpr size_t kChunk = size_t(1) << 20;
+        std::vector<char> chunk(kChunk);
+        int got = 0;
+        while ((got = unzReadCurrentFile(archive, chunk.data(), static_cast<unsigned>(kChunk))) > 0) {
+            if (text.size() + static_cast<size_t>(got) > declared)
                 break;
-            done += static_cast<size_t>(got);
+            text.append(chunk.data(), static_cast<size_t>(got));
         }
-        char extra;
-        extracted = done == text.size() && unzReadCurrentFile(archive, &extra, 1) == 0;
+        extracted = got == 0 && text.size() == declared;
         // a CRC mismatch is reported on close
         extracted = unzCloseCurrentFile(archive) == UNZ_OK && extracted;
     }

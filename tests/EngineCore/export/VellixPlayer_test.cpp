@@ -1,13 +1,18 @@
+#include "EngineCore/animation/anchorPoint.h"
+#include "EngineCore/export/JSONExport.h"
 #include "EngineCore/export/Vellix.h"
 #include "EngineCore/export/VellixAnimation.h"
 #include "EngineCore/export/VellixManager.h"
 #include "EngineCore/mesh/meshBone.h"
+#include "tests/EngineCore/document/bakeTestRig.h"
 #include "tests/EngineCore/export/vellixTestJson.h"
 #include "tests/support/externalTools.h"
 #include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -463,4 +468,65 @@ TEST(VellixManager, BoneHitTestFindsTheBoneUnderThePoint)
     glm::mat4 shifted(1.f);
     shifted[3] = glm::vec4(100.f, 0.f, 0.f, 1.f);
     EXPECT_EQ(c.player->getBoneNameAtPoint(glm::vec2(105.f, 0.f), shifted, 1.f), "root");
+}
+
+TEST(VellixManager, ExportedCharacterPosesAsTheEditorBakedItAtEveryFrame)
+{
+    // Every motor kind the bake drives: FK swings, bend physics, ripple
+    // (local displacements), flap, blink, a soft body and a sphere warp.
+    baketest::character rig{baketest::rigShape()};
+    const int32_t first = 0, last = 40;
+    rig.bake(first, last);
+    std::vector<meshBoneExportPacket> packets;
+    packets.emplace_back(rig.boneCache, rig.displacementCache, rig.uvWarpCache, rig.opacityCache, "swing", first, last);
+    const int32_t points = static_cast<int32_t>(rig.uvs.size() / 2);
+    vxtest::TempDir dir;
+    const std::string path = dir.file("rig_character_data.json");
+    anchorPointHolder anchors;
+    ASSERT_TRUE(writeCharacterExportJSON(packets, rig.composition, static_cast<int32_t>(rig.indices.size()), points,
+                                         rig.indices.data(), rig.rest.data(), 1.f, rig.uvs.data(), path, false,
+                                         meshUVSwapItemTable(), anchors, false));
+
+    // Read back from a zip archive the zip tool made, when there is one.
+    JsonDataHolder holder;
+    if (vxtest::haveTool("zip")) {
+        ASSERT_TRUE(vxtest::runQuietly("cd '" + dir.path() + "' && zip -q rig.zip rig_character_data.json"));
+        ASSERT_TRUE(loadVellixZipJSONFile(dir.file("rig.zip"), holder));
+    } else {
+        ASSERT_TRUE(loadVellixJSONFile(path, holder));
+    }
+    auto character = std::make_shared<Vellix>(holder);
+    ASSERT_TRUE(character->isValid()) << character->getLoadError();
+    ASSERT_EQ(character->getNumPoints(), points);
+    VellixManager player(character);
+    ASSERT_TRUE(player.createAnimation(holder, "swing"));
+    player.setActiveAnimationName("swing");
+
+    // The editor's pose of a baked frame: the caches read into its own
+    // composition, then every region skinned.
+    meshRenderBoneComposition& editor = rig.composition;
+    std::vector<float> baked(rig.rest.size()), played(rig.rest.size());
+    float moved = 0.f;
+    for (int32_t f = first; f <= last; ++f) {
+        rig.boneCache.retrieveValuesAtTime(editor.getBonesMap(), static_cast<float>(f));
+        rig.displacementCache.retrieveValuesAtTime(editor.getRegionsMap(), static_cast<float>(f));
+        editor.updateAllTransforms(true);
+        for (const auto& region : editor.getRegions())
+            region->poseFinalPts(baked.data() + 3 * region->getStartPtIndex(), editor.getBonesMap());
+
+        player.PoseVellix("swing", played.data(), static_cast<float>(f));
+        float worst = 0.f;
+        for (int32_t i = 0; i < points; ++i) {
+            worst = std::max(worst, std::fabs(played[3 * i] - baked[3 * i]));
+            worst = std::max(worst, std::fabs(played[3 * i + 1] - baked[3 * i + 1]));
+            moved = std::max(moved, glm::distance(glm::vec2(played[3 * i], played[3 * i + 1]),
+                                                  glm::vec2(rig.rest[3 * i], rig.rest[3 * i + 1])));
+        }
+        EXPECT_LT(worst, 1e-3f) << "frame " << f;
+    }
+    EXPECT_GT(moved, 0.5f) << "the clip moves the character";
+    // The deform motors reach the file as post displacements, the warp as a UV warp.
+    meshRegionMap& regions = character->getRenderComposition()->getRegionsMap();
+    EXPECT_TRUE(regions.at("region0")->getUsePostDisplacements());
+    EXPECT_TRUE(regions.at("region3")->getUseUvWarp());
 }
