@@ -142,6 +142,16 @@ bool SwapObject::initData(int32_t minTriangles, float defaultRatioIn)
             getRegionIndices(allIndices, region->getStartIndex(), region->getEndIndex(), true);
         const std::vector<glm::vec2> points =
             getRegionPoints(allPoints, region->getStartPtIndex(), region->getEndPtIndex());
+        // The triangle map works on the region alone: its triangles must use
+        // its own points.
+        for (int32_t index : local) {
+            if (index >= static_cast<int32_t>(points.size())) {
+                std::cout << "SwapObject::initData() - Error! Region " << record.name
+                          << " has triangles outside its points." << std::endl;
+                regions.clear();
+                return false;
+            }
+        }
         record.sourceMesh = std::make_shared<meshMap::mesh>();
         record.sourceMesh->setIndices(local);
         record.sourceMesh->setPoints(points);

@@ -138,6 +138,7 @@ meshBone* Vellix::readSkeleton(const rapidjson::Value& skeleton)
     std::map<int32_t, boneEntry> table;
     std::set<int32_t> childIds;
     std::map<int32_t, int32_t> parentOf;
+    std::set<std::string> names;
     for (const auto& entry : skeleton.GetObject()) {
         const std::string name = keyText(entry.name);
         const std::string where = "bone " + quoted(name);
@@ -155,6 +156,9 @@ meshBone* Vellix::readSkeleton(const rapidjson::Value& skeleton)
         readInts(arrayMember(bone, "children", where), children, size_t(kMaxBones), where + " \"children\"");
         if (table.count(id))
             throw vellixFormatError(where + " has the id " + std::to_string(id) + ", which another bone has");
+        // Weights and clip frames name bones: a name must say which one.
+        if (!names.insert(name).second)
+            throw vellixFormatError("two bones are named " + quoted(name));
 
         auto made = std::make_unique<meshBone>(name, glm::vec4(0.f), glm::vec4(0.f), glm::make_mat4(mat.data()));
         made->getLocalRestStartPt() = start;
@@ -219,9 +223,13 @@ std::vector<std::unique_ptr<meshRenderRegion>> Vellix::readRegions(const rapidjs
 {
     std::vector<std::unique_ptr<meshRenderRegion>> out;
     int64_t totalPoints = 0;
+    std::set<std::string> names;
     for (const auto& entry : regions.GetObject()) {
         const std::string name = keyText(entry.name);
         const std::string where = "region " + quoted(name);
+        // Clip frames name regions: a name must say which one.
+        if (!names.insert(name).second)
+            throw vellixFormatError("two regions are named " + quoted(name));
         const rapidjson::Value& region = entry.value;
         auto readInt = [&](const char* key) { return toInt(member(region, key, where), where + " " + quoted(key)); };
         const int32_t id = readInt("id");

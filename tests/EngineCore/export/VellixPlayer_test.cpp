@@ -147,6 +147,11 @@ TEST(Vellix, MalformedFilesAreRefusedWithTheirReason)
         {replaced("\"children\":[]", "\"children\":[2]"), "no root"},
         {replaced("\"children\":[]", "\"children\":[5]"), "child twice"},
         {replaced("\"id\":5", "\"id\":2"), "another bone has"},
+        {replaced("\"arm\":{\"name\"", "\"root\":{\"name\""), "two bones are named"},
+        {replaced("\"regions\":{\"body\":{",
+                  "\"regions\":{\"body\":{\"start_pt_index\":0,\"end_pt_index\":0,\"start_index\":0,\"end_index\":-1,"
+                  "\"id\":3,\"weights\":{}},\"body\":{"),
+         "two regions are named"},
         {replaced("\"arm\":[0.0000,0.0000,1.0000,0.5000]", "\"arm\":[0.0000,1.0000,0.5000]"), "one weight per"},
         {replaced("\"restParentMat\":[1.0000,", "\"restParentMat\":["), "16 numbers"},
         {replaced("\"localRestEndPt\":[10.0000,0.0000]", "\"localRestEndPt\":[10.0000]"), "two numbers"},
