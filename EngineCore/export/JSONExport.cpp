@@ -231,9 +231,8 @@ public:
         return !sinkFailed;
     }
 
-
 private:
-    // Room for the longest single item written without another check.
+    // Headroom past flushSize, so the buffer rarely has to grow for one item.
     static constexpr size_t slack = size_t(64) << 10;
 
     void reserve(size_t size)

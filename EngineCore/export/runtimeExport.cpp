@@ -59,6 +59,13 @@ renderPoseMeshEntity* documentExportBake::switchToClip(const std::string& clipNa
     if (!switchAnimClip(clipName, true))
         return nullptr;
     setCurrentClip(clipName);
+    return buildCharacter();
+}
+
+renderPoseMeshEntity* documentExportBake::buildCharacter()
+{
+    character = nullptr;
+    ownCharacter.reset();
     if (builder) {
         character = builder();
         return character;
@@ -151,10 +158,10 @@ bool writeDocumentRuntimeJSON(const std::string& jsonPath, const runtimeExportSe
         return false;
     std::vector<meshBoneExportPacket>& packets = bake.getPackets();
 
-    // Without clips nothing was switched in: the character of the current clip.
+    // Without clips nothing was switched in: the character as it stands.
     renderPoseMeshEntity* entity = bake.getCharacter();
     if (!entity)
-        entity = bake.switchToClip(getCurrentClipName());
+        entity = bake.buildCharacter();
     meshRenderBoneComposition* composition = firstComposition(entity);
     if (!composition) {
         failWith(caller, "The character cannot be posed.", errorText);

@@ -56,6 +56,8 @@ public:
                    std::string* errorText = nullptr);
     // Switches the clip in and rebuilds the character; null on failure.
     renderPoseMeshEntity* switchToClip(const std::string& clipName);
+    // The character of the document as it stands, without a switch.
+    renderPoseMeshEntity* buildCharacter();
 
     std::vector<meshBoneExportPacket>& getPackets() { return packets; }
     // True when some clip's UV warps draw from the sprite atlas.

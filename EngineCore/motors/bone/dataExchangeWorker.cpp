@@ -32,6 +32,14 @@ bool dataExchangeWorker::attachNode(dataExchangeNode* node)
     return true;
 }
 
+bool dataExchangeWorker::detachNode(const dataExchangeNode* node)
+{
+    if (!node || attachedNode != node)
+        return false;
+    attachedNode = nullptr;
+    return true;
+}
+
 std::vector<basicInterpolator*> dataExchangeWorker::getNodeInterpolators() const
 {
     std::vector<basicInterpolator*> out;

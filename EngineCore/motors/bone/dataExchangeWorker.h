@@ -70,6 +70,9 @@ public:
     // Attaches a motor whose type name equals the class name; false (and the
     // attachment unchanged) for none or another type.
     bool attachNode(dataExchangeNode* node);
+    // Lets go of the node when it is the attached one (a motor about to be
+    // deleted); true when it was.
+    bool detachNode(const dataExchangeNode* node);
     dataExchangeNode* getAttachedNode() const { return attachedNode; }
     // The attached motor's interpolators in the order of its property names;
     // empty with nothing attached or a node that has none.

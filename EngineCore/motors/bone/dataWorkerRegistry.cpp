@@ -49,6 +49,13 @@ dataExchangeWorker* dataWorkerRegistry::findWorkerForNode(dataExchangeNode* node
     return nullptr;
 }
 
+void dataWorkerRegistry::detachNodeEverywhere(const dataExchangeNode* node)
+{
+    std::lock_guard<std::mutex> lock(workersLock);
+    for (const auto& entry : workers)
+        entry.second->detachNode(node);
+}
+
 std::vector<std::string> dataWorkerRegistry::getClassNamesOfCategory(const std::string& category) const
 {
     std::vector<std::string> names;

@@ -33,6 +33,9 @@ public:
     // The first descriptor, in key order, that accepts and attaches the
     // motor; none for no motor or a type without a descriptor.
     dataExchangeWorker* findWorkerForNode(dataExchangeNode* node) const;
+    // Every descriptor attached to the node lets go of it; call it before the
+    // node is deleted.
+    void detachNodeEverywhere(const dataExchangeNode* node);
     std::vector<std::string> getClassNamesOfCategory(const std::string& category) const;
     std::vector<std::string> getClassNames() const;
 

@@ -96,9 +96,12 @@ bool installDeformMotor(meshDeformMotorManager* manager, meshRenderRegion* regio
     std::unique_ptr<meshDeformMotor> motor = type->make();
     if (!motor)
         return false;
-    // At most one motor per region: the parallel step relies on it.
-    while (meshDeformMotor* old = manager->getMotorForRegion(region))
+    // At most one motor per region: the parallel step relies on it. The
+    // replaced motor is deleted here, so no descriptor may keep it attached.
+    while (meshDeformMotor* old = manager->getMotorForRegion(region)) {
+        dataWorkerRegistry::getInstance().detachNodeEverywhere(old);
         manager->removeMotor(old);
+    }
 
     motor->setupForRegion(region, boneMap);
     if (type->makeChannels)

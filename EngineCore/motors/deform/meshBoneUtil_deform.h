@@ -81,8 +81,8 @@ std::unique_ptr<meshDeformMotor> createDeformMotorByType(const std::string& json
 std::unique_ptr<meshUVSwapMotor> createUVSwapMotor(const std::string& typeName);
 
 // Puts a new motor of the exchange type name on the region: the region's
-// current motor is taken out of the manager and deleted (callers drop their
-// references to it first), the new one is set up for the region with the bone
+// current motor is taken out of the manager and deleted (every descriptor
+// attached to it lets go; callers drop their own references first), the new one is set up for the region with the bone
 // map, keyed at installFrame, named with the manager's next "mesh_motor_"
 // name, announced ("Installing new motor of type: <type> with name: <name>")
 // and added. errorText is left as it is. False, with nothing changed, for no

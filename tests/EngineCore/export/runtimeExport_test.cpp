@@ -164,6 +164,12 @@ TEST(runtimeExport, DocumentExportBakesEveryClipAndRestoresTheCurrentOne)
     EXPECT_EQ(doc["animation"]["idle"]["mesh_opacities"].MemberCount(), 2u);
     EXPECT_TRUE(doc["animation"]["idle"]["bones"].HasMember("0"));
 
+    // no clips: the character alone, "animation" empty
+    clips.clear();
+    ASSERT_TRUE(writeDocumentRuntimeJSON(path, settings, nullptr, nullptr, &error)) << error;
+    EXPECT_NE(vxtest::readFile(path).find(R"("animation":{},)"), std::string::npos);
+    EXPECT_EQ(getBoneComposition()->getAllBones().size(), 3u);
+
     // no rig: an error, nothing written
     resetDocumentState();
     EXPECT_FALSE(writeDocumentRuntimeJSON(dir.file("none.json"), settings, nullptr, nullptr, &error));

@@ -81,7 +81,9 @@ public:
         usePostDisplacements = post;
         setTypeName(kTypeName);
         addSetter("amount", [this](basicInterpolator* interp) { amount = interp->getValue(); });
+        ++alive;
     }
+    ~waveMotor() override { --alive; }
 
     void run() override
     {
@@ -102,6 +104,8 @@ public:
     int runs = 0;
     int resets = 0;
     bool simulationKind;
+    // Wave motors in existence.
+    static inline int alive = 0;
 };
 
 // Adds the wave kind to the process-wide table (once per test program).

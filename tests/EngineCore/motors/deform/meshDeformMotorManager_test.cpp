@@ -288,6 +288,30 @@ TEST(installDeformMotor, ReplacesTheRegionsMotorAndRefusesUnknownTypes)
     EXPECT_FLOAT_EQ(motor->amount, 1.f);
 }
 
+TEST(installDeformMotor, ReplacedMotorIsDeletedAndNoDescriptorKeepsIt)
+{
+    registerWaveMotorType();
+    character c(1, 4);
+    meshDeformMotorManager manager;
+    std::string error;
+    vxtest::StdoutCapture out;
+    const int before = waveMotor::alive;
+    ASSERT_TRUE(meshBoneUtil::installDeformMotor(&manager, c.region(0), &c.composition.getBonesMap(),
+                                                 waveMotor::kTypeName, error, 0.f));
+    meshDeformMotor* replaced = manager.getMotors()[0].get();
+    // The motor edit panel has it attached.
+    dataExchangeWorker* worker = dataWorkerRegistry::getInstance().findWorkerForNode(replaced);
+    ASSERT_NE(worker, nullptr);
+    ASSERT_EQ(worker->getAttachedNode(), replaced);
+
+    ASSERT_TRUE(meshBoneUtil::installDeformMotor(&manager, c.region(0), &c.composition.getBonesMap(),
+                                                 waveMotor::kTypeName, error, 0.f));
+    EXPECT_EQ(waveMotor::alive, before + 1);
+    EXPECT_EQ(worker->getAttachedNode(), nullptr);
+    ASSERT_EQ(manager.getMotors().size(), 1u);
+    EXPECT_EQ(manager.getMotorForRegion(c.region(0)), manager.getMotors()[0].get());
+}
+
 TEST(meshDeformMotor, PreviewToFrameMatchesTheBakedFrame)
 {
     registerWaveMotorType();
