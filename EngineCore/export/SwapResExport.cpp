@@ -138,14 +138,17 @@ bool SwapObject::initData(int32_t minTriangles, float defaultRatioIn)
     for (const auto& region : character->getRenderComposition()->getRegions()) {
         SwapRegionData record;
         record.name = region->getName();
-        const std::vector<int32_t> local =
-            getRegionIndices(allIndices, region->getStartIndex(), region->getEndIndex(), true);
+        // Made local by the region's first point rather than its smallest
+        // index, which differ when the first point is in no triangle.
+        std::vector<int32_t> local = getRegionIndices(allIndices, region->getStartIndex(), region->getEndIndex(), false);
+        for (int32_t& index : local)
+            index -= region->getStartPtIndex();
         const std::vector<glm::vec2> points =
             getRegionPoints(allPoints, region->getStartPtIndex(), region->getEndPtIndex());
         // The triangle map works on the region alone: its triangles must use
         // its own points.
         for (int32_t index : local) {
-            if (index >= static_cast<int32_t>(points.size())) {
+            if (index < 0 || index >= static_cast<int32_t>(points.size())) {
                 std::cout << "SwapObject::initData() - Error! Region " << record.name
                           << " has triangles outside its points." << std::endl;
                 regions.clear();
@@ -157,13 +160,19 @@ bool SwapObject::initData(int32_t minTriangles, float defaultRatioIn)
         record.sourceMesh->setPoints(points);
         record.sourceMesh->setUVs(points);
         record.newMesh = std::make_shared<meshMap::mesh>();
-        record.simplified = minTriangleCount < static_cast<int32_t>(local.size() / 3);
+        record.newMesh->setSourceMesh(record.sourceMesh.get());
+        record.simplified = !local.empty() && minTriangleCount < static_cast<int32_t>(local.size() / 3);
         if (record.simplified) {
             auto simplified = simplifyRegion(region->getTagId(), points, local);
             record.newMesh->setIndices(simplified.second);
             record.newMesh->setPoints(simplified.first);
             record.newMesh->setUVs(simplified.first);
-        } else {
+            // Without a map the values could not follow: the region stays as it was.
+            record.simplified = record.newMesh->computeMapping();
+            if (record.simplified)
+                record.newMesh->initNeighbours();
+        }
+        if (!record.simplified) {
             record.newMesh->setIndices(local);
             record.newMesh->setPoints(points);
             record.newMesh->setUVs(points);
@@ -171,11 +180,6 @@ bool SwapObject::initData(int32_t minTriangles, float defaultRatioIn)
         std::cout << "SwapObject::initData() - Simplify Operation:Region:" << record.name
                   << " Original Pts: " << points.size() << ", New Pts: " << record.newMesh->getPoints().size()
                   << std::endl;
-        record.newMesh->setSourceMesh(record.sourceMesh.get());
-        if (record.simplified) {
-            record.newMesh->computeMapping();
-            record.newMesh->initNeighbours();
-        }
         regions.push_back(std::move(record));
     }
 

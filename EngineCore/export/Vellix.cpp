@@ -245,6 +245,8 @@ std::vector<std::unique_ptr<meshRenderRegion>> Vellix::readRegions(const rapidjs
             throw vellixFormatError(where + " has a point range outside the mesh");
         if (!inRange(startIndex, endIndex, numIndices))
             throw vellixFormatError(where + " has an index range outside the mesh");
+        if ((int64_t(endIndex) - startIndex + 1) % 3 != 0)
+            throw vellixFormatError(where + " has an index range that does not hold whole triangles");
         const int32_t regionPoints = endPt - startPt + 1;
         totalPoints += regionPoints;
         if (totalPoints > kMaxPoints)

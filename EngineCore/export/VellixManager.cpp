@@ -285,27 +285,37 @@ void VellixManager::applyRegionFlags(const std::string& name)
     }
 }
 
-void VellixManager::PoseVellix(const std::string& name, float* target, float time)
+VellixAnimation& VellixManager::clipToPose(const std::string& name) const
 {
     VellixAnimation* clip = findClip(name);
     if (!clip) {
         std::cerr << "VellixManager::PoseVellix() - Animation not found: " << name << std::endl;
         throw invalidAnimationName();
     }
-    if (!character || !target)
-        return;
-    meshRenderBoneComposition* composition = character->getRenderComposition();
-    meshBoneMap& bonesMap = composition->getBonesMap();
-    meshRegionMap& regionsMap = composition->getRegionsMap();
+    return *clip;
+}
 
-    const VellixClipBinding& binding = bindingOf(name);
-    binding.readBones(*clip, bonesMap, time);
+void VellixManager::poseBones(VellixAnimation& clip, const std::string& name, float time)
+{
+    meshBoneMap& bonesMap = character->getRenderComposition()->getBonesMap();
+    bindingOf(name).readBones(clip, bonesMap, time);
     applyAnchorPoints(bonesMap, name);
     if (bonesCallback)
         bonesCallback(bonesMap);
-    binding.readDisplacements(*clip, regionsMap, time);
-    binding.readUvWarps(*clip, regionsMap, time);
-    binding.readOpacities(*clip, regionsMap, time);
+}
+
+void VellixManager::PoseVellix(const std::string& name, float* target, float time)
+{
+    VellixAnimation& clip = clipToPose(name);
+    if (!character || !target)
+        return;
+    meshRenderBoneComposition* composition = character->getRenderComposition();
+    meshRegionMap& regionsMap = composition->getRegionsMap();
+    poseBones(clip, name, time);
+    const VellixClipBinding& binding = bindingOf(name);
+    binding.readDisplacements(clip, regionsMap, time);
+    binding.readUvWarps(clip, regionsMap, time);
+    binding.readOpacities(clip, regionsMap, time);
 
     composition->updateAllTransforms(false);
     for (const auto& region : composition->getRegions())
@@ -314,21 +324,11 @@ void VellixManager::PoseVellix(const std::string& name, float* target, float tim
 
 void VellixManager::poseWithCachedPoints(const std::string& name, float time)
 {
-    VellixAnimation* clip = findClip(name);
-    if (!clip) {
-        std::cerr << "VellixManager::PoseVellix() - Animation not found: " << name << std::endl;
-        throw invalidAnimationName();
-    }
+    VellixAnimation& clip = clipToPose(name);
     if (!character)
         return;
-    meshRenderBoneComposition* composition = character->getRenderComposition();
-    meshBoneMap& bonesMap = composition->getBonesMap();
-    const VellixClipBinding& binding = bindingOf(name);
-    binding.readBones(*clip, bonesMap, time);
-    applyAnchorPoints(bonesMap, name);
-    if (bonesCallback)
-        bonesCallback(bonesMap);
-    binding.readOpacities(*clip, composition->getRegionsMap(), time);
+    poseBones(clip, name, time);
+    bindingOf(name).readOpacities(clip, character->getRenderComposition()->getRegionsMap(), time);
     runUvWarps(name, time);
 }
 

@@ -120,6 +120,10 @@ private:
     VellixAnimation* findClip(const std::string& name) const;
     // The clip's binding to the character; the clip must be one the player holds.
     const VellixClipBinding& bindingOf(const std::string& name) const;
+    // The clip, or the not-found line and invalidAnimationName.
+    VellixAnimation& clipToPose(const std::string& name) const;
+    // Bones from the clip at `time`, then anchor points and the callback.
+    void poseBones(VellixAnimation& clip, const std::string& name, float time);
     void poseClipInto(const std::string& name, float* target, float time);
     size_t floatCount() const;
 

@@ -141,6 +141,7 @@ TEST(Vellix, MalformedFilesAreRefusedWithTheirReason)
         {replaced("\"end_pt_index\":3", "\"end_pt_index\":4"), "point range"},
         {replaced("\"start_pt_index\":0", "\"start_pt_index\":-1"), "point range"},
         {replaced("\"end_index\":5", "\"end_index\":6"), "index range"},
+        {replaced("\"end_index\":5", "\"end_index\":3"), "whole triangles"},
         {replaced("\"end_pt_index\":3", "\"end_pt_index\":1e10"), "out of range"},
         {replaced("\"children\":[5]", "\"children\":[9]"), "no bone has"},
         {replaced("\"children\":[5]", "\"children\":[5,5]"), "child twice"},
