@@ -151,6 +151,21 @@ TEST(SwapObject, UnsimplifiedRegionsAreRenumberedOneAfterAnother)
     EXPECT_FALSE(r.meshFrame(2, "four").HasMember("local_displacements"));
 }
 
+TEST(SwapObject, RegionWhoseFirstPointIsInNoTriangleKeepsItsTriangles)
+{
+    std::string input = gridCharacter({{"four", 1, 2, 2, false, false}});
+    const std::string grid = "\"indices\":[0,1,2,1,3,2]";
+    const size_t at = input.find(grid);
+    ASSERT_NE(at, std::string::npos);
+    input.replace(at, grid.size(), "\"indices\":[1,3,2,1,3,2]");
+    retargeted r(input, 1000, 0.5f);
+    const rapidjson::Value& indices = r.output.getRoot()["mesh"]["indices"];
+    ASSERT_EQ(indices.Size(), 6u);
+    const int expected[6] = {1, 3, 2, 1, 3, 2};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(indices[i].GetInt(), expected[i]) << i;
+}
+
 TEST(SwapObject, KeepsTheNumberFormTheExportWasWrittenIn)
 {
     retargeted four(gridCharacter({{"a", 1, 3, 3, false, false}}), 1000, 1.f);
