@@ -15,13 +15,15 @@ namespace VellixModule {
 
 bool loadVellixJSONFile(const std::string& path, JsonDataHolder& holder)
 {
+    // Only a regular file has a length to check; anything else (a folder, a
+    // device that never ends) reads as nothing.
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && static_cast<unsigned long long>(st.st_size) > kMaxRuntimeJsonBytes) {
+    const bool regular = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (regular && static_cast<unsigned long long>(st.st_size) > kMaxRuntimeJsonBytes)
         std::cerr << "loadVellixJSONFile() - " << path << " is larger than a runtime character file can be"
                   << std::endl;
-        return LoadVellixJSONData(std::string(), holder);
-    }
-    return LoadVellixJSONData(readFileToString(path), holder);
+    const bool readable = regular && static_cast<unsigned long long>(st.st_size) <= kMaxRuntimeJsonBytes;
+    return LoadVellixJSONData(readable ? readFileToString(path) : std::string(), holder);
 }
 
 namespace {

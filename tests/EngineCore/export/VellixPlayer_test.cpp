@@ -205,6 +205,16 @@ TEST(Vellix, TextThatIsNotJsonPrintsTheParseLine)
               std::string::npos);
     EXPECT_FALSE(holder.isParsed());
     EXPECT_TRUE(holder.getRoot().IsNull());
+
+    // A path that is not a readable file reads as empty text.
+    vxtest::TempDir dir;
+    for (const std::string& path : {dir.file("missing.json"), dir.path(), std::string("/dev/zero")}) {
+        JsonDataHolder unread;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(loadVellixJSONFile(path, unread)) << path;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("LoadVellixJSONData() - Error parsing JSON!"),
+                  std::string::npos);
+    }
 }
 
 TEST(Vellix, ZipArchiveLoadsLikeThePlainFile)
