@@ -38,9 +38,10 @@ public:
     VellixManager(const VellixManager&) = delete;
     VellixManager& operator=(const VellixManager&) = delete;
 
-    // Stores the clip under its name (replacing one of that name) and starts
-    // its own run time at its first frame. A clip that failed to load is not
-    // taken (false).
+    // Stores the clip under its name (replacing one of that name), starts
+    // its own run time at its first frame and binds its caches to the
+    // character (add it again after changing its cache tables). A clip that
+    // failed to load is not taken (false).
     bool addAnimation(std::shared_ptr<VellixAnimation> clip);
     std::shared_ptr<VellixAnimation> createAnimation(const JsonDataHolder& holder, const std::string& name);
     // Null when the player holds no clip of that name.
