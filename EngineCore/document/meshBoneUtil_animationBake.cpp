@@ -33,6 +33,9 @@ std::mutex bakeLock;
 // frames.
 std::atomic<bool> keepBaking{false};
 std::atomic<bool> baking{false};
+// Queued frame loops not yet over, counted from the queueing call so that
+// isComputingCache holds true before such a loop has taken the lock.
+std::atomic<int> queuedBakes{0};
 
 } // namespace
 
@@ -55,7 +58,11 @@ void bakeAnimationCaches(int32_t start, int32_t end, meshBoneCacheManager* boneC
     // touches caches that loop may still be writing. The maps are copied: the
     // caller's may be gone by the time the loop starts.
     meshBoneUtil::stopCacheCompute();
+    queuedBakes.fetch_add(1);
     std::thread([=, bones = bonesMap, regions = regionsMap]() {
+        struct queuedScope {
+            ~queuedScope() { queuedBakes.fetch_sub(1); }
+        } scope;
         meshBoneUtil::computeAnimationCaches(start, end, boneCache, boneMotors, displacementCache, uvWarpCache,
                                              opacityCache, deformMotors, uvMotors, warpMotors, opacityMotors,
                                              forceFieldMotors, rootBone, bones, regions, progress);
@@ -219,7 +226,7 @@ void setCacheComputeActive(bool flag) { keepBaking.store(flag); }
 
 void stopCacheCompute() { keepBaking.store(false); }
 
-bool isComputingCache() { return baking.load(); }
+bool isComputingCache() { return baking.load() || queuedBakes.load() > 0; }
 
 float frameToSeconds(int32_t frames) { return static_cast<float>(frames) / 24.f; }
 
