@@ -5,6 +5,9 @@
 #include "EngineCore/motors/bone/namedMotorsJson.h"
 #include "EngineCore/motors/deform/meshBoneUtil_warp.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <iostream>
 
@@ -99,6 +102,15 @@ void meshWarpMotorManager::cacheRegionPoints(const meshRegionMap& regionsMap, in
     if (frameIndex < 0) {
         return;
     }
+    // The entries and their frames are made here, one region after another;
+    // the regions are then posed in parallel, each into its own two frames.
+    struct poseTask {
+        meshRenderRegion* region;
+        float* deformed;
+        float* skinned;
+    };
+    std::vector<poseTask> tasks;
+    tasks.reserve(regionsMap.size());
     for (const auto& mapEntry : regionsMap) {
         meshRenderRegion* region = mapEntry.second;
         if (!region) {
@@ -121,9 +133,18 @@ void meshWarpMotorManager::cacheRegionPoints(const meshRegionMap& regionsMap, in
         if (floatCount == 0) {
             continue;
         }
-        region->poseFastFinalPts(entry.deformedFrames[k].data(), true, true, true);
-        region->poseFastFinalPts(entry.skinnedFrames[k].data(), false, false, true);
+        tasks.push_back({region, entry.deformedFrames[k].data(), entry.skinnedFrames[k].data()});
     }
+    tbb::parallel_for(
+        tbb::blocked_range<size_t>(0, tasks.size(), 1),
+        [&tasks](const tbb::blocked_range<size_t>& range) {
+            for (size_t i = range.begin(); i != range.end(); ++i) {
+                const poseTask& task = tasks[i];
+                task.region->poseFastFinalPts(task.deformed, true, true, true);
+                task.region->poseFastFinalPts(task.skinned, false, false, true);
+            }
+        },
+        tbb::simple_partitioner());
 }
 
 void meshWarpMotorManager::clearRegionPointCache()
@@ -151,8 +172,7 @@ const meshWarpMotorManager::regionCacheEntry* meshWarpMotorManager::findCachedFr
     return frame < 0 ? nullptr : entry;
 }
 
-void meshWarpMotorManager::writePostDisplacements(meshRenderRegion* region, const std::vector<float>& points,
-                                                  const std::vector<float>& skinned)
+std::vector<glm::vec2>& meshWarpMotorManager::switchToPostDisplacements(meshRenderRegion* region)
 {
     savedSwitches.emplace(region,
                           displacementSwitches{region->getUseLocalDisplacements(), region->getUsePostDisplacements()});
@@ -160,10 +180,25 @@ void meshWarpMotorManager::writePostDisplacements(meshRenderRegion* region, cons
     region->setUsePostDisplacements(true);
     std::vector<glm::vec2>& post = region->getPostDisplacements();
     post.resize(static_cast<size_t>(std::max(region->getNumPts(), 0)), glm::vec2(0.f));
+    return post;
+}
+
+namespace {
+
+void writeDifferences(std::vector<glm::vec2>& post, const std::vector<float>& points, const std::vector<float>& skinned)
+{
     const size_t n = std::min(post.size(), std::min(points.size(), skinned.size()) / 3);
     for (size_t i = 0; i < n; ++i) {
         post[i] = glm::vec2(points[3 * i] - skinned[3 * i], points[3 * i + 1] - skinned[3 * i + 1]);
     }
+}
+
+} // namespace
+
+void meshWarpMotorManager::writePostDisplacements(meshRenderRegion* region, const std::vector<float>& points,
+                                                  const std::vector<float>& skinned)
+{
+    writeDifferences(switchToPostDisplacements(region), points, skinned);
 }
 
 void meshWarpMotorManager::restoreDisplacementSwitches()
@@ -185,13 +220,32 @@ void meshWarpMotorManager::restoreUnwarpedRegions(int32_t firstFrame, int32_t la
     if (!enabled) {
         return;
     }
+    // The switches are set here, one region after another; the regions'
+    // displacements are then written in parallel.
+    struct writeTask {
+        std::vector<glm::vec2>* post;
+        const regionCacheEntry* entry;
+        int32_t frame;
+    };
+    std::vector<writeTask> tasks;
+    tasks.reserve(unwarpedRegions.size());
     const int32_t distance = frame - firstFrame;
     for (meshRenderRegion* region : unwarpedRegions) {
         int32_t c = distance < 0 ? 0 : distance;
         if (const regionCacheEntry* entry = findCachedFrame(region, c)) {
-            writePostDisplacements(region, entry->deformedFrames[c], entry->skinnedFrames[c]);
+            tasks.push_back({&switchToPostDisplacements(region), entry, c});
         }
     }
+    tbb::parallel_for(
+        tbb::blocked_range<size_t>(0, tasks.size(), 1),
+        [&tasks](const tbb::blocked_range<size_t>& range) {
+            for (size_t i = range.begin(); i != range.end(); ++i) {
+                const writeTask& task = tasks[i];
+                writeDifferences(*task.post, task.entry->deformedFrames[static_cast<size_t>(task.frame)],
+                                 task.entry->skinnedFrames[static_cast<size_t>(task.frame)]);
+            }
+        },
+        tbb::simple_partitioner());
 }
 
 void meshWarpMotorManager::resetMotorsToTime(float value)
