@@ -6,6 +6,9 @@
 
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
+#include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +22,16 @@ struct triangle3 {
     glm::vec3 a, b, c;
     glm::vec3 boxMin, boxMax;
 };
+
+// The triangle list of a bind, kept by the thread between binds: a bake binds
+// again every time, and a fresh list of 20,480 triangles costs more in page
+// faults than the binding itself. (A plain reference, unlike the
+// thread_local, means the same list in the tasks bind hands to other threads.)
+std::vector<triangle3>& keptTriangles()
+{
+    thread_local std::vector<triangle3> kept;
+    return kept;
+}
 
 bool isFinite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -61,7 +74,15 @@ public:
         buildGrid();
     }
 
-    RegionMeshBind::binding choose(const glm::vec3& q)
+    // What a search for the nearest triangle marks and lists; one per thread
+    // that chooses, so that points can be chosen in parallel.
+    struct scratch {
+        std::vector<int32_t> stamps;
+        int32_t stamp = 0;
+        std::vector<int32_t> candidates;
+    };
+
+    RegionMeshBind::binding choose(const glm::vec3& q, scratch& work) const
     {
         if (!gridUsable || !isFinite(q)) {
             return scanAll(q);
@@ -89,7 +110,7 @@ public:
         if (holder != std::numeric_limits<int32_t>::max()) {
             return {holder, true};
         }
-        return nearest(q);
+        return nearest(q, work);
     }
 
     // The defining scan, in index order.
@@ -203,11 +224,10 @@ private:
         for (int32_t t : considered) {
             forEachCell(t, [&](size_t c) { cellTriangles[fill[c]++] = t; });
         }
-        stamps.assign(triangles.size(), -1);
         gridUsable = true;
     }
 
-    RegionMeshBind::binding nearest(const glm::vec3& q)
+    RegionMeshBind::binding nearest(const glm::vec3& q, scratch& work) const
     {
         const glm::vec2 q2 = xy(q);
         const int32_t cx = cellX(q2.x), cy = cellY(q2.y);
@@ -249,17 +269,20 @@ private:
         const size_t cellCount = static_cast<size_t>(x1 - x0 + 1) * (y1 - y0 + 1);
         const size_t expected = cellCount * cellEntries / (cellStarts.size() - 1);
 
-        std::vector<int32_t>& list = candidates;
+        std::vector<int32_t>& list = work.candidates;
         list.clear();
         if (expected * 2 > considered.size()) {
             list = considered;
         } else {
-            ++stamp;
+            if (work.stamps.size() != triangles.size()) {
+                work.stamps.assign(triangles.size(), -1);
+            }
+            const int32_t stamp = ++work.stamp;
             for (int32_t y = y0; y <= y1; ++y) {
                 for (int32_t x = x0; x <= x1; ++x) {
                     for (int32_t t : cell(cellIndex(x, y))) {
-                        if (stamps[t] != stamp) {
-                            stamps[t] = stamp;
+                        if (work.stamps[t] != stamp) {
+                            work.stamps[t] = stamp;
                             list.push_back(t);
                         }
                     }
@@ -296,9 +319,6 @@ private:
     size_t cellEntries = 0;
     float maxExtent = 0.f;
     float coordScale = 0.f;
-    std::vector<int32_t> stamps;
-    int32_t stamp = 0;
-    std::vector<int32_t> candidates;
 };
 
 } // namespace
@@ -343,7 +363,8 @@ void RegionMeshBind::bind()
     centroid /= static_cast<float>(n);
 
     const int32_t pointTotal = static_cast<int32_t>(object->getTransformedPoints().size());
-    std::vector<triangle3> triangles;
+    std::vector<triangle3>& triangles = keptTriangles();
+    triangles.clear();
     triangles.reserve(object->getTriangleCount());
     for (int32_t i = 0; i < object->getTriangleCount(); ++i) {
         const std::array<int32_t, 3> corners = object->getTriangle(i);
@@ -363,13 +384,17 @@ void RegionMeshBind::bind()
         triangles.push_back(t);
     }
 
-    triangleChooser chooser(triangles, backProjection);
-    bindings.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-        const glm::vec3 q(centroid.x + (points[3 * i] - centroid.x) * globalWarpScale.x,
-                          centroid.y + (points[3 * i + 1] - centroid.y) * globalWarpScale.y, points[3 * i + 2]);
-        bindings.push_back(chooser.choose(q));
-    }
+    const triangleChooser chooser(triangles, backProjection);
+    bindings.resize(n);
+    tbb::enumerable_thread_specific<triangleChooser::scratch> work;
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, n, 64), [&](const tbb::blocked_range<size_t>& range) {
+        triangleChooser::scratch& mine = work.local();
+        for (size_t i = range.begin(); i != range.end(); ++i) {
+            const glm::vec3 q(centroid.x + (points[3 * i] - centroid.x) * globalWarpScale.x,
+                              centroid.y + (points[3 * i + 1] - centroid.y) * globalWarpScale.y, points[3 * i + 2]);
+            bindings[i] = chooser.choose(q, mine);
+        }
+    });
 
     std::vector<int32_t> slotOfTriangle(triangles.size(), -1);
     triangleSlots.reserve(n);
