@@ -17,9 +17,7 @@
 #include "EngineCore/motors/deform/meshWarpMotorManager.h"
 #include "EngineCore/render/renderPoseMeshEntity.h"
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_invoke.h>
+#include <tbb/task_group.h>
 
 #include <algorithm>
 #include <atomic>
@@ -155,14 +153,8 @@ void computeAnimationCaches(int32_t start, int32_t end, meshBoneCacheManager* bo
     const bool warping = warpMotors && !warpMotors->getMotors().empty();
     if (warping) {
         warpMotors->collectUnwarpedRegions(regionsMap);
-        // each region builds its own tables from the bones it only reads
-        tbb::parallel_for(
-            tbb::blocked_range<size_t>(0, regions.size(), 1),
-            [&](const tbb::blocked_range<size_t>& range) {
-                for (size_t i = range.begin(); i != range.end(); ++i)
-                    regions[i]->initFastWeights(bonesMap);
-            },
-            tbb::simple_partitioner());
+        for (meshRenderRegion* region : regions)
+            region->initFastWeights(bonesMap);
     }
 
     const int32_t frameCount = std::max<int32_t>(0, end - start + 1);
@@ -193,20 +185,20 @@ void computeAnimationCaches(int32_t start, int32_t end, meshBoneCacheManager* bo
             opacityMotors->step();
         if (rootBone)
             rootBone->computeParentTransforms();
-        // The stores and the warp pass's point cache only read the posed
-        // frame (posing a region for the point cache writes nothing but its
-        // own UVs, which no store reads), so they run side by side.
-        tbb::parallel_invoke(
-            [&]() {
-                boneCache->makeCacheAtTime(frame, bonesMap);
-                uvWarpCache->makeCacheAtTime(frame, regionsMap);
-                opacityCache->makeCacheAtTime(frame, regionsMap);
-            },
-            [&]() { displacementCache->makeCacheAtTime(frame, regionsMap); },
-            [&]() {
-                if (warping)
-                    warpMotors->cacheRegionPoints(regionsMap, frame - start);
-            });
+        // The warp pass's point cache only reads the posed frame, as the
+        // stores do (posing a region for it writes nothing but the region's
+        // own UVs, which no store reads), so its regions are posed while this
+        // thread stores the frame. The stores stay on this thread: frames
+        // allocated by a pool thread would be freed by this one, which costs
+        // the allocator far more than the copy.
+        tbb::task_group regionPoses;
+        if (warping)
+            regionPoses.run([&]() { warpMotors->cacheRegionPoints(regionsMap, frame - start); });
+        boneCache->makeCacheAtTime(frame, bonesMap);
+        displacementCache->makeCacheAtTime(frame, regionsMap);
+        uvWarpCache->makeCacheAtTime(frame, regionsMap);
+        opacityCache->makeCacheAtTime(frame, regionsMap);
+        regionPoses.wait();
         lastBaked = frame;
         reportFrame();
     }

@@ -172,7 +172,8 @@ const meshWarpMotorManager::regionCacheEntry* meshWarpMotorManager::findCachedFr
     return frame < 0 ? nullptr : entry;
 }
 
-std::vector<glm::vec2>& meshWarpMotorManager::switchToPostDisplacements(meshRenderRegion* region)
+void meshWarpMotorManager::writePostDisplacements(meshRenderRegion* region, const std::vector<float>& points,
+                                                  const std::vector<float>& skinned)
 {
     savedSwitches.emplace(region,
                           displacementSwitches{region->getUseLocalDisplacements(), region->getUsePostDisplacements()});
@@ -180,25 +181,10 @@ std::vector<glm::vec2>& meshWarpMotorManager::switchToPostDisplacements(meshRend
     region->setUsePostDisplacements(true);
     std::vector<glm::vec2>& post = region->getPostDisplacements();
     post.resize(static_cast<size_t>(std::max(region->getNumPts(), 0)), glm::vec2(0.f));
-    return post;
-}
-
-namespace {
-
-void writeDifferences(std::vector<glm::vec2>& post, const std::vector<float>& points, const std::vector<float>& skinned)
-{
     const size_t n = std::min(post.size(), std::min(points.size(), skinned.size()) / 3);
     for (size_t i = 0; i < n; ++i) {
         post[i] = glm::vec2(points[3 * i] - skinned[3 * i], points[3 * i + 1] - skinned[3 * i + 1]);
     }
-}
-
-} // namespace
-
-void meshWarpMotorManager::writePostDisplacements(meshRenderRegion* region, const std::vector<float>& points,
-                                                  const std::vector<float>& skinned)
-{
-    writeDifferences(switchToPostDisplacements(region), points, skinned);
 }
 
 void meshWarpMotorManager::restoreDisplacementSwitches()
@@ -220,32 +206,13 @@ void meshWarpMotorManager::restoreUnwarpedRegions(int32_t firstFrame, int32_t la
     if (!enabled) {
         return;
     }
-    // The switches are set here, one region after another; the regions'
-    // displacements are then written in parallel.
-    struct writeTask {
-        std::vector<glm::vec2>* post;
-        const regionCacheEntry* entry;
-        int32_t frame;
-    };
-    std::vector<writeTask> tasks;
-    tasks.reserve(unwarpedRegions.size());
     const int32_t distance = frame - firstFrame;
     for (meshRenderRegion* region : unwarpedRegions) {
         int32_t c = distance < 0 ? 0 : distance;
         if (const regionCacheEntry* entry = findCachedFrame(region, c)) {
-            tasks.push_back({&switchToPostDisplacements(region), entry, c});
+            writePostDisplacements(region, entry->deformedFrames[c], entry->skinnedFrames[c]);
         }
     }
-    tbb::parallel_for(
-        tbb::blocked_range<size_t>(0, tasks.size(), 1),
-        [&tasks](const tbb::blocked_range<size_t>& range) {
-            for (size_t i = range.begin(); i != range.end(); ++i) {
-                const writeTask& task = tasks[i];
-                writeDifferences(*task.post, task.entry->deformedFrames[static_cast<size_t>(task.frame)],
-                                 task.entry->skinnedFrames[static_cast<size_t>(task.frame)]);
-            }
-        },
-        tbb::simple_partitioner());
 }
 
 void meshWarpMotorManager::resetMotorsToTime(float value)

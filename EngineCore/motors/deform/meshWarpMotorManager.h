@@ -146,10 +146,6 @@ public:
     virtual void dataReadBack(rapidjson::Document& doc, const rapidjson::Value& value);
 
 private:
-    // The switch and sizing part of writePostDisplacements; returns the
-    // region's post displacements.
-    std::vector<glm::vec2>& switchToPostDisplacements(meshRenderRegion* region);
-
     struct displacementSwitches {
         bool local = false;
         bool post = false;
