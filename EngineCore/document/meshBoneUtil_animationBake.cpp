@@ -151,10 +151,16 @@ void computeAnimationCaches(int32_t start, int32_t end, meshBoneCacheManager* bo
     }
 
     const bool warping = warpMotors && !warpMotors->getMotors().empty();
+    // Only the warp pass's point cache poses with the fast skinning tables, so
+    // they are built on the pool beside the first frame's motor steps (which
+    // never read them).
+    tbb::task_group fastWeights;
     if (warping) {
         warpMotors->collectUnwarpedRegions(regionsMap);
-        for (meshRenderRegion* region : regions)
-            region->initFastWeights(bonesMap);
+        fastWeights.run([&]() {
+            for (meshRenderRegion* region : regions)
+                region->initFastWeights(bonesMap);
+        });
     }
 
     const int32_t frameCount = std::max<int32_t>(0, end - start + 1);
@@ -192,6 +198,7 @@ void computeAnimationCaches(int32_t start, int32_t end, meshBoneCacheManager* bo
         // allocated by a pool thread would be freed by this one, which costs
         // the allocator far more than the copy.
         tbb::task_group regionPoses;
+        fastWeights.wait();
         if (warping)
             regionPoses.run([&]() { warpMotors->cacheRegionPoints(regionsMap, frame - start); });
         boneCache->makeCacheAtTime(frame, bonesMap);
@@ -202,6 +209,7 @@ void computeAnimationCaches(int32_t start, int32_t end, meshBoneCacheManager* bo
         lastBaked = frame;
         reportFrame();
     }
+    fastWeights.wait();
 
     // The warp pass rebuilds the displacements of the frames the first pass
     // recorded, and no others: a frame after a stop has no recorded shape, so
