@@ -52,6 +52,16 @@ struct regionRig {
     }
 };
 
+// r1 moved by local displacements (1, 1), (2, 2), (3, 3); r2 by post
+// displacements of (4, 0) at every point.
+void useBothKinds(regionRig& rig)
+{
+    rig.r1.setUseLocalDisplacements(true);
+    rig.r1.getLocalDisplacements() = {{1, 1}, {2, 2}, {3, 3}};
+    rig.r2.setUsePostDisplacements(true);
+    rig.r2.getPostDisplacements() = {{4, 0}, {4, 0}, {4, 0}};
+}
+
 } // namespace
 
 TEST(meshCacheManager, AllReadyOnceEveryFrameIsStored)
@@ -231,10 +241,7 @@ TEST(meshCacheManager, DisplacementsBlendOrZeroWhenLengthsDisagree)
     regionRig rig;
     meshDisplacementCacheManager cache;
     cache.init(10, 11);
-    rig.r1.setUseLocalDisplacements(true);
-    rig.r1.getLocalDisplacements() = {{1, 1}, {2, 2}, {3, 3}};
-    rig.r2.setUsePostDisplacements(true);
-    rig.r2.getPostDisplacements() = {{4, 0}, {4, 0}, {4, 0}};
+    useBothKinds(rig);
     cache.makeCacheAtTime(10, rig.map);
     rig.r1.getLocalDisplacements() = {{3, 3}, {4, 4}, {5, 5}};
     cache.makeCacheAtTime(11, rig.map);
@@ -284,10 +291,7 @@ TEST(meshCacheManager, DisplacementFramesStoredAfterInitHoldOnlyTheNewValues)
     regionRig rig;
     meshDisplacementCacheManager cache;
     cache.init(0, 1);
-    rig.r1.setUseLocalDisplacements(true);
-    rig.r1.getLocalDisplacements() = {{1, 1}, {2, 2}, {3, 3}};
-    rig.r2.setUsePostDisplacements(true);
-    rig.r2.getPostDisplacements() = {{4, 0}, {4, 0}, {4, 0}};
+    useBothKinds(rig);
     cache.makeCacheAtTime(0, rig.map);
     cache.makeCacheAtTime(1, rig.map);
 
