@@ -38,7 +38,7 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ALSOFT_DRIVERS=null QT_QPA_PLATFORM=offscreen ctest -j $(JOBS) --output-on-failure --timeout 600
 	cmake -S . -B $(TSAN_DIR) -G Ninja $(CMAKE_FLAGS) -DVX_TSAN_TESTS=ON
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target test_tsan_cache test_tsan_random
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target test_tsan_cache test_tsan_random test_tsan_bake
 	cd $(TSAN_DIR) && TSAN_OPTIONS=halt_on_error=1 ctest -j $(JOBS) --output-on-failure --timeout 600
 
 bench: build

@@ -4,10 +4,12 @@
 // 1,000 points each (ripple, flap and blink kinds, the last a soft body), one
 // sphere warp motor and an opacity motor per region: 10,000 points in all.
 //
-// BM_Bake runs the whole bake with the deform step's worker pool held to 1
-// or 2 threads (the ratio of the two is the parallel speed-up);
-// "per_frame" is the wall time of one baked frame. BM_SingleMotorPreview is
-// the drag preview of one FK motor and one deform motor at frame 140.
+// BM_Bake runs the whole bake with oneTBB held to 1 or 2 threads (the ratio
+// of the two is the parallel speed-up: the deform motors, the regions of the
+// warp point cache beside the frame's stores, the fast skinning tables beside
+// the first frame and the warp binding spread over them); "per_frame" is the
+// wall time of one baked frame. BM_SingleMotorPreview is the drag preview of one FK motor and one
+// deform motor at frame 140.
 
 #include "EngineCore/document/meshBoneUtil_animationBake.h"
 #include "tests/EngineCore/document/bakeTestRig.h"

@@ -14,6 +14,7 @@
 // planar scalar and planar eight-wide (AVX2). Figures are ns_per_point.
 
 #include "EngineCore/mesh/meshBone.h"
+#include "bench/benchChainRig.h"
 #include "EngineCore/mesh/meshRenderBoneComposition.h"
 #include "EngineCore/mesh/meshRenderRegion.h"
 #include "EngineCore/mesh/meshSkinning.h"
@@ -28,8 +29,8 @@
 
 namespace {
 
-constexpr int kChains = 6;
-constexpr int kChainLength = 10;
+using benchrig::kChainLength;
+using benchrig::kChains;
 
 glm::vec4 pt(float x, float y) { return glm::vec4(x, y, 0.f, 1.f); }
 
@@ -170,6 +171,7 @@ void fullBefore(const meshRenderRegion& region, const std::map<std::string, std:
 // ---- Scenes ------------------------------------------------------------------------
 
 struct skinScene {
+    benchrig::chainRig rig;
     meshBone* root = nullptr;
     std::vector<meshBone*> chains[kChains];
     meshBoneMap bones;
@@ -183,26 +185,9 @@ struct skinScene {
     // bones among `window` neighbours on the region's chain, else among all.
     skinScene(int regionCount, int points, int window) : numPts(points)
     {
-        root = new meshBone("root", pt(0, 0), pt(10, 0));
-        root->computeRestParentTransforms();
-        for (int c = 0; c < kChains; ++c) {
-            meshBone* parent = root;
-            const float a = 1.047f * c;
-            const glm::vec2 dir(std::cos(a), std::sin(a));
-            glm::vec2 start(10.f, 0.f);
-            // The root is the chain's first bone for chain 0.
-            for (int k = (c == 0 ? 1 : 0); k < kChainLength; ++k) {
-                const glm::vec2 end = start + 18.f * dir;
-                auto* bone = new meshBone("c" + std::to_string(c) + "b" + std::to_string(k), pt(start.x, start.y),
-                                          pt(end.x, end.y), parent->getRestWorldMat());
-                parent->addChild(bone);
-                root->computeRestParentTransforms();
-                chains[c].push_back(bone);
-                parent = bone;
-                start = end;
-            }
-        }
-        chains[0].insert(chains[0].begin(), root);
+        root = rig.root;
+        for (int c = 0; c < kChains; ++c)
+            chains[c] = rig.chains[c];
         bones = meshRenderBoneComposition::genBonesMap(root);
         std::vector<meshBone*> all;
         for (auto& chain : chains)
@@ -254,11 +239,6 @@ struct skinScene {
         root->computeParentTransforms();
         root->computeDeltaTransforms();
         root->alignDqSigns(root->getWorldDq());
-    }
-    ~skinScene()
-    {
-        root->deleteChildren();
-        delete root;
     }
     float* outFor(const meshRenderRegion& region) { return out.data() + 3 * region.getStartPtIndex(); }
 };

@@ -3,9 +3,11 @@
 #include "EngineCore/animation/engineUtil.h"
 #include "EngineCore/animation/json/jsonParse.h"
 #include "platform/codec/fastlzCodec.h"
+#include "platform/fileio/atomicFile.h"
 
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <iostream>
 #include <limits>
@@ -71,6 +73,7 @@ bool archiverDoc::setNewBaseData(const std::string& documentPath, const std::str
     const std::string text = readFileToString(documentPath);
     baseData = text;
     currentData = text;
+    dropPieces();
     document.SetObject();
     auto& a = document.GetAllocator();
     document.AddMember("BASE_KEY", rapidjson::Value(text.data(), rapidjson::SizeType(text.size()), a), a);
@@ -99,6 +102,7 @@ bool archiverDoc::readFile(const std::string& archivePath)
                   << std::endl;
         return false;
     }
+    dropPieces();
     document.Swap(parsed);
     documentFromFile = true;
     auto base = document.FindMember("BASE_KEY");
@@ -165,8 +169,134 @@ size_t archiverDoc::estimatedTextSize() const
     return total + total / 8;
 }
 
+namespace {
+
+// The text as a FastLZ level-2 block; every block but the first of a file
+// loses its level marker, which leaves its first instruction a plain
+// literal run, so the blocks of consecutive pieces form one block.
+void compressPiece(const rapidjson::StringBuffer& text, bool first, std::vector<uint8_t>& block, size_t& plain)
+{
+    block = fastlzCompress(2, text.GetString(), text.GetSize());
+    if (!first && !block.empty()) block[0] &= 31;
+    plain = text.GetSize();
+}
+
+bool isName(const rapidjson::Value& name, const char* text)
+{
+    const size_t length = std::strlen(text);
+    return name.IsString() && name.GetStringLength() == length && std::memcmp(name.GetString(), text, length) == 0;
+}
+
+void putText(rapidjson::StringBuffer& buffer, const char* text)
+{
+    for (; *text; ++text) buffer.Put(*text);
+}
+
+} // namespace
+
+void archiverDoc::dropPieces()
+{
+    headPiece = compressedPiece();
+    changePieces.clear();
+    piecesInStep = false;
+}
+
+void archiverDoc::compactDocument()
+{
+    // The strings of removed changes stay in the document's memory pool until
+    // the document is rebuilt: a long session of saves would otherwise hold
+    // every change it ever recorded. The content is the same, so the pieces
+    // stay valid.
+    if (document.GetAllocator().Size() <= 3 * estimatedTextSize()) return;
+    rapidjson::Document fresh;
+    fresh.CopyFrom(document, fresh.GetAllocator());
+    document.Swap(fresh);
+}
+
+bool archiverDoc::hasPieceLayout() const
+{
+    if (!document.IsObject() || document.MemberCount() != 2) return false;
+    const auto base = document.MemberBegin();
+    const auto changes = base + 1;
+    return isName(base->name, "BASE_KEY") && base->value.IsString() && isName(changes->name, "CHANGES") &&
+           changes->value.IsObject();
+}
+
+bool archiverDoc::writePieces(const std::string& archivePath)
+{
+    const auto base = document.MemberBegin();
+    const auto changes = base + 1;
+    const rapidjson::SizeType count = changes->value.MemberCount();
+    if (!piecesInStep || changePieces.size() != count) {
+        dropPieces();
+        changePieces.resize(count);
+        piecesInStep = true;
+    }
+    if (headPiece.block.empty()) {
+        rapidjson::StringBuffer text;
+        text.Put('{');
+        rapidjson::Writer<rapidjson::StringBuffer> key(text);
+        key.String("BASE_KEY");
+        text.Put(':');
+        rapidjson::Writer<rapidjson::StringBuffer> value(text);
+        base->value.Accept(value);
+        putText(text, ",\"CHANGES\":{");
+        compressPiece(text, true, headPiece.block, headPiece.plainLength);
+    }
+    for (rapidjson::SizeType i = 0; i < count; ++i) {
+        compressedPiece& piece = changePieces[i];
+        if (!piece.block.empty()) continue;
+        const auto& member = *(changes->value.MemberBegin() + i);
+        rapidjson::StringBuffer text;
+        rapidjson::Writer<rapidjson::StringBuffer> key(text);
+        member.name.Accept(key);
+        text.Put(':');
+        rapidjson::Writer<rapidjson::StringBuffer> value(text);
+        member.value.Accept(value);
+        compressPiece(text, false, piece.block, piece.plainLength);
+    }
+    rapidjson::StringBuffer commaText;
+    commaText.Put(',');
+    std::vector<uint8_t> comma;
+    size_t commaLength = 0;
+    compressPiece(commaText, false, comma, commaLength);
+    rapidjson::StringBuffer tailText;
+    putText(tailText, "}}");
+    tailText.Put('\0'); // the terminating zero is compressed with the text
+    std::vector<uint8_t> tail;
+    size_t tailLength = 0;
+    compressPiece(tailText, false, tail, tailLength);
+
+    size_t plainLength = headPiece.plainLength + tailLength;
+    for (rapidjson::SizeType i = 0; i < count; ++i) plainLength += changePieces[i].plainLength + (i ? commaLength : 0);
+    if (plainLength > size_t(std::numeric_limits<int32_t>::max())) {
+        std::cout << "archiverDoc::writeArchiveFile() - ERROR! Archive too large to write: " << archivePath
+                  << std::endl;
+        return false;
+    }
+    std::vector<uint8_t> header;
+    putInt32(header, archiveMagic);
+    putInt32(header, int32_t(plainLength));
+    atomicFileWriter out(archivePath);
+    bool written = out.isOpen() && out.write(header.data(), header.size()) &&
+                   out.write(headPiece.block.data(), headPiece.block.size());
+    for (rapidjson::SizeType i = 0; written && i < count; ++i) {
+        written = (i == 0 || out.write(comma.data(), comma.size())) &&
+                  out.write(changePieces[i].block.data(), changePieces[i].block.size());
+    }
+    written = written && out.write(tail.data(), tail.size()) && out.commit();
+    if (!written) {
+        std::cout << "archiverDoc::writeArchiveFile() - ERROR! Could not write archive file: " << archivePath
+                  << std::endl;
+    }
+    return written;
+}
+
 bool archiverDoc::writeArchiveFile(const std::string& archivePath)
 {
+    // Only the layout this class makes is written in pieces; anything else
+    // read from a file is written whole.
+    if (hasPieceLayout()) return writePieces(archivePath);
     // sized up front: growing a buffer of tens of megabytes copies it many times
     rapidjson::StringBuffer buffer(nullptr, estimatedTextSize());
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
@@ -261,6 +391,11 @@ void archiverDoc::removeChangeAt(int position)
     }
     // EraseMember keeps the order of the others (RemoveMember would not)
     changes->EraseMember(changes->MemberBegin() + position);
+    if (piecesInStep && size_t(position) < changePieces.size()) {
+        changePieces.erase(changePieces.begin() + position);
+    } else {
+        dropPieces();
+    }
 }
 
 void archiverDoc::removeArchiveFile(const std::string& path)
@@ -304,6 +439,8 @@ bool archiverDoc::addChange(const std::string& documentPath, const std::string& 
         change.AddMember("CHECKSUM", rapidjson::Value(checksum), a);
         const std::string name = "Change_" + date;
         changes->AddMember(rapidjson::Value(name.data(), rapidjson::SizeType(name.size()), a), change, a);
+        if (piecesInStep) changePieces.emplace_back();
+        compactDocument();
         written = writeArchiveFile(archivePath);
         if (written) {
             std::cout << "archiverDoc::addChange() - Added change: " << date << " to file: " << archivePath

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -68,6 +69,19 @@ public:
     static std::string dateText(std::time_t t);
 
 private:
+    // The archive text in pieces, each compressed on its own into a FastLZ
+    // block: the head ({"BASE_KEY":...,"CHANGES":{), every change member,
+    // the commas between them and the tail (}} and the terminating zero).
+    // Blocks of consecutive pieces join into one block of the whole text, so a
+    // write compresses only the pieces it has not compressed before. The
+    // change blocks follow the changes by position: addChange and
+    // removeChangeAt keep them in step, anything else that replaces the
+    // document drops them.
+    bool hasPieceLayout() const;
+    bool writePieces(const std::string& archivePath);
+    void dropPieces();
+    void compactDocument();
+
     const rapidjson::Value* changeAt(int position) const;
     size_t estimatedTextSize() const;
     rapidjson::Value* changesObject();
@@ -80,6 +94,13 @@ private:
     std::function<std::time_t()> clock;
     // set by readFile when its call replaced the document with the file's content
     bool documentFromFile = false;
+    struct compressedPiece {
+        std::vector<uint8_t> block; // empty: not compressed yet
+        size_t plainLength = 0;
+    };
+    compressedPiece headPiece;
+    std::deque<compressedPiece> changePieces;
+    bool piecesInStep = false;
 };
 
 } // namespace VersionArchiver

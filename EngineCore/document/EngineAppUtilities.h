@@ -296,11 +296,11 @@ bool transferRigFromProject(const std::string& otherPath, const std::string& out
 
 // ---- Undo and redo ------------------------------------------------------------------------
 // Whole-document snapshots, stacked per main mode (0, 1, 2). A light
-// checkpoint takes the mesh grid and the rig from the cached base document
-// instead of writing them; the base is renewed whenever it may no longer
-// hold the present rig, grid or other clips (after a full checkpoint, a
-// read, a clip operation or a new document text), so a light checkpoint is
-// then written in full.
+// checkpoint shares the mesh grid, the rig and the other clips with the
+// cached base document instead of writing or copying them; the base is
+// renewed whenever it may no longer hold the present rig, grid or other
+// clips (after a full checkpoint, a read, a clip operation or a new document
+// text), so a light checkpoint is then written in full and becomes the base.
 
 // Marks the document modified and records a snapshot of it on the mode's
 // undo stack; the oldest goes beyond the undo limit (with the mode's redo
@@ -375,9 +375,6 @@ void setRecentOpenFile(settingsStore& store, const std::string& folder);
 std::shared_ptr<spdlog::logger> getProjectLogger(const std::string& projectFolder);
 // The documentation address of a motor type; empty for an unknown type.
 std::string getMotorHelpPage(const std::string& motorType);
-// Whether a frame-number field may hold the text while it is typed: empty,
-// or an integer once "1" is appended (so a lone minus sign is accepted).
-bool isPartialNumberValid(const std::string& text);
 
 // ---- Animation clips ---------------------------------------------------------------------
 

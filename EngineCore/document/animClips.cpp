@@ -25,12 +25,16 @@ namespace EngineAppUtilities {
 
 namespace {
 
-// A full write of the present document becomes the document text.
+// A full write of the present document becomes the document text (and the
+// written document its kept parse).
 bool storeCurrentClip()
 {
     baseNode node(1, getDocumentComment());
-    if (!writeDocument(node, false)) return false;
+    const bool written = state().documentText.empty() ? writeDocument(node, false)
+                                                      : writeDocumentOverParsedText(node, parsedDocumentText());
+    if (!written) return false;
     setDocumentText(node.getJsonString());
+    adoptParsedDocumentText(node.getDocument());
     return true;
 }
 
@@ -140,12 +144,19 @@ bool switchAnimClip(const std::string& name, bool writeCurrent)
 {
     if (writeCurrent) storeCurrentClip();
     baseNode node(1, getDocumentComment());
-    if (!node.readFromString(state().documentText)) {
+    // A copy of the kept parse costs far less than parsing the text again.
+    const rapidjson::Document& parsed = parsedDocumentText();
+    if (parsed.IsObject()) {
+        node.getDocument().CopyFrom(parsed, node.getDocument().GetAllocator());
+    } else if (!node.readFromString(state().documentText)) {
         std::cout << "EngineAppUtilities::switchAnimClip() - ERROR! the document text cannot be parsed" << std::endl;
         return false;
     }
     const bool read = readDocument(node, name);
-    if (read) attachManagersToEntity();
+    if (read) {
+        attachManagersToEntity();
+        renewUndoBaseFromDocumentText();
+    }
     return read;
 }
 

@@ -90,11 +90,14 @@ struct readDocumentParts {
 namespace {
 
 // How the node's document starts: from the kept text (parsed here), as the
-// caller filled it with the mesh grid and rig kept (light), or from a parse
-// of the kept text that the caller holds.
-enum class writeStart { parseText, lightCopy, parsedText };
+// caller filled it with the mesh grid and rig kept (light), from a parse of
+// the kept text that the caller holds, or (light) empty, listing the members
+// of a document the caller holds that the write keeps (mesh grid, rig, other
+// clips) instead of copying them.
+enum class writeStart { parseText, lightCopy, parsedText, lightOverBase };
 
-bool writeDocumentAs(baseNode& node, writeStart start, const rapidjson::Document* parsedText);
+bool writeDocumentAs(baseNode& node, writeStart start, const rapidjson::Document* parsedText,
+                     std::vector<std::string>* keptMembers = nullptr);
 
 } // namespace
 
@@ -109,11 +112,19 @@ bool writeDocumentOverParsedText(baseNode& node, const rapidjson::Document& pars
     return writeDocumentAs(node, writeStart::parsedText, &parsedText);
 }
 
+bool writeLightDocumentOverBase(baseNode& node, const rapidjson::Document& base, std::vector<std::string>& keptMembers)
+{
+    keptMembers.clear();
+    if (!base.IsObject()) return writeDocument(node, true);
+    return writeDocumentAs(node, writeStart::lightOverBase, &base, &keptMembers);
+}
+
 namespace {
 
-bool writeDocumentAs(baseNode& node, writeStart start, const rapidjson::Document* parsedText)
+bool writeDocumentAs(baseNode& node, writeStart start, const rapidjson::Document* parsedText,
+                     std::vector<std::string>* keptMembers)
 {
-    const bool light = start == writeStart::lightCopy;
+    const bool light = start == writeStart::lightCopy || start == writeStart::lightOverBase;
     documentState& s = state();
     node.setImageBaseFilename(s.characterImageFilename);
 
@@ -173,7 +184,7 @@ bool writeDocumentAs(baseNode& node, writeStart start, const rapidjson::Document
     if (start == writeStart::parseText) {
         node.prepareWrite(true, removal);
     } else {
-        if (start == writeStart::parsedText) {
+        if (start == writeStart::parsedText || start == writeStart::lightOverBase) {
             // Only what stays is copied: a removed member would be left
             // behind in the document's memory pool.
             rapidjson::Document& doc = node.getDocument();
@@ -181,6 +192,10 @@ bool writeDocumentAs(baseNode& node, writeStart start, const rapidjson::Document
             for (const auto& member : parsedText->GetObject()) {
                 const std::string key(member.name.GetString(), member.name.GetStringLength());
                 if (std::find(removal.begin(), removal.end(), key) != removal.end()) continue;
+                if (keptMembers) {
+                    keptMembers->push_back(key);
+                    continue;
+                }
                 rapidjson::Value name(member.name, doc.GetAllocator());
                 rapidjson::Value value(member.value, doc.GetAllocator());
                 doc.AddMember(name, value, doc.GetAllocator());
@@ -302,7 +317,14 @@ bool readDocument(baseNode& node, const std::string& clipName, std::string* erro
 
     // Everything was read: the state changes from here on, all at once.
     s.documentComment = readString(doc, "comments");
-    setCharacterImageFilename(readString(doc, "character_img_base_filename"));
+    // The name is joined to the project folder, which files may not leave.
+    std::string imageName = readString(doc, "character_img_base_filename");
+    if (!imageName.empty() && !soundAssetManager::isPlainFileName(imageName)) {
+        std::cout << "EngineAppUtilities::readDocument() - Warning, character image " << imageName
+                  << " is not a file name of the project folder, character.png used!" << std::endl;
+        imageName.clear();
+    }
+    setCharacterImageFilename(imageName);
 
     // Selections pointing into what is replaced would dangle.
     s.selectedBones.clear();
@@ -346,9 +368,28 @@ bool readMemberOf(baseNode& node, const std::string& path, const std::string& ke
     return true;
 }
 
-// Reads a list node from its member into a copy, so a failed read leaves the
-// state's list as it was. Absent: the list becomes absentValue (or stays,
-// when there is none).
+// Reads a list node from its member of a parsed document into a copy, so a
+// failed read leaves the target as it was. Absent: the target is reset to a
+// new one when resetWhenAbsent, otherwise it stays.
+template <class T>
+bool readListMember(rapidjson::Document& doc, const std::string& key, const std::string& function, T& target,
+                    bool resetWhenAbsent, std::string* errorText)
+{
+    const rapidjson::Value* member = findMember(doc, key);
+    if (member && !member->IsObject()) return refuseRead(function, "member " + key + " is not an object", errorText);
+    if (!member) {
+        if (resetWhenAbsent) target = T();
+        return true;
+    }
+    T loaded = target;
+    if (!readNodeChecked(&loaded, doc, *member)) {
+        return refuseRead(function, "member " + key + " could not be read", errorText);
+    }
+    target = loaded;
+    return true;
+}
+
+// The same for a document file read on its own.
 template <class T>
 bool loadListMember(const std::string& path, const std::string& key, const std::string& function, T& target,
                     bool resetWhenAbsent)
@@ -356,19 +397,26 @@ bool loadListMember(const std::string& path, const std::string& key, const std::
     baseNode node(1, "");
     const rapidjson::Value* member = nullptr;
     if (!readMemberOf(node, path, key, function, member)) return false;
-    if (!member) {
-        if (resetWhenAbsent) target = T();
-        return true;
-    }
-    T loaded = target;
-    if (!readNodeChecked(&loaded, node.getDocument(), *member)) {
-        return refuseRead(function, "member " + key + " could not be read", nullptr);
-    }
-    target = loaded;
-    return true;
+    return readListMember(node.getDocument(), key, function, target, resetWhenAbsent, nullptr);
 }
 
 } // namespace
+
+bool readDocumentWideMembers(rapidjson::Document& doc, documentWideMembers& members, std::string* errorText)
+{
+    const std::string function = "readDocumentWideMembers";
+    if (!doc.IsObject()) return refuseRead(function, "the document is not a JSON object", errorText);
+    meshAnimClipHolder holder;
+    holder.clips = members.clips;
+    if (!readListMember(doc, "AnimClips", function, holder, false, errorText) ||
+        !readListMember(doc, "PoseCaptureManager", function, members.poseCaptures, true, errorText) ||
+        !readListMember(doc, "AnimCaptureManager", function, members.animCaptures, true, errorText) ||
+        !readListMember(doc, "AnchorHolder", function, members.anchors, false, errorText)) {
+        return false;
+    }
+    members.clips = holder.clips;
+    return true;
+}
 
 bool loadAnimClips(const std::string& path)
 {

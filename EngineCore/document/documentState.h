@@ -97,6 +97,38 @@ documentState& state();
 // writeDocument in full, starting from a parse of the document text the
 // caller already holds instead of parsing it again (the same result).
 bool writeDocumentOverParsedText(dataExSerialize::baseNode& node, const rapidjson::Document& parsedText);
+// writeDocument light over the base, without copying it: the node's document
+// gets only what the light write writes, and keptMembers the keys of the
+// base's members that the whole document would keep from it (mesh grid, rig,
+// other clips, header).
+bool writeLightDocumentOverBase(dataExSerialize::baseNode& node, const rapidjson::Document& base,
+                                std::vector<std::string>& keptMembers);
+
+// The document text's parse, kept while the text stays the same (parsing it
+// is the largest part of a full write).
+const rapidjson::Document& parsedDocumentText();
+// The caller has just written the state's document text from this document,
+// or parsed it into this document: it becomes the kept parse (taken, the
+// caller's document is left empty), so the next full write does not parse.
+void adoptParsedDocumentText(rapidjson::Document& parsed);
+// The state was just read whole from its document text: the kept parse of
+// the text becomes the base of light checkpoints (shared, not copied).
+void renewUndoBaseFromDocumentText();
+
+// The document-wide members a project load takes over besides the document
+// itself; filled from the state, then from a parsed document.
+struct documentWideMembers {
+    std::vector<meshAnimClip> clips;
+    meshAnimPoseCaptureManager poseCaptures;
+    meshAnimCaptureManager animCaptures;
+    anchorPointHolder anchors;
+};
+
+// Reads "AnimClips", "PoseCaptureManager", "AnimCaptureManager" and
+// "AnchorHolder" into members as the member readers do (absent clips and
+// anchors stay, absent captures are reset). False, with the reason printed
+// and in errorText, when one cannot be read; members may then be part read.
+bool readDocumentWideMembers(rapidjson::Document& doc, documentWideMembers& members, std::string* errorText);
 
 // Deletes an owned object of the state and nulls its pointer.
 template <class T>

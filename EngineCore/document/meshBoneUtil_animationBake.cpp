@@ -17,6 +17,8 @@
 #include "EngineCore/motors/deform/meshWarpMotorManager.h"
 #include "EngineCore/render/renderPoseMeshEntity.h"
 
+#include <tbb/task_group.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -33,6 +35,9 @@ std::mutex bakeLock;
 // frames.
 std::atomic<bool> keepBaking{false};
 std::atomic<bool> baking{false};
+// Queued frame loops not yet over, counted from the queueing call so that
+// isComputingCache holds true before such a loop has taken the lock.
+std::atomic<int> queuedBakes{0};
 
 } // namespace
 
@@ -55,7 +60,11 @@ void bakeAnimationCaches(int32_t start, int32_t end, meshBoneCacheManager* boneC
     // touches caches that loop may still be writing. The maps are copied: the
     // caller's may be gone by the time the loop starts.
     meshBoneUtil::stopCacheCompute();
+    queuedBakes.fetch_add(1);
     std::thread([=, bones = bonesMap, regions = regionsMap]() {
+        struct queuedScope {
+            ~queuedScope() { queuedBakes.fetch_sub(1); }
+        } scope;
         meshBoneUtil::computeAnimationCaches(start, end, boneCache, boneMotors, displacementCache, uvWarpCache,
                                              opacityCache, deformMotors, uvMotors, warpMotors, opacityMotors,
                                              forceFieldMotors, rootBone, bones, regions, progress);
@@ -142,10 +151,16 @@ void computeAnimationCaches(int32_t start, int32_t end, meshBoneCacheManager* bo
     }
 
     const bool warping = warpMotors && !warpMotors->getMotors().empty();
+    // Only the warp pass's point cache poses with the fast skinning tables, so
+    // they are built on the pool beside the first frame's motor steps (which
+    // never read them).
+    tbb::task_group fastWeights;
     if (warping) {
         warpMotors->collectUnwarpedRegions(regionsMap);
-        for (meshRenderRegion* region : regions)
-            region->initFastWeights(bonesMap);
+        fastWeights.run([&]() {
+            for (meshRenderRegion* region : regions)
+                region->initFastWeights(bonesMap);
+        });
     }
 
     const int32_t frameCount = std::max<int32_t>(0, end - start + 1);
@@ -176,15 +191,25 @@ void computeAnimationCaches(int32_t start, int32_t end, meshBoneCacheManager* bo
             opacityMotors->step();
         if (rootBone)
             rootBone->computeParentTransforms();
+        // The warp pass's point cache only reads the posed frame, as the
+        // stores do (posing a region for it writes nothing but the region's
+        // own UVs, which no store reads), so its regions are posed while this
+        // thread stores the frame. The stores stay on this thread: frames
+        // allocated by a pool thread would be freed by this one, which costs
+        // the allocator far more than the copy.
+        tbb::task_group regionPoses;
+        fastWeights.wait();
+        if (warping)
+            regionPoses.run([&]() { warpMotors->cacheRegionPoints(regionsMap, frame - start); });
         boneCache->makeCacheAtTime(frame, bonesMap);
         displacementCache->makeCacheAtTime(frame, regionsMap);
         uvWarpCache->makeCacheAtTime(frame, regionsMap);
         opacityCache->makeCacheAtTime(frame, regionsMap);
-        if (warping)
-            warpMotors->cacheRegionPoints(regionsMap, frame - start);
+        regionPoses.wait();
         lastBaked = frame;
         reportFrame();
     }
+    fastWeights.wait();
 
     // The warp pass rebuilds the displacements of the frames the first pass
     // recorded, and no others: a frame after a stop has no recorded shape, so
@@ -219,7 +244,7 @@ void setCacheComputeActive(bool flag) { keepBaking.store(flag); }
 
 void stopCacheCompute() { keepBaking.store(false); }
 
-bool isComputingCache() { return baking.load(); }
+bool isComputingCache() { return baking.load() || queuedBakes.load() > 0; }
 
 float frameToSeconds(int32_t frames) { return static_cast<float>(frames) / 24.f; }
 

@@ -43,10 +43,11 @@ class renderPoseMeshEntity;
 using bakeProgressCallback = std::function<bool(int32_t framesDone, int32_t framesToBake)>;
 
 // Synchronous: runs meshBoneUtil::computeAnimationCaches on the calling
-// thread. Otherwise the frame loop runs on a thread of its own and the call
-// returns at once; the caller keeps the bake set alive until
-// meshBoneUtil::isComputingCache turns false (the loop resets the caches
-// under the bake lock, so a queued bake never disturbs a running one).
+// thread. Otherwise the running bake, if any, is asked to stop, the frame
+// loop is queued on a thread of its own and the call returns at once; the
+// caller keeps the bake set alive until meshBoneUtil::isComputingCache turns
+// false (it is true from this call on). The queued loop resets the caches
+// under the bake lock, so it never disturbs a loop still running.
 void bakeAnimationCaches(int32_t start, int32_t end, meshBoneCacheManager* boneCache,
                          meshBonesMotorManager* boneMotors, meshDisplacementCacheManager* displacementCache,
                          meshUVWarpCacheManager* uvWarpCache, meshOpacityCacheManager* opacityCache,
@@ -82,7 +83,8 @@ void computeSingleMotorCache(int32_t start, int32_t frame, meshBoneCacheManager*
 
 void setCacheComputeActive(bool flag);
 void stopCacheCompute();
-// True for the whole frame loop, warp pass included.
+// True for the whole frame loop, warp pass included, and from the moment a
+// loop is queued until it is over.
 bool isComputingCache();
 
 float frameToSeconds(int32_t frames);

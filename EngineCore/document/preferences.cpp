@@ -216,23 +216,4 @@ std::string getMotorHelpPage(const std::string& motorType)
     return it == pages.end() ? std::string() : it->second;
 }
 
-bool isPartialNumberValid(const std::string& text)
-{
-    if (text.empty()) return true;
-    const std::string completed = text + "1";
-    size_t i = 0;
-    if (completed[i] == '-' || completed[i] == '+') ++i;
-    if (i == completed.size()) return false;
-    for (; i < completed.size(); ++i) {
-        if (completed[i] < '0' || completed[i] > '9') return false;
-    }
-    // Beyond an int it would not scan as one.
-    try {
-        (void)std::stoi(completed);
-    } catch (const std::exception&) {
-        return false;
-    }
-    return true;
-}
-
 } // namespace EngineAppUtilities

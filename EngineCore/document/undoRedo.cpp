@@ -1,12 +1,13 @@
 // Undo and redo: every snapshot is a parsed character document, so undo and
-// redo never parse a snapshot; only the merge of the other clips parses the
-// document text once.
+// redo never parse a snapshot; only the merge of the other clips reads the
+// document text, through its kept parse.
 
 #include "EngineCore/animation/json/jsonParse.h"
 #include "EngineCore/document/documentState.h"
 
 #include "EngineCore/animation/json/dataExSerialize.h"
 
+#include <algorithm>
 #include <deque>
 #include <iostream>
 
@@ -16,53 +17,45 @@ namespace EngineAppUtilities {
 
 namespace {
 
-using snapshot = std::unique_ptr<rapidjson::Document>;
+// A snapshot is its own members, plus (after a light checkpoint) the listed
+// members of the base it was written over: the mesh grid, the rig and the
+// other clips are shared with the base, never copied. Documents are shared
+// and never changed while shared.
+using sharedDocument = std::shared_ptr<rapidjson::Document>;
+struct snapshotData {
+    sharedDocument own;
+    sharedDocument base;
+    std::vector<std::string> fromBase;
+};
+using snapshot = std::unique_ptr<snapshotData>;
 using snapshotStack = std::deque<snapshot>; // newest last
 
 struct undoState {
     std::map<int, snapshotStack> undoStacks;
     std::map<int, snapshotStack> redoStacks;
-    rapidjson::Document baseDocument;
-    // The base may no longer hold the present grid, rig or other clips.
-    bool baseStale = true;
+    // Null when it may no longer hold the present grid, rig or other clips.
+    sharedDocument baseDocument;
 };
 
 // The last document text parsed, kept for as long as the text stays the
-// same: parsing it is the largest part of a full write.
-struct parsedDocumentText {
+// same: parsing it is the largest part of a full write. Never changed once
+// made, so the base of light checkpoints may share it.
+struct parsedDocumentTextCache {
     std::string text;
-    rapidjson::Document parsed;
+    sharedDocument parsed = std::make_shared<rapidjson::Document>();
     bool valid = false;
 };
 
-const rapidjson::Document& parseOfDocumentText()
+parsedDocumentTextCache& parseCache()
 {
-    static parsedDocumentText cache;
-    const std::string& text = state().documentText;
-    if (!cache.valid || cache.text != text) {
-        cache.parsed.SetNull();
-        rapidjson::Document fresh;
-        std::string error;
-        if (!dataExSerialize::parseJson(fresh, text, error))
-            fresh.SetNull();
-        cache.parsed.Swap(fresh);
-        cache.text = text;
-        cache.valid = true;
-    }
-    return cache.parsed;
+    static parsedDocumentTextCache cache;
+    return cache;
 }
 
 undoState& undoData()
 {
     static undoState data;
     return data;
-}
-
-snapshot copyOf(const rapidjson::Document& doc)
-{
-    auto copy = std::make_unique<rapidjson::Document>();
-    copy->CopyFrom(doc, copy->GetAllocator());
-    return copy;
 }
 
 // A full write of the present document. With a document text it starts
@@ -74,12 +67,45 @@ snapshot writeFullSnapshot()
     if (state().documentText.empty()) {
         writeDocument(node, false);
     } else {
-        writeDocumentOverParsedText(node, parseOfDocumentText());
+        writeDocumentOverParsedText(node, parsedDocumentText());
     }
     // Built compactly (nothing removed from it), so it is taken whole.
-    auto shot = std::make_unique<rapidjson::Document>();
-    shot->Swap(node.getDocument());
+    auto shot = std::make_unique<snapshotData>();
+    shot->own = std::make_shared<rapidjson::Document>();
+    shot->own->Swap(node.getDocument());
     return shot;
+}
+
+// The present document over the base (which must exist): only what is not
+// the mesh grid, the rig or another clip is written.
+snapshot writeLightSnapshot()
+{
+    undoState& data = undoData();
+    baseNode node(1, getDocumentComment());
+    auto shot = std::make_unique<snapshotData>();
+    writeLightDocumentOverBase(node, *data.baseDocument, shot->fromBase);
+    shot->own = std::make_shared<rapidjson::Document>();
+    shot->own->Swap(node.getDocument());
+    shot->base = data.baseDocument;
+    return shot;
+}
+
+// The whole document of the snapshot, in the given (empty) document, but
+// for the members about to be replaced (not copied from the base).
+void assembleSnapshot(snapshot taken, rapidjson::Document& doc, const std::vector<std::string>& replaced)
+{
+    // A document the base still shares is read from a copy.
+    if (taken->own.use_count() > 1) {
+        doc.CopyFrom(*taken->own, doc.GetAllocator());
+    } else {
+        doc.Swap(*taken->own);
+    }
+    if (!taken->base || !doc.IsObject()) return;
+    for (const std::string& key : taken->fromBase) {
+        if (std::find(replaced.begin(), replaced.end(), key) != replaced.end()) continue;
+        // What the light write wrote itself wins over the base's member.
+        if (!doc.HasMember(key.c_str())) copyMemberIfPresent(*taken->base, doc, key, doc.GetAllocator());
+    }
 }
 
 // The members of other clips that undo leaves at their present values.
@@ -90,25 +116,31 @@ const char* const keptClipPrefixes[] = {"BonesMotorManager.", "DeformMotorManage
 bool applySnapshot(snapshot taken, const std::string& clipName)
 {
     documentState& s = state();
-    baseNode node(1, s.documentComment);
-    node.getDocument().Swap(*taken);
-    rapidjson::Document& doc = node.getDocument();
-
-    if (!s.documentText.empty() && doc.IsObject()) {
-        const rapidjson::Document& present = parseOfDocumentText();
-        if (present.IsObject()) {
-            for (const meshAnimClip& clip : s.animClips) {
-                if (clip.name == clipName) continue;
-                for (const char* prefix : keptClipPrefixes) {
-                    copyMemberIfPresent(present, doc, prefix + clip.name, doc.GetAllocator());
-                }
+    const rapidjson::Document* present = nullptr;
+    std::vector<std::string> keptFromPresent;
+    if (!s.documentText.empty() && parsedDocumentText().IsObject()) {
+        present = &parsedDocumentText();
+        for (const meshAnimClip& clip : s.animClips) {
+            if (clip.name == clipName) continue;
+            for (const char* prefix : keptClipPrefixes) {
+                const std::string key = prefix + clip.name;
+                if (present->HasMember(key.c_str())) keptFromPresent.push_back(key);
             }
         }
     }
+    baseNode node(1, s.documentComment);
+    rapidjson::Document& doc = node.getDocument();
+    assembleSnapshot(std::move(taken), doc, keptFromPresent);
+    for (const std::string& key : keptFromPresent) copyMemberIfPresent(*present, doc, key, doc.GetAllocator());
     s.documentText = node.getJsonString();
     std::string error;
     const bool read = readDocument(node, clipName, &error);
     if (!read) std::cout << "EngineAppUtilities::undo() - ERROR! the snapshot could not be read: " << error << std::endl;
+    // The new text was written from this document: no parse of it is needed.
+    adoptParsedDocumentText(doc);
+    // What was read is the whole present document: the base of the next
+    // light checkpoints (the reader dropped the old one).
+    if (read) renewUndoBaseFromDocumentText();
     // The regions belong to the replaced rig; the reader clears the rest.
     s.selectedRegions.clear();
     s.selectedBones.clear();
@@ -119,7 +151,6 @@ bool applySnapshot(snapshot taken, const std::string& clipName)
     s.selectedPathMotor = nullptr;
     // What was saved is no longer what the document holds.
     s.modified = true;
-    undoData().baseStale = true;
     return read;
 }
 
@@ -144,21 +175,17 @@ void addUndoCheckpoint(int mainMode, bool light, bool clearRedo)
     s.modified = true;
 
     snapshot shot;
-    if (light && !data.baseStale) {
-        baseNode node(1, s.documentComment);
-        node.getDocument().CopyFrom(data.baseDocument, node.getDocument().GetAllocator());
-        writeDocument(node, true);
-        shot = copyOf(node.getDocument());
+    if (light && data.baseDocument) {
+        shot = writeLightSnapshot();
     } else {
         shot = writeFullSnapshot();
+        // A light checkpoint renews the base here rather than trusting it: the
+        // rig or the other clips may have changed since it was cached. A full
+        // checkpoint comes before an edit of the grid or the rig.
         if (light) {
-            // Renewed here rather than trusted: the rig or the other clips may
-            // have changed since it was cached.
-            data.baseDocument.CopyFrom(*shot, data.baseDocument.GetAllocator());
-            data.baseStale = false;
+            data.baseDocument = shot->own;
         } else {
-            // A full checkpoint comes before an edit of the grid or the rig.
-            data.baseStale = true;
+            data.baseDocument.reset();
         }
     }
     pushUndo(mainMode, std::move(shot));
@@ -170,7 +197,9 @@ bool undo(int mainMode, const std::string& clipName)
     undoState& data = undoData();
     auto it = data.undoStacks.find(mainMode);
     if (it == data.undoStacks.end() || it->second.empty()) return false;
-    data.redoStacks[mainMode].push_back(writeFullSnapshot());
+    // The present state, written as a light checkpoint would be when the
+    // base still holds the present grid, rig and other clips.
+    data.redoStacks[mainMode].push_back(data.baseDocument ? writeLightSnapshot() : writeFullSnapshot());
     snapshot taken = std::move(it->second.back());
     it->second.pop_back();
     return applySnapshot(std::move(taken), clipName);
@@ -213,14 +242,40 @@ void clearRedoStacks() { undoData().redoStacks.clear(); }
 void clearUndoStack(int mainMode) { undoData().undoStacks.erase(mainMode); }
 void clearRedoStack(int mainMode) { undoData().redoStacks.erase(mainMode); }
 
-void cacheUndoBaseDocument()
+void cacheUndoBaseDocument() { undoData().baseDocument = writeFullSnapshot()->own; }
+
+void invalidateUndoBaseDocument() { undoData().baseDocument.reset(); }
+
+const rapidjson::Document& parsedDocumentText()
 {
-    undoState& data = undoData();
-    snapshot shot = writeFullSnapshot();
-    data.baseDocument.Swap(*shot);
-    data.baseStale = false;
+    parsedDocumentTextCache& cache = parseCache();
+    const std::string& text = state().documentText;
+    if (!cache.valid || cache.text != text) {
+        auto fresh = std::make_shared<rapidjson::Document>();
+        std::string error;
+        if (!dataExSerialize::parseJson(*fresh, text, error))
+            fresh->SetNull();
+        cache.parsed = fresh;
+        cache.text = text;
+        cache.valid = true;
+    }
+    return *cache.parsed;
 }
 
-void invalidateUndoBaseDocument() { undoData().baseStale = true; }
+void adoptParsedDocumentText(rapidjson::Document& parsed)
+{
+    parsedDocumentTextCache& cache = parseCache();
+    auto taken = std::make_shared<rapidjson::Document>();
+    taken->Swap(parsed);
+    cache.parsed = taken;
+    cache.text = state().documentText;
+    cache.valid = true;
+}
+
+void renewUndoBaseFromDocumentText()
+{
+    const rapidjson::Document& parsed = parsedDocumentText();
+    undoData().baseDocument = parsed.IsObject() ? parseCache().parsed : nullptr;
+}
 
 } // namespace EngineAppUtilities

@@ -458,6 +458,28 @@ void frameKey(jsonText& out, int32_t frame)
     out.lit("\":");
 }
 
+// One frame table of a clip: a member per frame of the range, each holding
+// what writeFrame writes for every entity of that frame; false when progress
+// cancelled or a write failed.
+template <class Entities, class WriteEntity>
+bool writeFrameTable(jsonText& out, const char* tableKey, int32_t first, int32_t last, const Entities& entities,
+                     progressReporter& progress, WriteEntity&& writeEntity)
+{
+    out.key(tableKey);
+    out.open('{');
+    for (int64_t f = first; f <= last; ++f) {
+        frameKey(out, int32_t(f));
+        out.open('{');
+        for (const auto& entity : entities)
+            writeEntity(entity, float(f));
+        out.close('}');
+        if (!progress.advance(1) || out.failed())
+            return false;
+    }
+    out.close('}');
+    return true;
+}
+
 // The four frame tables of one clip; false when progress cancelled.
 bool writeClip(jsonText& out, const exportInput& in, const meshBoneExportPacket& packet,
                const std::vector<meshBone*>& bones, progressReporter& progress)
@@ -475,13 +497,9 @@ bool writeClip(jsonText& out, const exportInput& in, const meshBoneExportPacket&
     out.key(packet.clipName);
     out.open('{');
 
-    out.key("bones");
-    out.open('{');
-    for (int64_t f = first; f <= last; ++f) {
-        frameKey(out, int32_t(f));
-        out.open('{');
-        for (const meshBone* bone : bones) {
-            const auto pts = boneCache.retrieveSingleBoneValueAtTime(bone->getName(), float(f));
+    const bool bonesDone =
+        writeFrameTable(out, "bones", first, last, bones, progress, [&](const meshBone* bone, float f) {
+            const auto pts = boneCache.retrieveSingleBoneValueAtTime(bone->getName(), f);
             out.key(bone->getName());
             out.open('{');
             out.key("start_pt");
@@ -489,23 +507,16 @@ bool writeClip(jsonText& out, const exportInput& in, const meshBoneExportPacket&
             out.key("end_pt");
             out.pair(pts.second.x * s, pts.second.y * s);
             out.close('}');
-        }
-        out.close('}');
-        if (!progress.advance(1) || out.failed())
-            return false;
-    }
-    out.close('}');
+        });
+    if (!bonesDone)
+        return false;
 
-    out.key("meshes");
-    out.open('{');
     std::vector<glm::vec2> local, post;
-    for (int64_t f = first; f <= last; ++f) {
-        frameKey(out, int32_t(f));
-        out.open('{');
-        for (const auto& region : regions) {
+    const bool meshesDone =
+        writeFrameTable(out, "meshes", first, last, regions, progress, [&](const auto& region, float f) {
             local.clear();
             post.clear();
-            displacementCache.retrieveSingleDisplacementsToVectors(region->getName(), local, post, float(f));
+            displacementCache.retrieveSingleDisplacementsToVectors(region->getName(), local, post, f);
             out.key(region->getName());
             out.open('{');
             out.key("use_dq");
@@ -523,22 +534,15 @@ bool writeClip(jsonText& out, const exportInput& in, const meshBoneExportPacket&
                 out.numbers(glm::value_ptr(post.front()), post.size() * 2, s);
             }
             out.close('}');
-        }
-        out.close('}');
-        if (!progress.advance(1) || out.failed())
-            return false;
-    }
-    out.close('}');
+        });
+    if (!meshesDone)
+        return false;
 
-    out.key("uv_swaps");
-    out.open('{');
-    for (int64_t f = first; f <= last; ++f) {
-        frameKey(out, int32_t(f));
-        out.open('{');
-        for (const auto& region : regions) {
+    const bool swapsDone =
+        writeFrameTable(out, "uv_swaps", first, last, regions, progress, [&](const auto& region, float f) {
             // a frame the cache has not filled leaves these zeros
             glm::vec2 localOffset(0.f), globalOffset(0.f), scale(0.f);
-            uvWarpCache.retrieveSingleValuesAtTime(region.get(), localOffset, globalOffset, scale, float(f));
+            uvWarpCache.retrieveSingleValuesAtTime(region.get(), localOffset, globalOffset, scale, f);
             out.key(region->getName());
             out.open('{');
             out.key("local_offset");
@@ -550,33 +554,23 @@ bool writeClip(jsonText& out, const exportInput& in, const meshBoneExportPacket&
             out.key("enabled");
             out.boolean(scale.x > 0.f && scale.y > 0.f);
             out.close('}');
-        }
-        out.close('}');
-        if (!progress.advance(1) || out.failed())
-            return false;
-    }
-    out.close('}');
+        });
+    if (!swapsDone)
+        return false;
 
-    out.key("mesh_opacities");
-    out.open('{');
-    for (int64_t f = first; f <= last; ++f) {
-        frameKey(out, int32_t(f));
-        out.open('{');
-        for (const auto& region : regions) {
+    const bool opacitiesDone =
+        writeFrameTable(out, "mesh_opacities", first, last, regions, progress, [&](const auto& region, float f) {
             // a region or frame the cache does not hold is fully opaque
             float opacity = 100.f;
-            opacityCache.retrieveSingleValueAtTime(region.get(), opacity, float(f));
+            opacityCache.retrieveSingleValueAtTime(region.get(), opacity, f);
             out.key(region->getName());
             out.open('{');
             out.key("opacity");
             out.number(opacity);
             out.close('}');
-        }
-        out.close('}');
-        if (!progress.advance(1) || out.failed())
-            return false;
-    }
-    out.close('}');
+        });
+    if (!opacitiesDone)
+        return false;
 
     out.close('}');
     return true;

@@ -41,13 +41,22 @@ public:
     virtual ~meshCacheFrameTable() = default;
 
     // Clears every frame and sets the range [start, end], end inclusive; an end
-    // before the start gives an empty range.
+    // before the start gives an empty range. A manager that keeps spare frames
+    // keeps the cleared ones (up to the new frame count) for its next stores.
     void init(int32_t start, int32_t end)
     {
         std::lock_guard<std::mutex> lock(cacheLock);
         startTime = start;
         endTime = end;
         int64_t count = std::max<int64_t>(0, static_cast<int64_t>(end) - start + 1);
+        if (keepsSpareFrames) {
+            for (cacheFrame& frame : cacheTable) {
+                if (!frame.empty() && spareFrames.size() < static_cast<size_t>(count))
+                    spareFrames.push_back(std::move(frame));
+            }
+            if (spareFrames.size() > static_cast<size_t>(count))
+                spareFrames.resize(static_cast<size_t>(count));
+        }
         cacheTable.clear();
         cacheTable.resize(static_cast<size_t>(count));
         readyFlags.assign(static_cast<size_t>(count), false);
@@ -114,6 +123,30 @@ protected:
                       << " to " << end << ", nothing stored." << std::endl;
         }
         return inRange;
+    }
+
+    // Set by a manager whose frames are large: a bake re-stores every frame of
+    // the range, and refilling the records of the frames init cleared costs no
+    // allocation, where fresh ones cost one per record (and page faults once
+    // the allocator has handed the cleared frames back to the system).
+    void setKeepsSpareFrames(bool flag)
+    {
+        std::lock_guard<std::mutex> lock(cacheLock);
+        keepsSpareFrames = flag;
+        if (!flag)
+            spareFrames.clear();
+    }
+
+    // A frame cleared by init, its records still holding their storage, to be
+    // refilled and stored; empty when there is none.
+    cacheFrame takeSpareFrame()
+    {
+        std::lock_guard<std::mutex> lock(cacheLock);
+        if (spareFrames.empty())
+            return {};
+        cacheFrame frame = std::move(spareFrames.back());
+        spareFrames.pop_back();
+        return frame;
     }
 
     // Puts a frame built outside the lock into its slot; the old frame is freed
@@ -209,8 +242,13 @@ protected:
     mutable std::mutex cacheLock;
 
 private:
+    bool keepsSpareFrames = false;
+    std::vector<cacheFrame> spareFrames;
+
+    // The spares stay each table's own; the choice to keep them is copied.
     void copyFrom(const meshCacheFrameTable& other)
     {
+        keepsSpareFrames = other.keepsSpareFrames;
         cacheTable = other.cacheTable;
         readyFlags = other.readyFlags;
         startTime = other.startTime;

@@ -33,18 +33,27 @@ bool meshDisplacementCacheManager::makeCacheAtTime(int32_t frame, const meshRegi
 {
     if (!acceptsFrame(frame, "meshDisplacementCacheManager::makeCacheAtTime()"))
         return false;
-    cacheFrame records;
+    // A spare frame's records are overwritten in place, keeping their storage.
+    cacheFrame records = takeSpareFrame();
     records.reserve(regionsMap.size());
+    size_t used = 0;
     for (const auto& entry : regionsMap) {
-        records.emplace_back(entry.first);
+        if (used < records.size())
+            records[used].name = entry.first;
+        else
+            records.emplace_back(entry.first);
+        meshDisplacementCache& record = records[used++];
         const meshRenderRegion* region = entry.second;
-        if (!region)
-            continue;
-        if (region->getUseLocalDisplacements())
-            records.back().local_displacements = region->getLocalDisplacements();
-        if (region->getUsePostDisplacements())
-            records.back().post_displacements = region->getPostDisplacements();
+        if (region && region->getUseLocalDisplacements())
+            record.local_displacements = region->getLocalDisplacements();
+        else
+            record.local_displacements.clear();
+        if (region && region->getUsePostDisplacements())
+            record.post_displacements = region->getPostDisplacements();
+        else
+            record.post_displacements.clear();
     }
+    records.erase(records.begin() + static_cast<std::ptrdiff_t>(used), records.end());
     return storeFrame(frame, std::move(records));
 }
 

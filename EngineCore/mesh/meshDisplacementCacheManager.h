@@ -31,7 +31,8 @@ public:
 
 class meshDisplacementCacheManager : public meshCacheFrameTable<meshDisplacementCache> {
 public:
-    meshDisplacementCacheManager() = default;
+    // Every frame holds every region's displacements: frames are reused.
+    meshDisplacementCacheManager() { setKeepsSpareFrames(true); }
     ~meshDisplacementCacheManager() override = default;
     meshDisplacementCacheManager(const meshDisplacementCacheManager&) = default;
     meshDisplacementCacheManager& operator=(const meshDisplacementCacheManager&) = default;

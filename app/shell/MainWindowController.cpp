@@ -415,30 +415,6 @@ void MainWindowController::showStartScreen() {
         return;
     }
     splash->setAllowMenusFunction([this](bool allow) { setAllowMenus(allow); });
-    splash->setProjectActions(
-        [this] {
-            FilePanelRequest request;
-            request.title = "Create New Project";
-            request.prompt = "Create";
-            request.allowedTypes = QStringList{"vlxProj"};
-            request.proposedName = "Character.vlxProj";
-            QString folder = alertService().runSavePanel(request);
-            if (folder.isEmpty()) {
-                return false;
-            }
-            if (!pathHasAllowedType(folder, request.allowedTypes)) {
-                folder += ".vlxProj";
-            }
-            return createProjectFromPath(folder.toStdString(), std::string());
-        },
-        [this] {
-            FilePanelRequest request;
-            request.title = "Pick Project where character resides";
-            request.prompt = "Pick Project";
-            request.allowedTypes = QStringList{"vlxProj"};
-            const QStringList chosen = alertService().runOpenPanel(request);
-            return !chosen.isEmpty() && loadProjectFromPath(chosen.first().toStdString(), false);
-        });
     splash->startGLRenders();
     splash->present();
 }

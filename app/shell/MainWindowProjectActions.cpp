@@ -4,6 +4,7 @@
 
 #include "EngineCore/document/EngineAppUtilities.h"
 #include "EngineCore/document/meshBoneComposition.h"
+#include "EngineCore/document/projectFiles.h"
 #include "EngineCore/mesh/meshGrid.h"
 #include "app/shell/ShellAppDelegate.h"
 #include "app/shell/ShellPanels.h"
@@ -37,19 +38,19 @@ void handTextureToMeshView(TextureGridRenderView* view) {
 } // namespace
 
 std::string MainWindowController::getCharacterFilePath(const std::string& folder) {
-    return folder + "/character.qdf";
+    return EngineAppUtilities::getCharacterFilePath(folder);
 }
 
 std::string MainWindowController::getCharacterTmpWorkPath(const std::string& folder) {
-    return folder + "/tmp.qdf";
+    return EngineAppUtilities::getCharacterTmpWorkPath(folder);
 }
 
 std::string MainWindowController::getCharacterArchivePath(const std::string& folder) {
-    return folder + "/archive.data";
+    return EngineAppUtilities::getCharacterArchivePath(folder);
 }
 
 std::string MainWindowController::getCharacterRestoreFilePath(const std::string& folder) {
-    return folder + "/restore.qdf";
+    return EngineAppUtilities::getCharacterRestoreFilePath(folder);
 }
 
 std::pair<std::string, std::string> MainWindowController::getCharacterSpriteAtlasFilePath(const std::string& folder) {
@@ -253,7 +254,8 @@ bool MainWindowController::loadProjectFromPath(const std::string& folder, bool u
         break;
     }
     setRecentOpenFile(folder);
-    EngineAppUtilities::setDocumentModified(false);
+    // A restored checkpoint differs from "character.qdf" until it is saved.
+    EngineAppUtilities::setDocumentModified(useRestore);
     if (refocus) {
         MainQueue::async(this, [this] { focusSplitView(); });
     }

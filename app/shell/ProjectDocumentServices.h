@@ -1,8 +1,8 @@
 #pragma once
 // What the project actions of the main window ask of the document beyond the
 // document state: the per-mode undo history and the project files (create,
-// load, save). The main window holds one implementation; tests hand it a
-// recording one.
+// load, save). The main window holds one implementation (the engine's,
+// EngineProjectServices); tests hand it a recording one.
 
 #include <string>
 
@@ -33,34 +33,4 @@ public:
     // "restore.qdf", to be loaded with useRestore.
     virtual bool restoreProjectData(const std::string& folder, const std::string& archivePath, int index,
                                     std::string& errorText) = 0;
-};
-
-// Used until the document can write and read project folders: it keeps no
-// undo history and refuses every project-file operation with a message.
-class UnavailableProjectServices : public ProjectDocumentServices {
-public:
-    void clearUndoStacks() override {}
-    void clearRedoStacks() override {}
-    void cacheUndoBaseDocument() override {}
-    bool undo(int, const std::string&) override { return false; }
-    bool redo(int, const std::string&) override { return false; }
-    bool createProjectData(const std::string&, const std::string&, std::string& errorText) override {
-        errorText = unavailableText();
-        return false;
-    }
-    bool loadProjectData(const std::string&, bool, const std::string&, std::string& errorText) override {
-        errorText = unavailableText();
-        return false;
-    }
-    bool saveProjectData(const std::string&, std::string& errorText) override {
-        errorText = unavailableText();
-        return false;
-    }
-    bool restoreProjectData(const std::string&, const std::string&, int, std::string& errorText) override {
-        errorText = unavailableText();
-        return false;
-    }
-
-private:
-    static std::string unavailableText() { return "This version cannot read or write project folders."; }
 };

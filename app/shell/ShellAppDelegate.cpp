@@ -1,12 +1,14 @@
 #include "app/shell/ShellAppDelegate.h"
 
+#include "app/shell/EngineProjectServices.h"
 #include "app/shell/MainWindowController.h"
+#include "app/shell/PreferencesPanels.h"
 #include "app/shell/ProjectDocumentServices.h"
 #include "app/shell/ShellRenderViews.h"
+#include "app/shell/StartWindow.h"
 #include "app/shell/UtilityWindows.h"
 #include "platform/ui/alertService.h"
 #include "platform/ui/mainQueue.h"
-#include "platform/ui/userDefaults.h"
 
 #include <QCoreApplication>
 
@@ -14,7 +16,7 @@
 
 ShellAppDelegate::ShellAppDelegate(ServicesFactory servicesFactory) : servicesFactory_(std::move(servicesFactory)) {
     if (!servicesFactory_) {
-        servicesFactory_ = [] { return std::make_unique<UnavailableProjectServices>(); };
+        servicesFactory_ = [] { return std::make_unique<EngineProjectServices>(); };
     }
 }
 
@@ -22,13 +24,18 @@ ShellAppDelegate::~ShellAppDelegate() {
     if (getAppDelegate() == this) {
         setAppDelegate(nullptr);
     }
+    if (&processSettings() == &settingsStore_) {
+        setProcessSettings(nullptr);
+    }
     // The main window goes first: its teardown may still reach the utility windows.
     mainWindow_.reset();
 }
 
 void ShellAppDelegate::applicationDidFinishLaunching() {
     setAppDelegate(this);
-    loadPreferences();
+    // The engine's preferences live in the user defaults from here on.
+    setProcessSettings(&settingsStore_);
+    EngineAppUtilities::loadPreferences();
     loadUtilWindows();
     showMainWindow();
 }
@@ -92,6 +99,10 @@ void ShellAppDelegate::loadUtilWindows() {
             controller = std::make_unique<RestorePreviousWindowController>();
         } else if (className == "AnimFrameRangeWindowController") {
             controller = std::make_unique<AnimFrameRangeWindowController>();
+        } else if (className == "CreateProjectWindowController") {
+            controller = std::make_unique<CreateProjectWindowController>();
+        } else if (className == "StartScreenWindowController") {
+            controller = std::make_unique<StartScreenWindowController>();
         } else {
             controller = std::make_unique<WindowController>(entry.className);
         }
@@ -103,7 +114,11 @@ void ShellAppDelegate::loadUtilWindows() {
 
 void ShellAppDelegate::loadPreferencesUI() {
     if (!preferencesWindow_) {
-        preferencesWindow_ = std::make_unique<WindowController>("PreferencesWindowController");
+        std::vector<std::unique_ptr<PreferencesPane>> panes;
+        panes.push_back(std::make_unique<PreferencesGeneralViewController>());
+        panes.push_back(std::make_unique<PreferencesColourViewController>());
+        preferencesWindow_ = std::make_unique<PreferencesWindowController>(
+            std::move(panes), QCoreApplication::translate("Preferences", "Preferences"));
     }
 }
 
@@ -148,6 +163,14 @@ WindowController* ShellAppDelegate::utilityWindow(const std::string& accessor) c
 
 SplashScreenGLController* ShellAppDelegate::getSplashScreenWindow() const {
     return static_cast<SplashScreenGLController*>(utilityWindow("getSplashScreenWindow"));
+}
+
+CreateProjectWindowController* ShellAppDelegate::getCreateProjectWindowController() const {
+    return static_cast<CreateProjectWindowController*>(utilityWindow("getCreateProjectWindowController"));
+}
+
+StartScreenWindowController* ShellAppDelegate::getStartScreenWindowController() const {
+    return static_cast<StartScreenWindowController*>(utilityWindow("getStartScreenWindowController"));
 }
 
 AnimLayerOrderWindowController* ShellAppDelegate::getAnimLayerOrderWindow() const {

@@ -5,6 +5,8 @@
 // quit. It is the application object the document state hands to engine code.
 
 #include "EngineCore/document/EngineAppUtilities.h"
+#include "app/shell/PreferencesPanels.h"
+#include "app/shell/UserDefaultsSettingsStore.h"
 
 #include <QString>
 
@@ -17,6 +19,8 @@
 class QAction;
 class WindowController;
 class SplashScreenGLController;
+class CreateProjectWindowController;
+class StartScreenWindowController;
 class AnimLayerOrderWindowController;
 class AnimFrameRangeWindowController;
 class RestorePreviousWindowController;
@@ -55,12 +59,14 @@ public:
     MainWindowController* getMainWindowController() override { return mainWindow_.get(); }
     TextureRegionsController* getTextureRegionsController() override { return windowRegionsList_.get(); }
     TextureGridController* getTextureGridController() override { return windowTextureGrid_.get(); }
-    WindowController* getPreferencesWindowController() { return preferencesWindow_.get(); }
+    PreferencesWindowController* getPreferencesWindowController() { return preferencesWindow_.get(); }
     // A utility window by its accessor name ("getGhostingWindowController");
     // null before loadUtilWindows or for an unknown name.
     WindowController* utilityWindow(const std::string& accessor) const;
     const std::vector<std::unique_ptr<WindowController>>& utilityWindows() const { return utilWindows_; }
     SplashScreenGLController* getSplashScreenWindow() const;
+    CreateProjectWindowController* getCreateProjectWindowController() const;
+    StartScreenWindowController* getStartScreenWindowController() const;
     AnimLayerOrderWindowController* getAnimLayerOrderWindow() const;
     AnimFrameRangeWindowController* getFrameRangeWindow() const;
     RestorePreviousWindowController* getRestorePreviousWindowController() const;
@@ -76,10 +82,12 @@ public:
 private:
     ServicesFactory servicesFactory_;
     std::unique_ptr<MainWindowController> mainWindow_;
-    std::unique_ptr<WindowController> preferencesWindow_;
+    std::unique_ptr<PreferencesWindowController> preferencesWindow_;
     std::vector<std::unique_ptr<WindowController>> utilWindows_;
     std::map<std::string, WindowController*> utilByAccessor_;
     std::unique_ptr<TextureGridController> windowTextureGrid_;
     std::unique_ptr<TextureRegionsController> windowRegionsList_;
     std::map<std::string, QAction*> menuItems_;
+    // The engine's settings store while this delegate is the application.
+    UserDefaultsSettingsStore settingsStore_;
 };

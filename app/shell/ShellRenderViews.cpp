@@ -1,7 +1,7 @@
 #include "app/shell/ShellRenderViews.h"
 
+#include "EngineCore/document/EngineAppUtilities.h"
 #include "platform/ui/notificationCenter.h"
-#include "platform/ui/userDefaults.h"
 
 #include <QColor>
 #include <QPainter>
@@ -29,8 +29,9 @@ void ShellRenderView::paintEvent(QPaintEvent*) {
     }
     // Notifications posted while drawing reach their observers after the frame.
     NotificationCenter::ScopedDrawnFrame drawing;
-    const UserPreferences& prefs = getUserPreferences();
-    QColor clear = QColor::fromRgbF(prefs.clearColor[0], prefs.clearColor[1], prefs.clearColor[2]);
+    float red = 0.f, green = 0.f, blue = 0.f, alpha = 0.f;
+    EngineAppUtilities::getClearColor(red, green, blue, alpha);
+    const QColor clear = QColor::fromRgbF(red, green, blue);
     painter.fillRect(rect(), clear);
     painter.setPen(QColor(230, 230, 230));
     painter.drawText(rect(), Qt::AlignCenter, caption_);

@@ -3,9 +3,6 @@
 #include "EngineCore/animation/archiverDoc.h"
 #include "platform/ui/sheetDialog.h"
 
-#include <QCloseEvent>
-#include <QCoreApplication>
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -61,101 +58,6 @@ const std::vector<UtilityWindowEntry>& utilityWindowTable() {
         {"getAnimLayerOrderWindow", "AnimLayerOrderWindowController"},
     };
     return table;
-}
-
-namespace {
-
-// Closing the window box, or Escape, is the user closing the start screen.
-class StartScreenDialog : public QDialog {
-public:
-    explicit StartScreenDialog(std::function<void()> onClose) : onClose_(std::move(onClose)) {}
-
-protected:
-    void closeEvent(QCloseEvent* event) override {
-        event->ignore();
-        onClose_();
-    }
-    void reject() override { onClose_(); }
-
-private:
-    std::function<void()> onClose_;
-};
-
-} // namespace
-
-SplashScreenGLController::SplashScreenGLController()
-    : WindowController("SplashScreenGLController"), exit_([](int status) { QCoreApplication::exit(status); }) {}
-
-void SplashScreenGLController::setProjectActions(ProjectAction newProject, ProjectAction openProject) {
-    newProject_ = std::move(newProject);
-    openProject_ = std::move(openProject);
-}
-
-QWidget* SplashScreenGLController::loadWindow() {
-    auto* dialog = new StartScreenDialog([this] { closeOutWindow(); });
-    dialog->setWindowTitle("Welcome to Vellix");
-    dialog->setMinimumSize(520, 320);
-    auto* layout = new QVBoxLayout(dialog);
-    auto* title = new QLabel("<h2>Vellix</h2><p>Create a new character project or open one.</p>");
-    title->setAlignment(Qt::AlignCenter);
-    layout->addWidget(title, 1);
-    auto* buttons = new QHBoxLayout;
-    auto* newButton = new QPushButton("New Project...");
-    newButton->setObjectName("newProjectButton");
-    auto* openButton = new QPushButton("Open Project...");
-    openButton->setObjectName("openProjectButton");
-    buttons->addWidget(newButton);
-    buttons->addWidget(openButton);
-    layout->addLayout(buttons);
-    QObject::connect(newButton, &QPushButton::clicked, this, [this] {
-        if (newProject_ && newProject_()) {
-            dismissAfterProjectOpened();
-        }
-    });
-    QObject::connect(openButton, &QPushButton::clicked, this, [this] {
-        if (openProject_ && openProject_()) {
-            if (allowMenus_) {
-                allowMenus_(true);
-            }
-            dismissAfterProjectOpened();
-        }
-    });
-    return dialog;
-}
-
-void SplashScreenGLController::startGLRenders() {
-    rendering_ = true;
-}
-
-void SplashScreenGLController::present() {
-    QWidget* shown = window();
-    shown->setWindowModality(Qt::ApplicationModal);
-    isShowing_ = true;
-    shown->show();
-    shown->raise();
-    shown->activateWindow();
-}
-
-void SplashScreenGLController::closeOutWindow() {
-    if (dismissCnt_ <= 0) {
-        // The start screen at launch: no project is open, nothing to save.
-        exit_(kQuitStatus);
-        return;
-    }
-    if (!isShowing_) {
-        return;
-    }
-    if (allowMenus_) {
-        allowMenus_(true);
-    }
-    rendering_ = false;
-    orderOut();
-    isShowing_ = false;
-}
-
-void SplashScreenGLController::dismissAfterProjectOpened() {
-    setDismissCnt(1);
-    closeOutWindow();
 }
 
 bool RestorePreviousWindowController::loadChangeList(const std::string& archivePath) {

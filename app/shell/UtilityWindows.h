@@ -1,9 +1,10 @@
 #pragma once
 // The utility window controllers the application delegate creates at launch,
-// and the few the shell itself drives (start screen, layer order, frame
-// range). Every controller's window is built on first use from the
+// and the few the shell itself drives (layer order, frame range; the start
+// screens have files of their own). Every controller's window is built on first use from the
 // definition named after its class.
 
+#include "app/shell/SplashScreen.h"
 #include "platform/ui/windowController.h"
 
 #include <functional>
@@ -18,45 +19,6 @@ struct UtilityWindowEntry {
     const char* className;
 };
 const std::vector<UtilityWindowEntry>& utilityWindowTable();
-
-// The start screen. Closing it while its dismiss count is 0 or less (the
-// screen shown at launch) ends the process with status 3; with a count above
-// 0 closing only hides it and gives the menus back to the main window.
-class SplashScreenGLController : public WindowController {
-public:
-    static constexpr int kQuitStatus = 3;
-    using ExitFunction = std::function<void(int)>;
-    // Both actions answer whether a project is now open.
-    using ProjectAction = std::function<bool()>;
-
-    SplashScreenGLController();
-    void setDismissCnt(int count) { dismissCnt_ = count; }
-    int getDismissCnt() const { return dismissCnt_; }
-    bool isShowing() const { return isShowing_; }
-    void setExitFunction(ExitFunction exitFunction) { exit_ = std::move(exitFunction); }
-    // Called with YES when the screen is dismissed (the main window allows its menus).
-    void setAllowMenusFunction(std::function<void(bool)> allowMenus) { allowMenus_ = std::move(allowMenus); }
-    void setProjectActions(ProjectAction newProject, ProjectAction openProject);
-
-    void startGLRenders();
-    // Shows the window modal for the whole application (without blocking the caller).
-    void present();
-    void closeOutWindow();
-    // After a project was created or opened: dismiss count 1, then close out.
-    void dismissAfterProjectOpened();
-
-protected:
-    QWidget* loadWindow() override;
-
-private:
-    int dismissCnt_ = 0;
-    bool isShowing_ = false;
-    bool rendering_ = false;
-    ExitFunction exit_;
-    std::function<void(bool)> allowMenus_;
-    ProjectAction newProject_;
-    ProjectAction openProject_;
-};
 
 class AnimLayerOrderWindowController : public WindowController {
 public:

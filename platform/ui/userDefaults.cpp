@@ -2,6 +2,7 @@
 
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -53,35 +54,63 @@ bool hasObjectForKey(const std::string& key) {
     return settings().contains(QString::fromStdString(key));
 }
 
-float floatForKey(const std::string& key) {
-    bool ok = false;
-    const float value = valueFor(key).toFloat(&ok);
-    return ok ? value : 0.0f;
-}
-
-long integerForKey(const std::string& key) {
-    bool ok = false;
-    const long long value = valueFor(key).toLongLong(&ok);
-    return ok ? static_cast<long>(value) : 0;
-}
-
-bool boolForKey(const std::string& key) {
+std::optional<float> readFloat(const std::string& key) {
     const QVariant value = valueFor(key);
-    // INI files hand every value back as text.
-    if (value.typeId() == QMetaType::QString) {
-        const QString text = value.toString().trimmed().toLower();
-        return text == "true" || text == "yes" || text.toLongLong() != 0;
+    if (!value.isValid() || value.typeId() == QMetaType::Bool) {
+        return std::nullopt;
     }
-    return value.toBool();
+    bool ok = false;
+    const float number = value.toFloat(&ok);
+    return ok ? std::optional<float>(number) : std::nullopt;
 }
 
-std::string stringForKey(const std::string& key) {
+std::optional<long> readInteger(const std::string& key) {
+    const QVariant value = valueFor(key);
+    if (!value.isValid() || value.typeId() == QMetaType::Bool) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const long long number = value.toLongLong(&ok);
+    return ok ? std::optional<long>(static_cast<long>(number)) : std::nullopt;
+}
+
+std::optional<bool> readBool(const std::string& key) {
+    const QVariant value = valueFor(key);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::QString: {
+        const QString text = value.toString().trimmed().toLower();
+        if (text == "true" || text == "yes") {
+            return true;
+        }
+        if (text == "false" || text == "no") {
+            return false;
+        }
+        bool ok = false;
+        const long long number = text.toLongLong(&ok);
+        return ok ? std::optional<bool>(number != 0) : std::nullopt;
+    }
+    default:
+        return value.canConvert<bool>() && value.isValid() ? std::optional<bool>(value.toBool()) : std::nullopt;
+    }
+}
+
+std::optional<std::string> readString(const std::string& key) {
     const QVariant value = valueFor(key);
     if (value.typeId() != QMetaType::QString) {
-        return std::string();
+        return std::nullopt;
     }
     return value.toString().toStdString();
 }
+
+float floatForKey(const std::string& key) { return readFloat(key).value_or(0.0f); }
+
+long integerForKey(const std::string& key) { return readInteger(key).value_or(0); }
+
+bool boolForKey(const std::string& key) { return readBool(key).value_or(false); }
+
+std::string stringForKey(const std::string& key) { return readString(key).value_or(std::string()); }
 
 void setFloat(const std::string& key, float value) {
     setValue(key, QVariant(static_cast<double>(value)));
@@ -99,6 +128,26 @@ void setString(const std::string& key, const std::string& value) {
     setValue(key, QVariant(QString::fromStdString(value)));
 }
 
+std::vector<std::string> stringListForKey(const std::string& key) {
+    const QVariant value = valueFor(key);
+    std::vector<std::string> values;
+    if (value.typeId() != QMetaType::QStringList && value.typeId() != QMetaType::QString) {
+        return values;
+    }
+    for (const QString& text : value.toStringList()) {
+        values.push_back(text.toStdString());
+    }
+    return values;
+}
+
+void setStringList(const std::string& key, const std::vector<std::string>& values) {
+    QStringList list;
+    for (const std::string& text : values) {
+        list.append(QString::fromStdString(text));
+    }
+    setValue(key, QVariant(list));
+}
+
 void removeObjectForKey(const std::string& key) {
     std::lock_guard<std::mutex> lock(storeMutex);
     settings().remove(QString::fromStdString(key));
@@ -111,67 +160,27 @@ void synchronize() {
 
 } // namespace UserDefaults
 
+namespace RecentDocuments {
+
 namespace {
-
-const char* const kClearKeys[4] = {"GL_CLEAR_R", "GL_CLEAR_G", "GL_CLEAR_B", "GL_CLEAR_A"};
-const char* const kGhostPrevKeys[3] = {"GHOST_PREV_R", "GHOST_PREV_G", "GHOST_PREV_B"};
-const char* const kGhostNextKeys[3] = {"GHOST_NEXT_R", "GHOST_NEXT_G", "GHOST_NEXT_B"};
-const char* const kRecentOpenFileKey = "APPLE_RECENT_OPEN_FILE";
-
-float readFloat(const char* key, float fallback) {
-    return UserDefaults::hasObjectForKey(key) ? UserDefaults::floatForKey(key) : fallback;
-}
-
-int readInt(const char* key, int fallback) {
-    return UserDefaults::hasObjectForKey(key) ? static_cast<int>(UserDefaults::integerForKey(key)) : fallback;
-}
-
+const char* const kRecentDocumentsKey = "RECENT_DOCUMENTS";
 } // namespace
 
-UserPreferences& getUserPreferences() {
-    static UserPreferences preferences;
-    return preferences;
+void noteNewRecentDocument(const std::string& path) {
+    if (path.empty()) {
+        return;
+    }
+    std::vector<std::string> list{path};
+    for (const std::string& kept : UserDefaults::stringListForKey(kRecentDocumentsKey)) {
+        if (kept != path && list.size() < kMaxRecentDocuments) {
+            list.push_back(kept);
+        }
+    }
+    UserDefaults::setStringList(kRecentDocumentsKey, list);
 }
 
-void loadPreferences() {
-    const UserPreferences defaults;
-    UserPreferences& prefs = getUserPreferences();
-    for (int i = 0; i < 4; ++i) {
-        prefs.clearColor[i] = readFloat(kClearKeys[i], defaults.clearColor[i]);
-    }
-    for (int i = 0; i < 3; ++i) {
-        prefs.ghostPrevColor[i] = readFloat(kGhostPrevKeys[i], defaults.ghostPrevColor[i]);
-        prefs.ghostNextColor[i] = readFloat(kGhostNextKeys[i], defaults.ghostNextColor[i]);
-    }
-    prefs.undoStackLimit = readInt("UNDO_STACK_LIMIT", defaults.undoStackLimit);
-    prefs.backupLimit = readInt("BACKUP_LIMIT", defaults.backupLimit);
-    prefs.boneSize = readFloat("BONE_SIZE", defaults.boneSize);
-    prefs.playbackSpeed = readInt("PLAYBACK_SPEED", defaults.playbackSpeed);
-    prefs.animPreview =
-        UserDefaults::hasObjectForKey("ANIM_PREVIEW") ? UserDefaults::boolForKey("ANIM_PREVIEW") : defaults.animPreview;
+std::vector<std::string> recentDocuments() {
+    return UserDefaults::stringListForKey(kRecentDocumentsKey);
 }
 
-void savePreferences() {
-    const UserPreferences& prefs = getUserPreferences();
-    for (int i = 0; i < 4; ++i) {
-        UserDefaults::setFloat(kClearKeys[i], prefs.clearColor[i]);
-    }
-    for (int i = 0; i < 3; ++i) {
-        UserDefaults::setFloat(kGhostPrevKeys[i], prefs.ghostPrevColor[i]);
-        UserDefaults::setFloat(kGhostNextKeys[i], prefs.ghostNextColor[i]);
-    }
-    UserDefaults::setInteger("UNDO_STACK_LIMIT", prefs.undoStackLimit);
-    UserDefaults::setInteger("BACKUP_LIMIT", prefs.backupLimit);
-    UserDefaults::setFloat("BONE_SIZE", prefs.boneSize);
-    UserDefaults::setInteger("PLAYBACK_SPEED", prefs.playbackSpeed);
-    UserDefaults::setBool("ANIM_PREVIEW", prefs.animPreview);
-}
-
-std::string getRecentOpenFile() {
-    return UserDefaults::stringForKey(kRecentOpenFileKey);
-}
-
-void setRecentOpenFile(const std::string& folder) {
-    UserDefaults::setString(kRecentOpenFileKey, folder);
-    UserDefaults::synchronize();
-}
+} // namespace RecentDocuments

@@ -32,6 +32,15 @@ inline void loadNode(const std::string& text, dataExSerialize::dataNode& node)
     node.dataRead(doc.getDocument(), doc.getDocument()["node"]);
 }
 
+// A JSON value as compact text.
+inline std::string compactJson(const rapidjson::Value& value)
+{
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    value.Accept(writer);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
 // The text of the "node" member of a document saveNode wrote (the last
 // member, so it runs to the document's closing brace); empty without one.
 inline std::string memberText(const std::string& json)

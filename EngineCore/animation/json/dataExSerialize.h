@@ -119,8 +119,9 @@ public:
 
     // Removes duplicate root members (the last written survives) and writes
     // the text through a temporary file; false, with the old file intact, when
-    // the text cannot be made or the file cannot be written.
-    bool writeFile(const std::string& path);
+    // the text cannot be made or the file cannot be written. writtenText,
+    // when given, receives the text written.
+    bool writeFile(const std::string& path, std::string* writtenText = nullptr);
     // Compact JSON text of the document; empty (with an error line) when the
     // document cannot be serialised.
     std::string getJsonString() const;

@@ -182,7 +182,7 @@ bool baseNode::writeNodes()
     return ok;
 }
 
-bool baseNode::writeFile(const std::string& path)
+bool baseNode::writeFile(const std::string& path, std::string* writtenText)
 {
     if (document.IsObject()) {
         std::map<std::string, int> counts;
@@ -232,6 +232,7 @@ bool baseNode::writeFile(const std::string& path)
         std::cout << "baseNode::writeFile() - ERROR! could not write " << path << std::endl;
         return false;
     }
+    if (writtenText) writtenText->assign(buffer.GetString(), buffer.GetSize());
     return true;
 }
 

@@ -101,8 +101,10 @@ inline void sinCos(float x, float& sinOut, float& cosOut)
 // twice on x86-64, for AVX with FMA and for the base set; the loader picks the
 // one the processor runs. The loops run over cells [begin, end), whole blocks
 // of 8 (the grid is kPaddedCells long), so a cell comes out the same whichever
-// range it is computed in.
-#if defined(__x86_64__) && defined(__GNUC__)
+// range it is computed in. Sanitizer builds define VX_NO_MULTIVERSION: the
+// loader runs the clone resolver before ThreadSanitizer is set up, which
+// crashes, so they build the base loop alone.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(VX_NO_MULTIVERSION)
 #define VX_FMA_CLONES __attribute__((target_clones("fma", "default")))
 #else
 #define VX_FMA_CLONES

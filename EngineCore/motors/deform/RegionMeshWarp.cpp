@@ -6,6 +6,9 @@
 
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
+#include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +22,16 @@ struct triangle3 {
     glm::vec3 a, b, c;
     glm::vec3 boxMin, boxMax;
 };
+
+// The triangle list of a bind, kept by the thread between binds: a bake binds
+// again every time, and a fresh list of 20,480 triangles costs more in page
+// faults than the binding itself. (A plain reference, unlike the
+// thread_local, means the same list in the tasks bind hands to other threads.)
+std::vector<triangle3>& keptTriangles()
+{
+    thread_local std::vector<triangle3> kept;
+    return kept;
+}
 
 bool isFinite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -61,7 +74,15 @@ public:
         buildGrid();
     }
 
-    RegionMeshBind::binding choose(const glm::vec3& q)
+    // What a search for the nearest triangle marks and lists; one per thread
+    // that chooses, so that points can be chosen in parallel.
+    struct scratch {
+        std::vector<int32_t> stamps;
+        int32_t stamp = 0;
+        std::vector<int32_t> candidates;
+    };
+
+    RegionMeshBind::binding choose(const glm::vec3& q, scratch& work) const
     {
         if (!gridUsable || !isFinite(q)) {
             return scanAll(q);
@@ -70,7 +91,7 @@ public:
 
         int32_t holder = std::numeric_limits<int32_t>::max();
         if (q2.x >= gridMin.x && q2.y >= gridMin.y && q2.x <= gridMax.x && q2.y <= gridMax.y) {
-            for (int32_t t : cells[cellIndex(cellX(q2.x), cellY(q2.y))]) {
+            for (int32_t t : cell(cellIndex(cellX(q2.x), cellY(q2.y)))) {
                 if (!sliver[t] && holds(t, q2)) {
                     holder = t;
                     break;
@@ -89,7 +110,7 @@ public:
         if (holder != std::numeric_limits<int32_t>::max()) {
             return {holder, true};
         }
-        return nearest(q);
+        return nearest(q, work);
     }
 
     // The defining scan, in index order.
@@ -130,6 +151,17 @@ private:
     int32_t cellY(float y) const { return std::clamp(static_cast<int32_t>((y - gridMin.y) / cellSize.y), 0, rows - 1); }
     size_t cellIndex(int32_t x, int32_t y) const { return static_cast<size_t>(y) * columns + x; }
 
+    struct cellRun {
+        const int32_t* first;
+        const int32_t* last;
+        const int32_t* begin() const { return first; }
+        const int32_t* end() const { return last; }
+    };
+    cellRun cell(size_t c) const
+    {
+        return {cellTriangles.data() + cellStarts[c], cellTriangles.data() + cellStarts[c + 1]};
+    }
+
     void buildGrid()
     {
         if (considered.empty()) {
@@ -167,22 +199,35 @@ private:
             std::clamp(static_cast<int32_t>(std::sqrt(static_cast<float>(considered.size()))), 1, 256);
         columns = rows = side;
         cellSize = glm::max((gridMax - gridMin) / static_cast<float>(side), glm::vec2(1e-20f));
-        cells.assign(static_cast<size_t>(columns) * rows, {});
-        for (int32_t t : considered) {
+        // Two passes over the boxes: count each cell's triangles, then fill
+        // the cells' runs of cellTriangles, each in index order.
+        const size_t cellTotal = static_cast<size_t>(columns) * rows;
+        cellStarts.assign(cellTotal + 1, 0);
+        auto forEachCell = [&](int32_t t, auto&& fn) {
             const int32_t x0 = cellX(boxLo[t].x), x1 = cellX(boxHi[t].x);
             const int32_t y0 = cellY(boxLo[t].y), y1 = cellY(boxHi[t].y);
             for (int32_t y = y0; y <= y1; ++y) {
                 for (int32_t x = x0; x <= x1; ++x) {
-                    cells[cellIndex(x, y)].push_back(t);
-                    ++cellEntries;
+                    fn(cellIndex(x, y));
                 }
             }
+        };
+        for (int32_t t : considered) {
+            forEachCell(t, [&](size_t c) { ++cellStarts[c + 1]; });
         }
-        stamps.assign(triangles.size(), -1);
+        for (size_t c = 0; c < cellTotal; ++c) {
+            cellStarts[c + 1] += cellStarts[c];
+        }
+        cellEntries = cellStarts[cellTotal];
+        cellTriangles.resize(cellEntries);
+        std::vector<size_t> fill(cellStarts.begin(), cellStarts.end() - 1);
+        for (int32_t t : considered) {
+            forEachCell(t, [&](size_t c) { cellTriangles[fill[c]++] = t; });
+        }
         gridUsable = true;
     }
 
-    RegionMeshBind::binding nearest(const glm::vec3& q)
+    RegionMeshBind::binding nearest(const glm::vec3& q, scratch& work) const
     {
         const glm::vec2 q2 = xy(q);
         const int32_t cx = cellX(q2.x), cy = cellY(q2.y);
@@ -200,7 +245,7 @@ private:
                 const bool edgeRow = y == cy - ring || y == cy + ring;
                 for (int32_t x = cx - ring; x <= cx + ring; x += edgeRow ? 1 : 2 * ring) {
                     if (x >= 0 && x < columns) {
-                        for (int32_t t : cells[cellIndex(x, y)]) {
+                        for (int32_t t : cell(cellIndex(x, y))) {
                             seen = true;
                             best0 = std::min(best0, distance(t, q));
                         }
@@ -222,19 +267,22 @@ private:
         const int32_t x0 = cellX(q2.x - reach), x1 = cellX(q2.x + reach);
         const int32_t y0 = cellY(q2.y - reach), y1 = cellY(q2.y + reach);
         const size_t cellCount = static_cast<size_t>(x1 - x0 + 1) * (y1 - y0 + 1);
-        const size_t expected = cellCount * cellEntries / cells.size();
+        const size_t expected = cellCount * cellEntries / (cellStarts.size() - 1);
 
-        std::vector<int32_t>& list = candidates;
+        std::vector<int32_t>& list = work.candidates;
         list.clear();
         if (expected * 2 > considered.size()) {
             list = considered;
         } else {
-            ++stamp;
+            if (work.stamps.size() != triangles.size()) {
+                work.stamps.assign(triangles.size(), -1);
+            }
+            const int32_t stamp = ++work.stamp;
             for (int32_t y = y0; y <= y1; ++y) {
                 for (int32_t x = x0; x <= x1; ++x) {
-                    for (int32_t t : cells[cellIndex(x, y)]) {
-                        if (stamps[t] != stamp) {
-                            stamps[t] = stamp;
+                    for (int32_t t : cell(cellIndex(x, y))) {
+                        if (work.stamps[t] != stamp) {
+                            work.stamps[t] = stamp;
                             list.push_back(t);
                         }
                     }
@@ -265,13 +313,12 @@ private:
     bool gridUsable = false;
     glm::vec2 gridMin{0.f}, gridMax{0.f}, cellSize{1.f};
     int32_t columns = 1, rows = 1;
-    std::vector<std::vector<int32_t>> cells;
+    // The triangles of cell c are cellTriangles[cellStarts[c] .. cellStarts[c + 1]).
+    std::vector<size_t> cellStarts;
+    std::vector<int32_t> cellTriangles;
     size_t cellEntries = 0;
     float maxExtent = 0.f;
     float coordScale = 0.f;
-    std::vector<int32_t> stamps;
-    int32_t stamp = 0;
-    std::vector<int32_t> candidates;
 };
 
 } // namespace
@@ -295,6 +342,8 @@ void RegionMeshBind::setPoints(const float* source)
 void RegionMeshBind::bind()
 {
     bindings.clear();
+    boundTriangles.clear();
+    triangleSlots.clear();
     objectRestPoints.clear();
     if (!object) {
         return;
@@ -314,7 +363,8 @@ void RegionMeshBind::bind()
     centroid /= static_cast<float>(n);
 
     const int32_t pointTotal = static_cast<int32_t>(object->getTransformedPoints().size());
-    std::vector<triangle3> triangles;
+    std::vector<triangle3>& triangles = keptTriangles();
+    triangles.clear();
     triangles.reserve(object->getTriangleCount());
     for (int32_t i = 0; i < object->getTriangleCount(); ++i) {
         const std::array<int32_t, 3> corners = object->getTriangle(i);
@@ -334,19 +384,38 @@ void RegionMeshBind::bind()
         triangles.push_back(t);
     }
 
-    triangleChooser chooser(triangles, backProjection);
-    bindings.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-        const glm::vec3 q(centroid.x + (points[3 * i] - centroid.x) * globalWarpScale.x,
-                          centroid.y + (points[3 * i + 1] - centroid.y) * globalWarpScale.y, points[3 * i + 2]);
-        bindings.push_back(chooser.choose(q));
+    const triangleChooser chooser(triangles, backProjection);
+    bindings.resize(n);
+    tbb::enumerable_thread_specific<triangleChooser::scratch> work;
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, n, 64), [&](const tbb::blocked_range<size_t>& range) {
+        triangleChooser::scratch& mine = work.local();
+        for (size_t i = range.begin(); i != range.end(); ++i) {
+            const glm::vec3 q(centroid.x + (points[3 * i] - centroid.x) * globalWarpScale.x,
+                              centroid.y + (points[3 * i + 1] - centroid.y) * globalWarpScale.y, points[3 * i + 2]);
+            bindings[i] = chooser.choose(q, mine);
+        }
+    });
+
+    std::vector<int32_t> slotOfTriangle(triangles.size(), -1);
+    triangleSlots.reserve(n);
+    for (const binding& b : bindings) {
+        if (b.triangle < 0 || static_cast<size_t>(b.triangle) >= triangles.size()) {
+            triangleSlots.push_back(-1);
+            continue;
+        }
+        int32_t& slot = slotOfTriangle[static_cast<size_t>(b.triangle)];
+        if (slot < 0) {
+            slot = static_cast<int32_t>(boundTriangles.size());
+            boundTriangles.push_back(b.triangle);
+        }
+        triangleSlots.push_back(slot);
     }
 }
 
 void RegionMeshBind::update()
 {
     const size_t n = points.size() / 3;
-    if (!object || n == 0 || bindings.size() != n) {
+    if (!object || n == 0 || bindings.size() != n || triangleSlots.size() != n) {
         return;
     }
     const std::vector<glm::vec4>& current = object->getTransformedPoints();
@@ -361,26 +430,47 @@ void RegionMeshBind::update()
         return glm::vec3(objectRestPoints[3 * i], objectRestPoints[3 * i + 1], objectRestPoints[3 * i + 2]);
     };
 
-    for (size_t k = 0; k < n; ++k) {
-        const binding& b = bindings[k];
-        if (b.triangle < 0 || b.triangle >= triangleCount) {
+    // The frame of each bound triangle at bind time and now.
+    struct triangleFrames {
+        bool usable = false;
+        glm::vec3 restOrigin, restAxis, restNormal, restBinormal;
+        glm::vec3 origin, axis, normal, binormal;
+    };
+    std::vector<triangleFrames> frames(boundTriangles.size());
+    for (size_t s = 0; s < boundTriangles.size(); ++s) {
+        const int32_t t = boundTriangles[s];
+        if (t >= triangleCount) {
             continue;
         }
-        const std::array<int32_t, 3> corners = object->getTriangle(b.triangle);
+        const std::array<int32_t, 3> corners = object->getTriangle(t);
         if (!std::all_of(corners.begin(), corners.end(), [&](int32_t c) { return c >= 0 && c < pointTotal; })) {
             continue;
         }
-        const glm::vec3 p(points[3 * k], points[3 * k + 1], points[3 * k + 2]);
-        float u, v, w;
-        glm::vec3 axis, normal, binormal;
-        MeshCoords::projectToTriangleFrame(p, restPoint(corners[0]), restPoint(corners[1]), restPoint(corners[2]), u,
-                                           v, w, axis, normal, binormal);
-        if (b.inside && projectToSurface) {
+        triangleFrames& f = frames[s];
+        f.usable = true;
+        f.restOrigin = restPoint(corners[0]);
+        MeshCoords::computeTriangleFrame(f.restOrigin, restPoint(corners[1]), restPoint(corners[2]), f.restAxis,
+                                         f.restNormal, f.restBinormal);
+        f.origin = glm::vec3(current[corners[0]]);
+        MeshCoords::computeTriangleFrame(f.origin, glm::vec3(current[corners[1]]), glm::vec3(current[corners[2]]),
+                                         f.axis, f.normal, f.binormal);
+    }
+
+    for (size_t k = 0; k < n; ++k) {
+        const int32_t slot = triangleSlots[k];
+        if (slot < 0 || !frames[static_cast<size_t>(slot)].usable) {
+            continue;
+        }
+        const triangleFrames& f = frames[static_cast<size_t>(slot)];
+        // the point's coordinates in the rest frame (projectToTriangleFrame)
+        const glm::vec3 d = glm::vec3(points[3 * k], points[3 * k + 1], points[3 * k + 2]) - f.restOrigin;
+        const float u = glm::dot(d, f.restAxis);
+        float v = glm::dot(d, f.restNormal);
+        const float w = glm::dot(d, f.restBinormal);
+        if (bindings[k].inside && projectToSurface) {
             v = 0.f;
         }
-        const glm::vec3 a(current[corners[0]]), bb(current[corners[1]]), c(current[corners[2]]);
-        MeshCoords::computeTriangleFrame(a, bb, c, axis, normal, binormal);
-        glm::vec3 r = MeshCoords::ptFromTriangleFrame(axis, normal, binormal, a, u, v, w);
+        glm::vec3 r = MeshCoords::ptFromTriangleFrame(f.axis, f.normal, f.binormal, f.origin, u, v, w);
         if (projectToSurface) {
             r.x = origin.x + (r.x - origin.x) * warpScale.x;
             r.y = origin.y + (r.y - origin.y) * warpScale.y;

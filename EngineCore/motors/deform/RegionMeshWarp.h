@@ -73,6 +73,11 @@ private:
     std::vector<binding> bindings;
     // 3 floats per object point: the object's transformed points at bind time
     std::vector<float> objectRestPoints;
+    // The triangles the points are bound to, each once, and per point the
+    // position of its triangle in that list (-1: none): update builds the
+    // two frames of a triangle once, however many points share it.
+    std::vector<int32_t> boundTriangles;
+    std::vector<int32_t> triangleSlots;
     // 3 floats per region point
     std::vector<float> points;
     bool projectToSurface = true;

@@ -144,7 +144,11 @@ void runDeformMotor(meshDeformMotor* motor, bool skip)
 }
 
 // The motors of one frame grouped by region, in list order: a task per
-// region, its motors in list order. Detached motors are left out.
+// region, its motors in list order. Detached motors are left out. Tasks with
+// a simulation motor (a soft body costs as much as several other motors) come
+// first, so the long task starts at once instead of being the tail the
+// others wait for; tasks write only their own region, so the order changes
+// no result.
 std::vector<std::vector<meshDeformMotor*>> groupByRegion(const meshDeformMotorManager::motorList& motors)
 {
     std::vector<std::vector<meshDeformMotor*>> tasks;
@@ -159,6 +163,9 @@ std::vector<std::vector<meshDeformMotor*>> groupByRegion(const meshDeformMotorMa
             tasks.emplace_back();
         tasks[found.first->second].push_back(motor.get());
     }
+    std::stable_partition(tasks.begin(), tasks.end(), [](const std::vector<meshDeformMotor*>& task) {
+        return std::any_of(task.begin(), task.end(), [](const meshDeformMotor* motor) { return motor->isSimulation(); });
+    });
     return tasks;
 }
 

@@ -5,6 +5,9 @@
 #include "EngineCore/motors/bone/namedMotorsJson.h"
 #include "EngineCore/motors/deform/meshBoneUtil_warp.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <iostream>
 
@@ -99,6 +102,15 @@ void meshWarpMotorManager::cacheRegionPoints(const meshRegionMap& regionsMap, in
     if (frameIndex < 0) {
         return;
     }
+    // The entries and their frames are made here, one region after another;
+    // the regions are then posed in parallel, each into its own two frames.
+    struct poseTask {
+        meshRenderRegion* region;
+        float* deformed;
+        float* skinned;
+    };
+    std::vector<poseTask> tasks;
+    tasks.reserve(regionsMap.size());
     for (const auto& mapEntry : regionsMap) {
         meshRenderRegion* region = mapEntry.second;
         if (!region) {
@@ -121,9 +133,18 @@ void meshWarpMotorManager::cacheRegionPoints(const meshRegionMap& regionsMap, in
         if (floatCount == 0) {
             continue;
         }
-        region->poseFastFinalPts(entry.deformedFrames[k].data(), true, true, true);
-        region->poseFastFinalPts(entry.skinnedFrames[k].data(), false, false, true);
+        tasks.push_back({region, entry.deformedFrames[k].data(), entry.skinnedFrames[k].data()});
     }
+    tbb::parallel_for(
+        tbb::blocked_range<size_t>(0, tasks.size(), 1),
+        [&tasks](const tbb::blocked_range<size_t>& range) {
+            for (size_t i = range.begin(); i != range.end(); ++i) {
+                const poseTask& task = tasks[i];
+                task.region->poseFastFinalPts(task.deformed, true, true, true);
+                task.region->poseFastFinalPts(task.skinned, false, false, true);
+            }
+        },
+        tbb::simple_partitioner());
 }
 
 void meshWarpMotorManager::clearRegionPointCache()

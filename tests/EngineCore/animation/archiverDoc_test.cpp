@@ -432,3 +432,30 @@ TEST(archiverDoc, HostileJsonInAnIntactBlockReadsAsNoArchive)
         EXPECT_FALSE(a.readFile(p.archive));
     }
 }
+
+// One archive kept open over many saves compresses only each new change; the
+// file must still decode, with any FastLZ reader, to the whole text.
+TEST(archiverDoc, AnArchiveKeptOpenOverManySavesWritesTheWholeText)
+{
+    project p;
+    vxtest::writeFile(p.doc, "{\"version\":0}");
+    archiverDoc a;
+    a.setChangeLimit(4);
+    a.openArchive(p.archive, p.doc);
+    for (int i = 1; i <= 40; ++i) {
+        // texts long enough to hold matches, each unlike the one before
+        std::string text = "{\"version\":" + std::to_string(i) + ",\"track\":[";
+        for (int k = 0; k < 2000; ++k) text += std::to_string((k * 7919 + i * 31) % 1000) + ",";
+        text += "0],\"quote\":\"\\\"\"}";
+        vxtest::writeFile(p.doc, text);
+        vxtest::StdoutCapture quiet;
+        ASSERT_TRUE(a.addChange(p.doc, p.archive));
+        ASSERT_TRUE(decodeArchiveText(p.archive) == vxtest::compactJson(a.getDocument()) + std::string(1, '\0')) << "save " << i;
+    }
+    archiverDoc reread;
+    vxtest::StdoutCapture quiet;
+    ASSERT_TRUE(reread.readFile(p.archive));
+    EXPECT_EQ(reread.getChangeDates().size(), 4u);
+    EXPECT_EQ(reread.getBaseData(), "{\"version\":0}");
+    EXPECT_NE(reread.getChangeData(3).find("\"version\":40,"), std::string::npos);
+}

@@ -10,18 +10,6 @@
 
 using namespace dataExSerialize;
 
-namespace {
-
-std::string toText(const rapidjson::Value& v)
-{
-    rapidjson::StringBuffer b;
-    rapidjson::Writer<rapidjson::StringBuffer> w(b);
-    v.Accept(w);
-    return std::string(b.GetString(), b.GetSize());
-}
-
-} // namespace
-
 TEST(parseJson, HostileTextsAreReadSafelyOrRefusedWithAReason)
 {
     for (const auto& [what, text] : vxtest::hostileJsonTexts()) {
@@ -110,7 +98,7 @@ TEST(parseJson, WrittenNumbersReadBackToTextByteForByte)
     for (double edge : {0.0, -0.0, double(FLT_MAX), double(FLT_MIN), double(FLT_TRUE_MIN), 0.1, 1.0 / 3.0}) {
         written.PushBack(rapidjson::Value(edge), alloc);
     }
-    const std::string text = toText(written);
+    const std::string text = vxtest::compactJson(written);
     rapidjson::Document read;
     std::string error;
     ASSERT_TRUE(parseJson(read, text, error)) << error;
@@ -120,5 +108,5 @@ TEST(parseJson, WrittenNumbersReadBackToTextByteForByte)
         const double b = read[i].GetDouble();
         ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << i << ": " << a << " read as " << b;
     }
-    EXPECT_EQ(toText(read), text);
+    EXPECT_EQ(vxtest::compactJson(read), text);
 }

@@ -1,12 +1,18 @@
 #include "EngineCore/document/meshBoneUtil_animationBake.h"
 
+#include "EngineCore/mesh/meshBoneRenderManager.h"
+#include "EngineCore/mesh/meshTriPackage.h"
+#include "EngineCore/render/renderPoseMeshEntity.h"
 #include "tests/EngineCore/document/bakeTestRig.h"
 
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -197,42 +203,193 @@ TEST(bakeAnimationCaches, StoppedBakeLeavesExactlyTheComputedFramesReady)
 }
 
 // A render-side reader polls the frames while a bake rewrites them: every
-// frame it finds ready already holds that frame's final values.
+// frame it finds ready already holds that frame's final bones (and, without a
+// warp pass, which stores every displacement frame twice, its final
+// displacements), and it reads the baking flag as the view does.
 TEST(bakeAnimationCaches, ReaderDuringTheBakeSeesOnlyWholeFrames)
 {
-    character c{rigShape{}};
-    const std::string bone = "c0b2";
-    c.bake(0, 29);
-    std::vector<std::pair<glm::vec4, glm::vec4>> expected;
-    for (int32_t f = 0; f <= 29; ++f)
-        expected.push_back(c.boneCache.retrieveSingleBoneValueAtTime(bone, static_cast<float>(f)));
+    for (bool warp : {false, true}) {
+        rigShape shape;
+        shape.warp = warp;
+        character c{shape};
+        const std::string bone = "c0b2";
+        const std::string region = "region0";
+        c.bake(0, 29);
+        std::vector<std::pair<glm::vec4, glm::vec4>> bones;
+        std::vector<std::vector<glm::vec2>> displacements;
+        for (int32_t f = 0; f <= 29; ++f) {
+            bones.push_back(c.boneCache.retrieveSingleBoneValueAtTime(bone, static_cast<float>(f)));
+            std::vector<glm::vec2> local, post;
+            ASSERT_TRUE(c.displacementCache.retrieveSingleDisplacementsToVectors(region, local, post,
+                                                                                 static_cast<float>(f)));
+            displacements.push_back(local);
+        }
+        if (!warp) {
+            ASSERT_FALSE(displacements[20].empty());
+            ASSERT_GT(glm::length(displacements[20].front()), 0.f);
+        }
 
-    std::atomic<bool> started{false}, finished{false};
-    std::atomic<int> torn{0}, seen{0};
-    std::thread reader([&]() {
-        while (!started.load()) {
-            std::this_thread::yield();
-        }
-        while (!finished.load()) {
-            for (int32_t f = 0; f <= 29; ++f) {
-                if (!c.boneCache.isFrameReady(f))
-                    continue;
-                ++seen;
-                if (c.boneCache.retrieveSingleBoneValueAtTime(bone, static_cast<float>(f)) !=
-                    expected[static_cast<size_t>(f)])
-                    ++torn;
+        std::atomic<bool> started{false}, finished{false};
+        std::atomic<int> torn{0}, seen{0}, sawBaking{0}, passes{0};
+        std::thread reader([&]() {
+            while (!started.load()) {
+                std::this_thread::yield();
             }
-        }
-    });
-    // The reader starts once the bake has reset the caches.
-    c.bake(0, 29, [&](int32_t, int32_t) {
-        started.store(true);
+            for (; !finished.load(); ++passes) {
+                sawBaking += meshBoneUtil::isComputingCache() ? 1 : 0;
+                for (int32_t f = 0; f <= 29; ++f) {
+                    const float time = static_cast<float>(f);
+                    if (!c.boneCache.isFrameReady(f))
+                        continue;
+                    ++seen;
+                    if (c.boneCache.retrieveSingleBoneValueAtTime(bone, time) != bones[static_cast<size_t>(f)])
+                        ++torn;
+                    std::vector<glm::vec2> local, post;
+                    // false: the frame was cleared since isFrameReady
+                    if (!warp && c.displacementCache.retrieveSingleDisplacementsToVectors(region, local, post, time) &&
+                        local != displacements[static_cast<size_t>(f)])
+                        ++torn;
+                }
+            }
+        });
+        // The reader starts once the bake has reset the caches, and the bake
+        // waits for its first pass, so the two surely overlap.
+        c.bake(0, 29, [&](int32_t framesDone, int32_t) {
+            started.store(true);
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (framesDone == 1 && passes.load() == 0 && std::chrono::steady_clock::now() < limit)
+                std::this_thread::yield();
+            return true;
+        });
+        finished.store(true);
+        reader.join();
+        EXPECT_EQ(torn.load(), 0) << warp;
+        EXPECT_GT(seen.load(), 0) << warp;
+        EXPECT_GT(sawBaking.load(), 0) << warp;
+    }
+}
+
+// Whatever the number of threads the deform step and the warp pass spread
+// over, a bake gives the same caches, bit for bit.
+TEST(bakeAnimationCaches, ParallelBakeEqualsSerialBake)
+{
+    rigShape shape;
+    shape.regions = 6;
+    shape.deformMotors = 6;
+    shape.columns = 40;
+    character c{shape};
+    std::vector<float> serial;
+    {
+        tbb::global_control threads(tbb::global_control::max_allowed_parallelism, 1);
+        c.bake(0, 39);
+        serial = snapshot(c);
+    }
+    tbb::global_control threads(tbb::global_control::max_allowed_parallelism, 4);
+    c.bake(0, 39);
+    EXPECT_EQ(snapshot(c), serial);
+}
+
+// The queued mode returns at once and counts as baking until its frame loop
+// is over; queued while a bake runs, it stops that bake after its frame and
+// then runs in full.
+TEST(bakeAnimationCaches, QueuedBakeStopsTheRunningOneAndBakesEveryFrame)
+{
+    character c{rigShape{}};
+    c.bake(0, 19);
+    const std::vector<float> expected = snapshot(c);
+    auto queue = [&c]() {
+        bakeAnimationCaches(0, 19, &c.boneCache, &c.boneMotors, &c.displacementCache, &c.uvWarpCache,
+                            &c.opacityCache, &c.deformMotors, &c.uvMotors, &c.warpMotors, &c.opacityMotors,
+                            &c.forceFields, c.root, c.composition.getBonesMap(), c.composition.getRegionsMap(), false);
+    };
+    auto waitForBakes = []() {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (meshBoneUtil::isComputingCache() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return !meshBoneUtil::isComputingCache();
+    };
+
+    c.boneCache.init(0, 19);
+    queue();
+    EXPECT_TRUE(meshBoneUtil::isComputingCache());
+    ASSERT_TRUE(waitForBakes());
+    EXPECT_EQ(snapshot(c), expected);
+
+    int32_t framesBeforeStop = 0;
+    c.bake(0, 19, [&](int32_t framesDone, int32_t) {
+        if (framesDone == 5)
+            queue();
+        framesBeforeStop = framesDone;
         return true;
     });
-    finished.store(true);
-    reader.join();
-    EXPECT_EQ(torn.load(), 0);
-    EXPECT_GT(seen.load(), 0);
+    EXPECT_EQ(framesBeforeStop, 5 + 5);  // five frames, then their warp pass
+    EXPECT_TRUE(meshBoneUtil::isComputingCache());
+    ASSERT_TRUE(waitForBakes());
+    EXPECT_EQ(snapshot(c), expected);
+}
+
+namespace {
+
+// Two 20 x 20 squares at x 16..36 and 28..48, y 20..40, weighed fully on one
+// root bone; the root's frames slide 2 along x per frame.
+struct slidingCharacter {
+    std::unique_ptr<meshBone> root =
+        std::make_unique<meshBone>("root", glm::vec4(0.f, 0.f, 0.f, 1.f), glm::vec4(10.f, 0.f, 0.f, 1.f));
+    std::vector<std::unique_ptr<meshTriPackage>> packages;
+    std::unique_ptr<meshSimpleRenderRig> rig;
+    renderPoseMeshEntity entity{nullptr, nullptr};
+
+    slidingCharacter()
+    {
+        root->computeRestParentTransforms();
+        for (float x0 : {16.f, 28.f}) {
+            const std::vector<glm::vec2> corners{{x0, 20.f}, {x0 + 20.f, 20.f}, {x0 + 20.f, 40.f}, {x0, 40.f}};
+            packages.push_back(std::make_unique<meshTriPackage>("square" + std::to_string(packages.size()), corners,
+                                                                std::vector<int32_t>{0, 1, 2, 0, 2, 3},
+                                                                glm::vec2(1.f / 64.f), false));
+            packages.back()->setTagId(static_cast<int32_t>(packages.size()));
+            packages.back()->getWeights("root") = std::vector<float>(4, 1.f);
+        }
+        rig = std::make_unique<meshSimpleRenderRig>(
+            std::vector<meshTriPackage*>{packages[0].get(), packages[1].get()}, root.get());
+        meshBoneRenderManager builder;
+        builder.addComposition(rig.get());
+        entity.initFromBoneComposition(&builder, false, true);
+        // Posed from the caches, as a recorded video plays them back.
+        entity.ghostingEnabled = true;
+        meshRenderBoneComposition* composition = entity.getRenderCompositions().front();
+        meshBoneCacheManager* cache = entity.getBoneCacheManager();
+        cache->init(0, 9);
+        for (int32_t f = 0; f <= 9; ++f) {
+            root->setWorldStartPt(glm::vec4(2.f * static_cast<float>(f), 0.f, 0.f, 1.f));
+            root->setWorldEndPt(glm::vec4(2.f * static_cast<float>(f) + 10.f, 0.f, 0.f, 1.f));
+            cache->makeCacheAtTime(f, composition->getBonesMap());
+        }
+        composition->resetToWorldRestPts();
+    }
+};
+
+} // namespace
+
+TEST(meshBoneUtil_bake, AnimationBoundsCoverEveryFrameOfTheRangeAndRestoreTheTime)
+{
+    const struct {
+        int32_t start, end;
+        glm::vec4 box;
+    } cases[] = {
+        {0, 0, {16.f, 20.f, 48.f, 40.f}},
+        {2, 5, {20.f, 20.f, 58.f, 40.f}},
+        {0, 9, {16.f, 20.f, 66.f, 40.f}},
+        {5, 4, {0.f, 0.f, 0.f, 0.f}},
+    };
+    slidingCharacter c;
+    for (const auto& k : cases) {
+        c.entity.setCurrentTime(7.f);
+        const glm::vec4 box = meshBoneUtil::computeAnimationBounds(nullptr, &c.entity, k.start, k.end);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(box[i], k.box[i], 1e-4f) << k.start << ".." << k.end << " " << i;
+        EXPECT_EQ(c.entity.getCurrentTime(), 7.f);
+    }
 }
 
 TEST(computeSingleMotorCache, PreviewAtAFrameEqualsTheBakedFrame)

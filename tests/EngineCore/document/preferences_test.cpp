@@ -155,12 +155,3 @@ TEST_F(preferences, MotorHelpPagesCoverTheBoneAndDeformMotors)
     EXPECT_EQ(pages.size(), 15u);
     EXPECT_EQ(getMotorHelpPage("meshWarpMotor"), "");
 }
-
-TEST_F(preferences, PartialFrameNumbersAreCheckedAsTyped)
-{
-    const std::pair<const char*, bool> cases[] = {
-        {"", true}, {"-", true}, {"12", true}, {"-40", true}, {"a", false}, {"12a", false},
-        {"1-", false}, {"1.5", false}, {"99999999999", false},
-    };
-    for (const auto& [text, valid] : cases) EXPECT_EQ(isPartialNumberValid(text), valid) << '"' << text << '"';
-}

@@ -1,4 +1,5 @@
 #include "EngineCore/document/EngineAppUtilities.h"
+#include "EngineCore/document/documentState.h"
 
 #include "EngineCore/animation/json/dataExSerialize.h"
 #include "EngineCore/motors/bone/meshBonesMotorManager.h"
@@ -181,4 +182,59 @@ TEST_F(undoRedo, UndoingAnUnchangedDocumentGivesTheSameDocument)
         ASSERT_TRUE(redo(animateMode, "default"));
         EXPECT_TRUE(sameDocument(docfixture::writeStateText(), before)) << (light ? "light" : "full");
     }
+}
+
+TEST_F(undoRedo, LightCheckpointsOverOneBaseEachRestoreTheirOwnState)
+{
+    // The first renews the base after the undo; the next two share it.
+    addMotorEdit();
+    ASSERT_TRUE(undo(animateMode, "default"));
+    addMotorEdit();
+    addMotorEdit();
+    addMotorEdit();
+    ASSERT_EQ(motorCount(), 4u);
+    for (size_t expected : {3u, 2u, 1u}) {
+        ASSERT_TRUE(undo(animateMode, "default"));
+        EXPECT_EQ(motorCount(), expected);
+    }
+    for (size_t expected : {2u, 3u, 4u}) {
+        ASSERT_TRUE(redo(animateMode, "default"));
+        EXPECT_EQ(motorCount(), expected);
+    }
+}
+
+TEST_F(undoRedo, TheKeptParseOfTheDocumentTextMatchesTheTextAfterUndoAndClipWork)
+{
+    const auto keptParseMatchesText = [] {
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        parsedDocumentText().Accept(writer);
+        return sameDocument(buffer.GetString(), getDocumentText());
+    };
+    getAnimClips().emplace_back("walk", 0, 50);
+    ASSERT_TRUE(switchAnimClip("walk", true));
+    EXPECT_TRUE(keptParseMatchesText()) << "after a clip switch";
+    docfixture::addBoneMotors(*getBonesMotorManager(), *getBoneComposition(), 2, 1, 3);
+    ASSERT_TRUE(createAnimClip("run"));
+    EXPECT_TRUE(keptParseMatchesText()) << "after a new clip";
+    addMotorEdit();
+    ASSERT_TRUE(undo(animateMode, "run"));
+    EXPECT_TRUE(keptParseMatchesText()) << "after an undo";
+}
+
+TEST_F(undoRedo, RedoAfterARigEditAndAMotorEditBringsBackBoth)
+{
+    const size_t packagesBefore = packageCount();
+    addUndoCheckpoint(animateMode, false, true);
+    getBoneComposition()->addTriPackage(docfixture::makePackage("extra", 3, 1.f));
+    addMotorEdit();
+    ASSERT_TRUE(undo(animateMode, "default"));
+    ASSERT_TRUE(undo(animateMode, "default"));
+    EXPECT_EQ(packageCount(), packagesBefore);
+    ASSERT_TRUE(redo(animateMode, "default"));
+    EXPECT_EQ(packageCount(), packagesBefore + 1);
+    EXPECT_EQ(motorCount(), 1u);
+    ASSERT_TRUE(redo(animateMode, "default"));
+    EXPECT_EQ(packageCount(), packagesBefore + 1);
+    EXPECT_EQ(motorCount(), 2u);
 }

@@ -52,6 +52,16 @@ struct regionRig {
     }
 };
 
+// r1 moved by local displacements (1, 1), (2, 2), (3, 3); r2 by post
+// displacements of (4, 0) at every point.
+void useBothKinds(regionRig& rig)
+{
+    rig.r1.setUseLocalDisplacements(true);
+    rig.r1.getLocalDisplacements() = {{1, 1}, {2, 2}, {3, 3}};
+    rig.r2.setUsePostDisplacements(true);
+    rig.r2.getPostDisplacements() = {{4, 0}, {4, 0}, {4, 0}};
+}
+
 } // namespace
 
 TEST(meshCacheManager, AllReadyOnceEveryFrameIsStored)
@@ -231,10 +241,7 @@ TEST(meshCacheManager, DisplacementsBlendOrZeroWhenLengthsDisagree)
     regionRig rig;
     meshDisplacementCacheManager cache;
     cache.init(10, 11);
-    rig.r1.setUseLocalDisplacements(true);
-    rig.r1.getLocalDisplacements() = {{1, 1}, {2, 2}, {3, 3}};
-    rig.r2.setUsePostDisplacements(true);
-    rig.r2.getPostDisplacements() = {{4, 0}, {4, 0}, {4, 0}};
+    useBothKinds(rig);
     cache.makeCacheAtTime(10, rig.map);
     rig.r1.getLocalDisplacements() = {{3, 3}, {4, 4}, {5, 5}};
     cache.makeCacheAtTime(11, rig.map);
@@ -274,6 +281,43 @@ TEST(meshCacheManager, DisplacementsBlendOrZeroWhenLengthsDisagree)
     ASSERT_EQ(local.size(), 3u);
     EXPECT_EQ(local[2], glm::vec2(5, 5));
     EXPECT_EQ(post.size(), 1u) << "an empty stored list leaves its output alone";
+}
+
+// A bake re-inits the displacement cache and stores every frame again into
+// the records of the cleared frames: nothing of the earlier range may show
+// through (a list the region no longer uses, a region no longer in the map).
+TEST(meshCacheManager, DisplacementFramesStoredAfterInitHoldOnlyTheNewValues)
+{
+    regionRig rig;
+    meshDisplacementCacheManager cache;
+    cache.init(0, 1);
+    useBothKinds(rig);
+    cache.makeCacheAtTime(0, rig.map);
+    cache.makeCacheAtTime(1, rig.map);
+
+    cache.init(5, 7);
+    EXPECT_FALSE(cache.isFrameReady(5));
+    ASSERT_EQ(cache.getCacheTable().size(), 3u);
+    EXPECT_TRUE(cache.getCacheTable()[0].empty());
+    rig.r1.getLocalDisplacements() = {{7, 7}, {8, 8}, {9, 9}};
+    rig.r2.setUsePostDisplacements(false);
+    const meshRegionMap onlyR1{{"r1", &rig.r1}};
+    cache.makeCacheAtTime(5, rig.map);
+    cache.makeCacheAtTime(6, onlyR1);
+    cache.makeCacheAtTime(7, rig.map);
+
+    const auto& frames = cache.getCacheTable();
+    for (size_t f : {0u, 2u}) {
+        ASSERT_EQ(frames[f].size(), 2u) << f;
+        EXPECT_EQ(frames[f][0].name, "r1");
+        EXPECT_EQ(frames[f][0].local_displacements, rig.r1.getLocalDisplacements()) << f;
+        EXPECT_TRUE(frames[f][0].post_displacements.empty()) << f;
+        EXPECT_EQ(frames[f][1].name, "r2");
+        EXPECT_TRUE(frames[f][1].post_displacements.empty()) << "r2 no longer uses post displacements";
+        EXPECT_TRUE(frames[f][1].local_displacements.empty()) << f;
+    }
+    ASSERT_EQ(frames[1].size(), 1u);
+    EXPECT_EQ(frames[1][0].name, "r1");
 }
 
 TEST(meshCacheManager, CopyKeepsFramesAfterSourceIsReinitialised)

@@ -2,6 +2,8 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -11,63 +13,62 @@ class UserDefaultsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        UserDefaults::setStoreFile(dir.filePath("defaults.ini").toStdString());
-        getUserPreferences() = UserPreferences{};
+        UserDefaults::setStoreFile(storeFile());
     }
     void TearDown() override { UserDefaults::setStoreFile(dir.filePath("unused.ini").toStdString()); }
+    std::string storeFile() const { return dir.filePath("defaults.ini").toStdString(); }
     QTemporaryDir dir;
 };
 
 } // namespace
 
-TEST_F(UserDefaultsTest, FirstLaunchGivesTheDefaultOfEveryKey) {
-    getUserPreferences().boneSize = 7.0f;
-    loadPreferences();
-    const UserPreferences& prefs = getUserPreferences();
-    for (float channel : prefs.clearColor) {
-        EXPECT_FLOAT_EQ(channel, 0.3f);
-    }
-    EXPECT_FLOAT_EQ(prefs.ghostPrevColor[0], 1.0f);
-    EXPECT_FLOAT_EQ(prefs.ghostPrevColor[1], 0.0f);
-    EXPECT_FLOAT_EQ(prefs.ghostPrevColor[2], 0.0f);
-    EXPECT_FLOAT_EQ(prefs.ghostNextColor[0], 0.0f);
-    EXPECT_FLOAT_EQ(prefs.ghostNextColor[1], 1.0f);
-    EXPECT_FLOAT_EQ(prefs.ghostNextColor[2], 1.0f);
-    EXPECT_EQ(prefs.undoStackLimit, 20);
-    EXPECT_EQ(prefs.backupLimit, 15);
-    EXPECT_FLOAT_EQ(prefs.boneSize, 1.0f);
-    EXPECT_EQ(prefs.playbackSpeed, 0);
-    EXPECT_TRUE(prefs.animPreview);
-    EXPECT_EQ(getRecentOpenFile(), "");
-    EXPECT_FALSE(UserDefaults::hasObjectForKey("GL_CLEAR_R"));
+TEST_F(UserDefaultsTest, TypedValuesComeBackAfterTheStoreIsReopened) {
+    UserDefaults::setFloat("BONE_SIZE", 0.53f);
+    UserDefaults::setInteger("PLAYBACK_SPEED", 2);
+    UserDefaults::setBool("ANIM_PREVIEW", false);
+    UserDefaults::setString("APPLE_RECENT_OPEN_FILE", "/home/someone/cat.vlxProj");
+    // Reopened, the INI file hands every value back as text.
+    UserDefaults::setStoreFile(storeFile());
+    EXPECT_TRUE(UserDefaults::hasObjectForKey("BONE_SIZE"));
+    EXPECT_EQ(UserDefaults::readFloat("BONE_SIZE"), 0.53f);
+    EXPECT_EQ(UserDefaults::readInteger("PLAYBACK_SPEED"), 2);
+    EXPECT_EQ(UserDefaults::readBool("ANIM_PREVIEW"), false);
+    EXPECT_EQ(UserDefaults::readString("APPLE_RECENT_OPEN_FILE"), "/home/someone/cat.vlxProj");
 }
 
-TEST_F(UserDefaultsTest, SavedValuesComeBackAfterTheStoreIsReopened) {
-    UserPreferences& prefs = getUserPreferences();
-    prefs.clearColor[2] = 0.75f;
-    prefs.playbackSpeed = 2;
-    prefs.undoStackLimit = 5;
-    prefs.animPreview = false;
-    savePreferences();
-    setRecentOpenFile("/home/someone/cat.vlxProj");
-    // Reopen: the values must have reached the file.
-    UserDefaults::setStoreFile(dir.filePath("defaults.ini").toStdString());
-    getUserPreferences() = UserPreferences{};
-    loadPreferences();
-    EXPECT_FLOAT_EQ(getUserPreferences().clearColor[2], 0.75f);
-    EXPECT_FLOAT_EQ(getUserPreferences().clearColor[0], 0.3f);
-    EXPECT_EQ(getUserPreferences().playbackSpeed, 2);
-    EXPECT_EQ(getUserPreferences().undoStackLimit, 5);
-    EXPECT_FALSE(getUserPreferences().animPreview);
-    EXPECT_EQ(getRecentOpenFile(), "/home/someone/cat.vlxProj");
-}
-
-TEST_F(UserDefaultsTest, TypedReadsOfAbsentOrMistypedKeysGiveZeroValues) {
+TEST_F(UserDefaultsTest, AbsentOrMistypedKeysReadAsNothing) {
+    EXPECT_FALSE(UserDefaults::readFloat("MISSING"));
+    EXPECT_FALSE(UserDefaults::readInteger("MISSING"));
+    EXPECT_FALSE(UserDefaults::readBool("MISSING"));
+    EXPECT_FALSE(UserDefaults::readString("MISSING"));
     EXPECT_FLOAT_EQ(UserDefaults::floatForKey("MISSING"), 0.0f);
     EXPECT_EQ(UserDefaults::integerForKey("MISSING"), 0);
     EXPECT_FALSE(UserDefaults::boolForKey("MISSING"));
+
     UserDefaults::setInteger("APPLE_RECENT_OPEN_FILE", 12);
-    EXPECT_EQ(getRecentOpenFile(), "");
+    EXPECT_FALSE(UserDefaults::readString("APPLE_RECENT_OPEN_FILE"));
     UserDefaults::setString("PLAYBACK_SPEED", "fast");
+    EXPECT_FALSE(UserDefaults::readInteger("PLAYBACK_SPEED"));
     EXPECT_EQ(UserDefaults::integerForKey("PLAYBACK_SPEED"), 0);
+    UserDefaults::setString("BONE_SIZE", "2.5");
+    EXPECT_FALSE(UserDefaults::readInteger("BONE_SIZE"));
+    EXPECT_EQ(UserDefaults::readFloat("BONE_SIZE"), 2.5f);
+    UserDefaults::setBool("UNDO_STACK_LIMIT", true);
+    EXPECT_FALSE(UserDefaults::readInteger("UNDO_STACK_LIMIT"));
+    UserDefaults::setString("ANIM_PREVIEW", "maybe");
+    EXPECT_FALSE(UserDefaults::readBool("ANIM_PREVIEW"));
+}
+
+TEST_F(UserDefaultsTest, RecentDocumentsKeepTheNewestFirstWithoutRepeats) {
+    EXPECT_TRUE(RecentDocuments::recentDocuments().empty());
+    for (int i = 0; i < 12; ++i) {
+        RecentDocuments::noteNewRecentDocument("/p/" + std::to_string(i) + ".vlxProj");
+    }
+    RecentDocuments::noteNewRecentDocument("/p/5.vlxProj");
+    UserDefaults::setStoreFile(storeFile());
+    const std::vector<std::string> recent = RecentDocuments::recentDocuments();
+    ASSERT_EQ(recent.size(), RecentDocuments::kMaxRecentDocuments);
+    EXPECT_EQ(recent[0], "/p/5.vlxProj");
+    EXPECT_EQ(recent[1], "/p/11.vlxProj");
+    EXPECT_EQ(std::count(recent.begin(), recent.end(), "/p/5.vlxProj"), 1);
 }

@@ -1,0 +1,55 @@
+#pragma once
+// Runtime character files as the runtime player reads them: the JSON text
+// of an export, from a plain file or from the first entry of a zip archive,
+// parsed once into a holder that the character and its clips read from.
+
+#include "EngineCore/animation/json/rapidjsonConfig.h"
+
+#include <cstddef>
+#include <string>
+
+namespace VellixModule {
+
+// Exports larger than this are refused before anything is allocated for
+// them (a zip entry declares its size; a plain file is measured).
+constexpr size_t kMaxRuntimeJsonBytes = size_t(1) << 30;
+
+class JsonDataHolder {
+public:
+    JsonDataHolder() = default;
+    JsonDataHolder(const JsonDataHolder&) = delete;
+    JsonDataHolder& operator=(const JsonDataHolder&) = delete;
+
+    // The root value; null when nothing was parsed or the parse failed.
+    const rapidjson::Value& getRoot() const { return document; }
+    bool isParsed() const { return parsed; }
+    // Why the last load failed; empty after a successful one.
+    const std::string& getError() const { return error; }
+    // The text the last load was given, kept whether or not it parsed.
+    const std::string& getText() const { return text; }
+
+private:
+    friend bool LoadVellixJSONData(const std::string& textIn, JsonDataHolder& holder);
+    friend bool loadVellixZipJSONFile(const std::string& path, JsonDataHolder& holder);
+
+    rapidjson::Document document;  // the root value and the allocator of every node
+    std::string text;
+    bool parsed = false;
+    std::string error;
+};
+
+// Reads the whole file and parses it. A file that cannot be read parses as
+// empty text and fails with the parse message.
+bool loadVellixJSONFile(const std::string& path, JsonDataHolder& holder);
+// Parses the first entry of a zip archive. Failures print one line to
+// standard output: "unzOpen64() failed!" (not a readable archive),
+// "unzGetCurrentFileInfo64() failed!" (no first entry, or one over
+// kMaxRuntimeJsonBytes), "unzReadCurrentFile() failed!" (the entry does not
+// inflate to its declared size).
+bool loadVellixZipJSONFile(const std::string& path, JsonDataHolder& holder);
+// Parses the text into the holder (iteratively, nesting limited). On failure
+// prints "LoadVellixJSONData() - Error parsing JSON!" to standard error and
+// leaves the holder without a root.
+bool LoadVellixJSONData(const std::string& textIn, JsonDataHolder& holder);
+
+} // namespace VellixModule

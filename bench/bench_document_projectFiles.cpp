@@ -1,0 +1,130 @@
+// Saving and loading a project folder of a large character: about 5 MB of
+// document text (a 50 x 50 mesh grid, 60 packages of 8 x 8 lattices weighted
+// for 100 bones, 10 clips of 40 bone motors with 8 curves of 30 keys) and a
+// change archive already holding the backup limit of 15 changes.
+//
+// Save: the whole sequence (full write to "tmp.qdf", read back, rename,
+// archive record) while the project stays open, and the first save after
+// it was opened, which reads the archive file. Load: "character.qdf" read and parsed, the document-wide
+// members and the current clip's managers built.
+
+#include "EngineCore/animation/archiverDoc.h"
+#include "EngineCore/animation/engineUtil.h"
+#include "EngineCore/document/EngineAppUtilities.h"
+#include "EngineCore/document/projectFiles.h"
+#include "platform/codec/fastlzCodec.h"
+#include "tests/EngineCore/document/documentFixture.h"
+#include "tests/support/testSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+using namespace EngineAppUtilities;
+
+// An archive file of the base and `changes` changes, all the document's text,
+// written as the archive writes it (one compressed block of its JSON).
+void writeFullArchive(const std::string& path, const std::string& text, int changes)
+{
+    rapidjson::Document doc(rapidjson::kObjectType);
+    auto& a = doc.GetAllocator();
+    doc.AddMember("BASE_KEY", rapidjson::Value(text.data(), rapidjson::SizeType(text.size()), a), a);
+    rapidjson::Value list(rapidjson::kObjectType);
+    for (int i = 0; i < changes; ++i) {
+        rapidjson::Value change(rapidjson::kObjectType);
+        change.AddMember("CHANGE_DATA", rapidjson::Value(text.data(), rapidjson::SizeType(text.size()), a), a);
+        const std::string date = "Mon Dec 14 10:00:" + intToPaddedString(i, 2) + " 2026\n";
+        change.AddMember("DATE", rapidjson::Value(date.c_str(), a), a);
+        change.AddMember("CHECKSUM", VersionArchiver::archiverDoc::computeChecksum(text), a);
+        list.AddMember(rapidjson::Value(("Change_" + date).c_str(), a), change, a);
+    }
+    doc.AddMember("CHANGES", list, a);
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    doc.Accept(writer);
+    const size_t plain = buffer.GetSize() + 1; // the terminating zero is compressed too
+    const std::vector<uint8_t> block = fastlzCompress(2, buffer.GetString(), plain);
+    std::vector<unsigned char> file;
+    for (int32_t word : {VersionArchiver::archiverDoc::archiveMagic, int32_t(plain)}) {
+        for (int i = 0; i < 4; ++i) file.push_back(static_cast<unsigned char>(uint32_t(word) >> (8 * i)));
+    }
+    file.insert(file.end(), block.begin(), block.end());
+    writeBytesToFile(file, path);
+}
+
+struct largeProject {
+    vxtest::TempDir dir;
+    std::string text;
+
+    largeProject()
+    {
+        vxtest::StdoutCapture quiet;
+        text = docfixture::makeMultiClipText(50, 60, 8, 100, 10, 40, 8, 30);
+        setProjectFolder(dir.path());
+        setLastSavedCharacterFile(getCharacterFilePath(dir.path()));
+        setCurrentClip("clip_9");
+        writeStringToFile(getCharacterFilePath(dir.path()), text);
+        writeFullArchive(getCharacterArchivePath(dir.path()), text, 15);
+        // The first save of a session reads the archive and compresses all
+        // of it; it is timed on its own below.
+    }
+};
+
+largeProject& project()
+{
+    static largeProject p;
+    return p;
+}
+
+void BM_ProjectSaveWithFullArchive(benchmark::State& st)
+{
+    largeProject& p = project();
+    std::string error;
+    for (auto _ : st) {
+        vxtest::StdoutCapture quiet;
+        setDocumentModified(true);
+        if (!saveProject(p.dir.path(), &error)) st.SkipWithError(error.c_str());
+    }
+    st.counters["document_MB"] = double(p.text.size()) / 1e6;
+    st.counters["archive_MB"] = double(vxtest::readBytes(getCharacterArchivePath(p.dir.path())).size()) / 1e6;
+}
+
+// The first save after the project was opened: the archive is read and
+// every change compressed once.
+void BM_ProjectFirstSaveOfASession(benchmark::State& st)
+{
+    largeProject& p = project();
+    std::string error;
+    for (auto _ : st) {
+        vxtest::StdoutCapture quiet;
+        // Another writer's archive (a new file) is never trusted from memory.
+        st.PauseTiming();
+        const std::string archive = getCharacterArchivePath(p.dir.path());
+        const std::vector<unsigned char> bytes = vxtest::readBytes(archive);
+        std::remove(archive.c_str());
+        writeBytesToFile(bytes, archive);
+        st.ResumeTiming();
+        setDocumentModified(true);
+        if (!saveProject(p.dir.path(), &error)) st.SkipWithError(error.c_str());
+    }
+}
+
+void BM_ProjectLoad(benchmark::State& st)
+{
+    largeProject& p = project();
+    std::string error;
+    for (auto _ : st) {
+        vxtest::StdoutCapture quiet;
+        std::string clip = "clip_9";
+        if (!loadProject(p.dir.path(), false, clip, &error)) st.SkipWithError(error.c_str());
+    }
+    st.counters["document_MB"] = double(p.text.size()) / 1e6;
+}
+
+} // namespace
+
+BENCHMARK(BM_ProjectFirstSaveOfASession)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ProjectSaveWithFullArchive)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ProjectLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);

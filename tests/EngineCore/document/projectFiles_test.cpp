@@ -1,0 +1,531 @@
+#include "EngineCore/document/projectFiles.h"
+
+#include "EngineCore/animation/archiverDoc.h"
+#include "EngineCore/animation/engineUtil.h"
+#include "EngineCore/document/EngineAppUtilities.h"
+#include "EngineCore/document/GuideCanvas.h"
+#include "EngineCore/game/soundAssetManager.h"
+#include "platform/image/appleImage.h"
+#include "tests/EngineCore/document/documentFixture.h"
+#include "tests/support/testSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+using namespace EngineAppUtilities;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Strokes kept as "<clip>:<text>" lines, so a test sees which clip was saved
+// or loaded and whether the file's other clips survived.
+class recordingCanvas : public GuideCanvas {
+public:
+    std::string strokes = "stroke";
+    std::vector<std::string> loadedClips;
+
+    bool loadFromFile(const std::string& path, const std::string& clipName) override
+    {
+        loadedClips.push_back(clipName);
+        return true;
+    }
+    bool saveToFile(const std::string& path, const std::string& clipName) override
+    {
+        return writeStringToFile(path, readFileToString(path) + clipName + ":" + strokes + "\n");
+    }
+};
+
+std::set<std::string> filesIn(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A 64 x 64 image, transparent but for an opaque square in its middle.
+void writeSquareImage(const std::string& path)
+{
+    std::vector<unsigned char> pixels(64 * 64 * 4, 0);
+    for (int y = 16; y < 48; ++y)
+        for (int x = 16; x < 48; ++x)
+            for (int c = 0; c < 4; ++c) pixels[size_t((y * 64 + x) * 4 + c)] = 255;
+    ASSERT_TRUE(writeApplePNG(path, pixels.data(), 64, 64));
+}
+
+std::vector<std::string> archiveChanges(const std::string& archivePath)
+{
+    VersionArchiver::archiverDoc archive;
+    std::vector<std::string> changes;
+    if (!archive.readFile(archivePath)) return changes;
+    for (size_t i = 0; i < archive.getChangeDates().size(); ++i) changes.push_back(archive.getChangeData(int(i)));
+    return changes;
+}
+
+class projectFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetDocumentState();
+        setProjectSaveFaultHook(nullptr);
+    }
+    void TearDown() override
+    {
+        setProjectSaveFaultHook(nullptr);
+        resetDocumentState();
+    }
+
+    // A project with a rig, bone motors and two clips, saved once.
+    std::string makeSavedProject(const std::string& folder)
+    {
+        fs::create_directories(folder);
+        EXPECT_TRUE(createProject(folder, ""));
+        docfixture::fillState(6, 3, 3, 5, 4, 2, 5);
+        setProjectFolder(folder);
+        setLastSavedCharacterFile(getCharacterFilePath(folder));
+        getAnimClips().emplace_back("walk", 5, 60);
+        edit();
+        std::string error;
+        EXPECT_TRUE(saveProject(folder, &error)) << error;
+        return readFileToString(getCharacterFilePath(folder));
+    }
+
+    // An edit the document records: the first clip gets one frame longer.
+    static void edit()
+    {
+        getAnimClips().front().end_time += 1;
+        setDocumentModified(true);
+    }
+
+    // A sound "beep" in the project folder (the file as "vellix_sound_1.wav").
+    bool importBeep()
+    {
+        const std::string wav = dir.file("beep.wav");
+        return vxtest::writeFile(wav, "RIFF....WAVE") && getSoundAssetManager()->importSound("beep", wav);
+    }
+
+    // The document of the state through a full write.
+    static std::string stateText() { return docfixture::writeStateText(); }
+
+    vxtest::TempDir dir;
+};
+
+TEST_F(projectFiles, ANewProjectWithoutAnImageHoldsItsFirstFilesAndNoRegions)
+{
+    vxtest::StdoutCapture out;
+    ASSERT_TRUE(createProject(dir.path(), ""));
+    EXPECT_TRUE(out.contains("Number of entities: 0"));
+    // No sounds.data: the sound list of a project without sounds is no file.
+    EXPECT_EQ(filesIn(dir.path()),
+              (std::set<std::string>{"character.png", "character.qdf", "archive.data", "vellix_blank_1_img.png"}));
+    EXPECT_TRUE(isProjectFolder(dir.path()));
+    EXPECT_EQ(getProjectFolder(), dir.path());
+    EXPECT_EQ(getLastSavedCharacterFile(), dir.file("character.qdf"));
+    EXPECT_FALSE(isDocumentModified());
+    ASSERT_NE(getTextureMeshGrid(), nullptr);
+    EXPECT_TRUE(getTextureMeshGrid()->getEntities().empty());
+    ASSERT_NE(getBoneComposition(), nullptr);
+    EXPECT_EQ(getAnimClips().size(), 1u);
+    EXPECT_EQ(getCurrentClipName(), "default");
+
+    const std::string document = readFileToString(dir.file("character.qdf"));
+    EXPECT_NE(document.find("\"comments\":\"None\""), std::string::npos);
+    VersionArchiver::archiverDoc archive;
+    ASSERT_TRUE(archive.readFile(dir.file("archive.data")));
+    EXPECT_TRUE(archive.getBaseData() == document);
+    EXPECT_TRUE(archiveChanges(dir.file("archive.data")) == std::vector<std::string>{document});
+}
+
+TEST_F(projectFiles, ANewProjectCutsRegionsFromItsImageAndForgetsThePreviousProject)
+{
+    const std::string image = dir.file("square.png");
+    writeSquareImage(image);
+    docfixture::fillState(6, 3, 3, 5, 4, 2, 5);
+    setDocumentText("{\"stale\":1}");
+    setCharacterImageFilename("character_img_3.png");
+    const std::string folder = dir.file("New.vlxProj");
+    fs::create_directories(folder);
+    ASSERT_TRUE(createProject(folder, image));
+
+    EXPECT_EQ(filesIn(folder), (std::set<std::string>{"character.png", "character.qdf", "archive.data"}));
+    const auto& regions = getTextureMeshGrid()->getEntities();
+    ASSERT_EQ(regions.size(), 1u);
+    EXPECT_EQ(regions[0].getName(), "TextureMesh0");
+    EXPECT_EQ(getCharacterImageFilename(), "character.png");
+    EXPECT_FALSE(getCharacterImagePath().second);
+    EXPECT_EQ(getBoneComposition()->getRootBone(), nullptr);
+    EXPECT_TRUE(getBoneComposition()->getTriPackages().empty());
+    EXPECT_EQ(getBonesMotorManager(), nullptr);
+    EXPECT_EQ(readFileToString(getCharacterFilePath(folder)).find("stale"), std::string::npos);
+}
+
+TEST_F(projectFiles, CreatingOrOpeningAProjectDropsThePreviousProjectsSounds)
+{
+    const std::string first = dir.file("First.vlxProj");
+    makeSavedProject(first);
+    ASSERT_TRUE(importBeep());
+    edit();
+    ASSERT_TRUE(saveProject(first));
+    ASSERT_TRUE(fileExists(first + "/sounds.data"));
+
+    const std::string second = dir.file("Second.vlxProj");
+    fs::create_directories(second);
+    ASSERT_TRUE(createProject(second, ""));
+    EXPECT_TRUE(getSoundAssetManager()->getSounds().empty());
+    EXPECT_EQ(getSoundAssetManager()->getProjectFolder(), second);
+
+    std::string clip = "default";
+    ASSERT_TRUE(loadProject(first, false, clip));
+    ASSERT_EQ(getSoundAssetManager()->getSounds().size(), 1u);
+    clip = "default";
+    ASSERT_TRUE(loadProject(second, false, clip));
+    EXPECT_TRUE(getSoundAssetManager()->getSounds().empty());
+}
+
+TEST_F(projectFiles, SaveThenLoadRoundTripsTheDocument)
+{
+    const std::string saved = makeSavedProject(dir.path());
+    EXPECT_FALSE(isDocumentModified());
+    EXPECT_FALSE(fileExists(dir.file("tmp.qdf")));
+    const std::string before = stateText();
+
+    EXPECT_TRUE(before == saved);
+
+    resetDocumentState();
+    std::string clip = "default";
+    std::string error;
+    ASSERT_TRUE(loadProject(dir.path(), false, clip, &error)) << error;
+    EXPECT_EQ(clip, "default");
+    EXPECT_EQ(getCurrentClipName(), "default");
+    EXPECT_TRUE(getDocumentText() == saved);
+    EXPECT_FALSE(isDocumentModified());
+    EXPECT_EQ(getProjectFolder(), dir.path());
+    EXPECT_EQ(getLastSavedCharacterFile(), dir.file("character.qdf"));
+    // Every clip manager exists after a read, so the loaded document is
+    // compared with itself through a second save and load.
+    const std::string loaded = stateText();
+    const std::string other = dir.file("Other.vlxProj");
+    fs::create_directories(other);
+    setDocumentModified(true);
+    ASSERT_TRUE(saveProject(other, &error)) << error;
+    resetDocumentState();
+    clip = "default";
+    ASSERT_TRUE(loadProject(other, false, clip, &error)) << error;
+    EXPECT_TRUE(stateText() == loaded);
+    EXPECT_EQ(getAnimClips().size(), 2u);
+    ASSERT_NE(getBonesMotorManager(), nullptr);
+    EXPECT_EQ(getBonesMotorManager()->getMotors().size(), 4u);
+}
+
+TEST_F(projectFiles, AnUnmodifiedSaveWritesNothing)
+{
+    const std::string saved = makeSavedProject(dir.path());
+    const auto stamp = fs::last_write_time(dir.file("character.qdf"));
+    const auto archiveBytes = vxtest::readFile(dir.file("archive.data"));
+    vxtest::StdoutCapture out;
+    EXPECT_TRUE(saveProject(dir.path()));
+    EXPECT_TRUE(out.contains("MainWindowController::saveProjectFromPath() - Nothing changed so not saving."));
+    EXPECT_EQ(fs::last_write_time(dir.file("character.qdf")), stamp);
+    EXPECT_EQ(vxtest::readFile(dir.file("archive.data")), archiveBytes);
+}
+
+TEST_F(projectFiles, SixteenSavesKeepFifteenChangesTheNewestBeingTheDocument)
+{
+    ASSERT_TRUE(setBackupLimit(15));
+    ASSERT_TRUE(createProject(dir.path(), ""));
+    for (int i = 0; i < 16; ++i) {
+        edit();
+        vxtest::StdoutCapture quiet;
+        ASSERT_TRUE(saveProject(dir.path()));
+    }
+    const std::vector<std::string> changes = archiveChanges(dir.file("archive.data"));
+    ASSERT_EQ(changes.size(), 15u);
+    EXPECT_TRUE(changes.back() == readFileToString(dir.file("character.qdf")));
+}
+
+TEST_F(projectFiles, RestoringAChangeReproducesItAndMarksItForSaving)
+{
+    ASSERT_TRUE(createProject(dir.path(), ""));
+    std::vector<int> ends;
+    for (int i = 0; i < 4; ++i) {
+        edit();
+        ends.push_back(getAnimClips().front().end_time);
+        ASSERT_TRUE(saveProject(dir.path()));
+    }
+    const std::string current = readFileToString(dir.file("character.qdf"));
+    const std::vector<std::string> changes = archiveChanges(dir.file("archive.data"));
+    ASSERT_EQ(changes.size(), 5u); // the creation and four saves
+
+    for (int k = 1; k < 5; ++k) {
+        bool alerted = false;
+        ASSERT_TRUE(restoreProject(dir.file("archive.data"), k, [&](const projectAlert&) { alerted = true; }));
+        EXPECT_FALSE(alerted);
+        EXPECT_TRUE(getDocumentText() == changes[size_t(k)]);
+        EXPECT_EQ(getAnimClips().front().end_time, ends[size_t(k - 1)]);
+        EXPECT_TRUE(isDocumentModified());
+        EXPECT_TRUE(readFileToString(dir.file("character.qdf")) == current);
+    }
+    // The restored checkpoint is what the next save writes.
+    ASSERT_TRUE(restoreProject(dir.file("archive.data"), 1, nullptr));
+    ASSERT_TRUE(saveProject(dir.path()));
+    resetDocumentState();
+    std::string clip = "default";
+    ASSERT_TRUE(loadProject(dir.path(), false, clip));
+    EXPECT_EQ(getAnimClips().front().end_time, ends[0]);
+}
+
+TEST_F(projectFiles, ADamagedDocumentIsRefusedAndTheOpenDocumentStays)
+{
+    const std::string damagedFolder = dir.file("Damaged.vlxProj");
+    const std::string saved = makeSavedProject(damagedFolder);
+    const std::string openFolder = dir.file("Open.vlxProj");
+    makeSavedProject(openFolder);
+    edit();
+    const std::string before = stateText();
+    const std::string documentText = getDocumentText();
+
+    const std::pair<const char*, std::string> cases[] = {
+        {"truncated", saved.substr(0, saved.size() / 2)},
+        {"empty", ""},
+        {"not JSON", "character"},
+        {"an array", "[1,2,3]"},
+        {"a mesh grid that is no object", "{\"MeshGrid\":5}"},
+        {"a rig that is no object", "{\"MeshBoneComposition\":[]}"},
+        {"a clip list that is no object", "{\"AnimClips\":\"default\"}"},
+    };
+    for (const auto& [what, text] : cases) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(vxtest::writeFile(getCharacterFilePath(damagedFolder), text));
+        std::string clip = "default";
+        std::string error;
+        {
+            vxtest::StdoutCapture quiet;
+            EXPECT_FALSE(loadProject(damagedFolder, false, clip, &error));
+        }
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(getProjectFolder(), openFolder);
+        EXPECT_TRUE(getDocumentText() == documentText);
+        EXPECT_TRUE(isDocumentModified());
+        EXPECT_TRUE(stateText() == before);
+    }
+    std::string clip = "default";
+    std::string error;
+    EXPECT_FALSE(loadProject(dir.file("Missing.vlxProj"), false, clip, &error));
+    EXPECT_EQ(error, "Could not find valid character.qdf in folder.");
+    EXPECT_TRUE(stateText() == before);
+}
+
+TEST_F(projectFiles, ADamagedArchiveIsReportedAndTheOpenDocumentStays)
+{
+    makeSavedProject(dir.path());
+    edit();
+    const std::string before = stateText();
+    const std::string archivePath = dir.file("archive.data");
+    const std::vector<unsigned char> good = vxtest::readBytes(archivePath);
+
+    // The change restored is the newest, in the last third of the file.
+    std::vector<unsigned char> flipped = good;
+    for (size_t i = flipped.size() * 2 / 3; i + 8 < flipped.size(); i += 97) flipped[i] ^= 0x5a;
+    const std::pair<const char*, std::vector<unsigned char>> cases[] = {
+        {"truncated", std::vector<unsigned char>(good.begin(), good.begin() + long(good.size() / 2))},
+        {"flipped bytes", flipped},
+        {"too short", std::vector<unsigned char>{54, 0, 0}},
+        {"empty", {}},
+    };
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(writeBytesToFile(bytes, archivePath));
+        std::vector<projectAlert> alerts;
+        {
+            vxtest::StdoutCapture quiet;
+            EXPECT_FALSE(restoreProject(archivePath, 1, [&](const projectAlert& a) { alerts.push_back(a); }));
+        }
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].messageText, "Unable to restore to Checkpoint");
+        EXPECT_EQ(alerts[0].informativeText, "Could not restore to the checkpoint, archive corrupted.");
+        EXPECT_EQ(alerts[0].button, "OK");
+        EXPECT_TRUE(stateText() == before);
+        EXPECT_TRUE(isDocumentModified());
+    }
+    // A change index the archive does not hold is refused the same way.
+    ASSERT_TRUE(writeBytesToFile(good, archivePath));
+    int alerts = 0;
+    EXPECT_FALSE(restoreProject(archivePath, 99, [&](const projectAlert&) { ++alerts; }));
+    EXPECT_EQ(alerts, 1);
+    EXPECT_TRUE(stateText() == before);
+}
+
+TEST_F(projectFiles, RestoringWithoutTheLastSavedDocumentIsRefused)
+{
+    makeSavedProject(dir.path());
+    setLastSavedCharacterFile(dir.file("gone.qdf"));
+    vxtest::StdoutCapture out;
+    EXPECT_FALSE(restoreProject(dir.file("archive.data"), 0, nullptr));
+    EXPECT_TRUE(out.contains("MainWindowController::restoreProject() - ERROR! " + dir.file("gone.qdf") +
+                             " not found. Cannot restore!"));
+    EXPECT_FALSE(fileExists(dir.file("restore.qdf")));
+}
+
+TEST_F(projectFiles, ASaveFailingAtAnyStepLeavesTheLastGoodProjectLoadable)
+{
+    const projectSaveStep steps[] = {projectSaveStep::writeDocument, projectSaveStep::writeSoundList,
+                                     projectSaveStep::writeGuideCanvas, projectSaveStep::verifyDocument,
+                                     projectSaveStep::replaceDocument, projectSaveStep::recordChange};
+    for (projectSaveStep failing : steps) {
+        SCOPED_TRACE(int(failing));
+        resetDocumentState();
+        vxtest::TempDir folder;
+        const std::string good = makeSavedProject(folder.path());
+        recordingCanvas canvas;
+        setGuideCanvas(&canvas);
+        const std::string archivePath = folder.file("archive.data");
+        const size_t changesBefore = archiveChanges(archivePath).size();
+        edit();
+        const std::string edited = stateText();
+
+        // A killed write leaves a partial file where it was writing.
+        setProjectSaveFaultHook([&](projectSaveStep step, const std::string& path) {
+            if (step != failing) return false;
+            if (step == projectSaveStep::writeDocument || step == projectSaveStep::verifyDocument) {
+                vxtest::writeFile(path, good.substr(0, good.size() / 3));
+            }
+            return true;
+        });
+        std::string error;
+        {
+            vxtest::StdoutCapture quiet;
+            EXPECT_FALSE(saveProject(folder.path(), &error));
+        }
+        setProjectSaveFaultHook(nullptr);
+        EXPECT_FALSE(error.empty());
+        EXPECT_TRUE(isDocumentModified());
+        EXPECT_FALSE(fileExists(folder.file("tmp.qdf")));
+
+        // The project on disk is the last good save, or this one whole when
+        // only the archive failed; the archive still reads.
+        const std::string onDisk = readFileToString(folder.file("character.qdf"));
+        const std::vector<std::string> changes = archiveChanges(archivePath);
+        ASSERT_EQ(changes.size(), changesBefore);
+        EXPECT_TRUE(changes.back() == good);
+        if (failing == projectSaveStep::recordChange) {
+            EXPECT_TRUE(onDisk != good);
+        } else {
+            EXPECT_TRUE(onDisk == good);
+        }
+
+        // The open document is untouched and the next save completes.
+        EXPECT_TRUE(stateText() == edited);
+        ASSERT_TRUE(saveProject(folder.path(), &error)) << error;
+        EXPECT_FALSE(isDocumentModified());
+        EXPECT_TRUE(archiveChanges(archivePath).back() == readFileToString(folder.file("character.qdf")));
+
+        resetDocumentState();
+        std::string clip = "default";
+        ASSERT_TRUE(loadProject(folder.path(), false, clip, &error)) << error;
+        EXPECT_TRUE(getDocumentText() == readFileToString(folder.file("character.qdf")));
+    }
+}
+
+TEST_F(projectFiles, SaveIntoAnotherFolderCarriesEveryProjectFileAndStartsANewArchive)
+{
+    const std::string from = dir.file("From.vlxProj");
+    makeSavedProject(from);
+    ASSERT_TRUE(importBeep());
+    const char* const carried[] = {"atlas.json", "atlas.png", "psd_layout_data.json", "guide_canvas.data"};
+    for (const char* name : carried) vxtest::writeFile(from + "/" + name, std::string("content of ") + name);
+    recordingCanvas canvas;
+    setGuideCanvas(&canvas);
+    edit();
+
+    const std::string to = dir.file("To.vlxProj");
+    fs::create_directories(to);
+    std::string error;
+    ASSERT_TRUE(saveProject(to, &error)) << error;
+    EXPECT_EQ(getProjectFolder(), to);
+    EXPECT_EQ(getLastSavedCharacterFile(), to + "/character.qdf");
+    EXPECT_EQ(getSoundAssetManager()->getProjectFolder(), to);
+    EXPECT_EQ(getTextureMeshGrid()->getTextureFilename(true), to + "/character.png");
+    for (const char* name : {"atlas.json", "atlas.png", "psd_layout_data.json"}) {
+        EXPECT_EQ(readFileToString(to + "/" + name), std::string("content of ") + name);
+    }
+    // The whole sketch file came along, then this clip's strokes were saved into it.
+    EXPECT_EQ(readFileToString(to + "/guide_canvas.data"), "content of guide_canvas.datadefault:stroke\n");
+    EXPECT_EQ(readFileToString(to + "/vellix_sound_1.wav"), "RIFF....WAVE");
+    EXPECT_TRUE(fileExists(to + "/sounds.data"));
+    EXPECT_EQ(vxtest::readBytes(to + "/character.png"), vxtest::readBytes(from + "/character.png"));
+    const std::vector<std::string> changes = archiveChanges(to + "/archive.data");
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_TRUE(changes[0] == readFileToString(to + "/character.qdf"));
+    setGuideCanvas(nullptr);
+}
+
+TEST_F(projectFiles, ASaveIntoAFolderThatCannotBeWrittenKeepsTheProjectWhereItWas)
+{
+    const std::string from = dir.file("From.vlxProj");
+    const std::string saved = makeSavedProject(from);
+    edit();
+    std::string error;
+    vxtest::StdoutCapture quiet;
+    EXPECT_FALSE(saveProject(dir.file("Missing/Deeper.vlxProj"), &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(getProjectFolder(), from);
+    EXPECT_EQ(getLastSavedCharacterFile(), from + "/character.qdf");
+    EXPECT_EQ(getTextureMeshGrid()->getTextureFilename(true), from + "/character.png");
+    EXPECT_TRUE(isDocumentModified());
+    EXPECT_TRUE(readFileToString(from + "/character.qdf") == saved);
+}
+
+TEST_F(projectFiles, LoadingFallsBackToTheFirstClipAndLoadsThatClipsStrokes)
+{
+    makeSavedProject(dir.path());
+    getAnimClips().front().name = "run";
+    switchAnimClip("run", false);
+    setCurrentClip("run");
+    edit();
+    ASSERT_TRUE(saveProject(dir.path()));
+
+    recordingCanvas canvas;
+    setGuideCanvas(&canvas);
+    std::string clip = "default";
+    ASSERT_TRUE(loadProject(dir.path(), false, clip));
+    EXPECT_EQ(clip, "run");
+    EXPECT_EQ(getCurrentClipName(), "run");
+    EXPECT_EQ(canvas.loadedClips, std::vector<std::string>{"run"});
+    docfixture::expectClipManagersNamed("run");
+    setGuideCanvas(nullptr);
+}
+
+TEST_F(projectFiles, ADocumentWithoutClipsOpensOneDefaultClip)
+{
+    makeSavedProject(dir.path());
+    ASSERT_TRUE(vxtest::writeFile(dir.file("character.qdf"),
+                                  "{\"name\":\"root\",\"type\":\"root\",\"comments\":\"None\",\"version\":1,"
+                                  "\"AnimClips\":{\"name\":\"Anim Clips\",\"type\":\"meshAnimClipHolder\",\"anim_clips\":[]}}"));
+    std::string clip = "walk";
+    vxtest::StdoutCapture quiet;
+    ASSERT_TRUE(loadProject(dir.path(), false, clip));
+    EXPECT_EQ(clip, "default");
+    ASSERT_EQ(getAnimClips().size(), 1u);
+    EXPECT_EQ(getCurrentClipName(), "default");
+}
+
+TEST_F(projectFiles, AnImageNameLeavingTheProjectFolderIsNotFollowed)
+{
+    const std::string folder = dir.file("Crafted.vlxProj");
+    std::string text = makeSavedProject(folder);
+    const std::string member = "\"character_img_base_filename\":\"character.png\"";
+    ASSERT_NE(text.find(member), std::string::npos);
+    text.replace(text.find(member), member.size(), "\"character_img_base_filename\":\"../outside.png\"");
+    ASSERT_TRUE(vxtest::writeFile(getCharacterFilePath(folder), text));
+
+    std::string clip = "default";
+    vxtest::StdoutCapture quiet;
+    ASSERT_TRUE(loadProject(folder, false, clip));
+    EXPECT_EQ(getCharacterImageFilename(), "character.png");
+    edit();
+    EXPECT_TRUE(saveProject(folder));
+    EXPECT_FALSE(fileExists(dir.file("outside.png")));
+}
+
+} // namespace
