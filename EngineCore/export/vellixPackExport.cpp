@@ -1,9 +1,13 @@
 #include "EngineCore/export/vellixPackExport.h"
 
+#include "EngineCore/export/Vellix.h"
+#include "EngineCore/export/VellixJsonData.h"
+#include "EngineCore/export/VellixManager.h"
 #include "platform/fileio/atomicFile.h"
 
 #include <cmath>
 #include <iostream>
+#include <memory>
 
 namespace {
 
@@ -53,7 +57,80 @@ void packString(packer& pk, const std::string& text)
     pk.pack_str_body(text.data(), static_cast<uint32_t>(text.size()));
 }
 
+// The runtime player as the packed file's source.
+class playerPackSource : public vellixPackSource {
+public:
+    explicit playerPackSource(VellixModule::VellixManager& managerIn)
+        : manager(managerIn), character(*managerIn.getVellix())
+    {
+    }
+    int32_t getNumPoints() const override { return character.getNumPoints(); }
+    int32_t getNumIndices() const override { return character.getNumIndices(); }
+    const int32_t* getIndices() const override { return character.getIndices(); }
+    const float* getRestPoints() const override { return character.getRestPoints(); }
+    const float* getUVs() const override { return character.getUVs(); }
+    const float* getRenderPoints() const override { return character.getRenderPoints(); }
+    const uint8_t* getRenderColors() const override { return character.getRenderColors(); }
+    // The player's clip table is a hash table: its order is the file's.
+    std::vector<clip> getClips() const override
+    {
+        std::vector<clip> list;
+        for (const auto& entry : manager.getAllAnimations()) {
+            list.push_back({entry.first, entry.second->getStartTime(), entry.second->getEndTime()});
+        }
+        return list;
+    }
+    void setActiveAnimationName(const std::string& name) override { manager.setActiveAnimationName(name); }
+    // An update by 0 poses the active clip at exactly the run time.
+    void poseAtTime(float time) override
+    {
+        manager.setRunTime(time);
+        manager.setIsPlaying(true);
+        manager.update(0.f);
+    }
+
+private:
+    VellixModule::VellixManager& manager;
+    VellixModule::Vellix& character;
+};
+
+bool refusePack(const std::string& reason)
+{
+    std::cout << "exportVellixPack() - Error, " << reason << "; nothing written" << std::endl;
+    return false;
+}
+
 } // namespace
+
+bool exportVellixPack(const std::string& jsonPath, const std::string& packPath, bool writeUVs, bool writeColors,
+                      int32_t frameStep)
+{
+    VellixModule::JsonDataHolder holder;
+    if (!VellixModule::loadVellixJSONFile(jsonPath, holder)) {
+        return refusePack("cannot load " + jsonPath + " (" + holder.getError() + ")");
+    }
+    auto character = std::make_shared<VellixModule::Vellix>(holder);
+    if (!character->isValid()) return refusePack(jsonPath + ": " + character->getLoadError());
+    auto player = std::make_shared<VellixModule::VellixManager>(character);
+    for (const std::string& name : character->getAnimationNames()) {
+        if (!player->createAnimation(holder, name)) return refusePack(jsonPath + ": clip " + name + " cannot be read");
+    }
+    return writeVellixPack(*player, packPath, writeUVs, writeColors, frameStep);
+}
+
+bool writeVellixPack(VellixModule::VellixManager& player, const std::string& path, bool writeUVs, bool writeColors,
+                     int32_t frameStep)
+{
+    playerPackSource source(player);
+    return writeVellixPack(source, path, writeUVs, writeColors, frameStep);
+}
+
+int64_t writeVellixPackFrame(VellixModule::VellixManager& player, bool writeUVs, bool writeColors, packer& pk,
+                             float time)
+{
+    playerPackSource source(player);
+    return writeVellixPackFrame(source, writeUVs, writeColors, pk, time);
+}
 
 int64_t vellixPackSampleCount(float startTime, float endTime, int32_t frameStep)
 {

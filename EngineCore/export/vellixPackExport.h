@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+namespace VellixModule {
+class VellixManager;
+}
+
 // A posable character as the packed file sees it: the runtime player with
 // its character.
 class vellixPackSource {
@@ -48,6 +52,13 @@ public:
     virtual void poseAtTime(float time) = 0;
 };
 
+// Loads the runtime JSON at jsonPath into the runtime player (the character
+// and every clip it names) and writes the file at packPath from it. False,
+// with the reason printed and nothing written, when the JSON or one of its
+// clips cannot be loaded, or writeVellixPack fails.
+bool exportVellixPack(const std::string& jsonPath, const std::string& packPath, bool writeUVs, bool writeColors,
+                      int32_t frameStep);
+
 // How many samples a clip gets with that step (a step below 1 counts as 1):
 // start and end truncated to whole frames, the end sampled once more last.
 int64_t vellixPackSampleCount(float startTime, float endTime, int32_t frameStep);
@@ -62,4 +73,11 @@ bool writeVellixPack(vellixPackSource& player, const std::string& path, bool wri
 // Poses the active clip at time and appends the sample's four elements.
 // Returns how many non-finite point coordinates were written as 0.
 int64_t writeVellixPackFrame(vellixPackSource& player, bool writeUVs, bool writeColors,
+                             msgpack::packer<msgpack::sbuffer>& packer, float time);
+
+// The same with the runtime player (its clip table and its character): a
+// sample sets the run time, turns playing on and updates by 0.
+bool writeVellixPack(VellixModule::VellixManager& player, const std::string& path, bool writeUVs, bool writeColors,
+                     int32_t frameStep);
+int64_t writeVellixPackFrame(VellixModule::VellixManager& player, bool writeUVs, bool writeColors,
                              msgpack::packer<msgpack::sbuffer>& packer, float time);

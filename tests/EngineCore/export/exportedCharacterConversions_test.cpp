@@ -1,9 +1,11 @@
-// The flat binary and region-order files of a character exported from a
-// document, as opposed to the hand-written runtime files of the other tests.
+// The flat binary, packed binary and region-order files of a character
+// exported from a document, as opposed to the hand-written runtime files of
+// the other tests.
 
 #include "EngineCore/export/flatBinaryExport.h"
 #include "EngineCore/export/regionOrderMetaExport.h"
 #include "EngineCore/export/runtimeExport.h"
+#include "EngineCore/export/vellixPackExport.h"
 
 #include "EngineCore/animation/json/jsonParse.h"
 #include "EngineCore/document/EngineAppUtilities.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,7 +37,7 @@ std::vector<int32_t> regionIds(const std::string& jsonPath)
 
 } // namespace
 
-TEST(exportedCharacterConversions, FlatBinaryAndRegionOrderOfADocumentExportReadBackWhole)
+TEST(exportedCharacterConversions, AllThreeFilesOfADocumentExportReadBackWhole)
 {
     using namespace EngineAppUtilities;
     docfixture::fillState(4, 2, 3, 3, 2, 1, 3);
@@ -57,6 +60,23 @@ TEST(exportedCharacterConversions, FlatBinaryAndRegionOrderOfADocumentExportRead
         const std::string generated = dir.file("py");
         ASSERT_TRUE(vxtest::runQuietly("flatc --python -o " + quoted(generated) + " " + quoted(VX_FLAT_SCHEMA)));
         EXPECT_EQ(runtimefixture::runPythonReader("checkFlatBinary.py", {generated, json, flat}), "OK\n");
+    }
+
+    if (runtimefixture::havePythonModule("msgpack")) {
+        const std::string pack = dir.file("hero_character_data.vellix_pack");
+        ASSERT_TRUE(exportVellixPack(json, pack, true, true, 3));
+        rapidjson::Document summary;
+        const std::string text = runtimefixture::runPythonReader("summarizeVellixPack.py", {pack});
+        ASSERT_TRUE(dataExSerialize::parseJson(summary, text, error)) << text;
+        EXPECT_TRUE(summary["floatsAre32"].GetBool());
+        EXPECT_TRUE(summary["blocksFollowOn"].GetBool());
+        std::map<std::string, std::vector<double>> times;
+        for (const auto& c : summary["clips"].GetArray()) {
+            for (const auto& t : c["times"].GetArray()) times[c["name"].GetString()].push_back(t.GetDouble());
+            for (const auto& n : c["pointLengths"].GetArray()) EXPECT_EQ(n.GetUint(), summary["restPoints"].Size());
+        }
+        EXPECT_EQ(times["walk"], (std::vector<double>{0, 3, 4}));
+        EXPECT_EQ(times["idle"], (std::vector<double>{-1, 1}));
     }
 
     // A draw-order switch on the current clip, reversing the regions.

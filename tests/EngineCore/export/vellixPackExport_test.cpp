@@ -2,12 +2,17 @@
 
 #include "EngineCore/animation/engineUtil.h"
 #include "EngineCore/animation/json/jsonParse.h"
+#include "EngineCore/export/Vellix.h"
+#include "EngineCore/export/VellixJsonData.h"
+#include "EngineCore/export/VellixManager.h"
 #include "tests/EngineCore/export/runtimeJsonFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -208,4 +213,79 @@ TEST_F(vellixPackExport, UnwritableOrOversizedFileIsReportedAndNothingWritten)
     EXPECT_NE(hugeOut.text().find("larger than 1024 MiB; nothing written"), std::string::npos);
     EXPECT_TRUE(huge.poses.empty());
     EXPECT_FALSE(fileExists(path));
+}
+
+namespace {
+
+// Clip name -> its block in the summary.
+std::map<std::string, const rapidjson::Value*> clipsByName(const rapidjson::Document& doc)
+{
+    std::map<std::string, const rapidjson::Value*> byName;
+    for (const auto& c : doc["clips"].GetArray()) byName[c["name"].GetString()] = &c;
+    return byName;
+}
+
+} // namespace
+
+TEST_F(vellixPackExport, RuntimeJsonIsPosedByThePlayerAtEverySample)
+{
+    const std::string json = runtimefixture::writeCharacterJson(dir);
+    ASSERT_TRUE(exportVellixPack(json, path, true, true, 1));
+    const rapidjson::Document doc = readBack(path);
+    ASSERT_TRUE(doc.IsObject());
+    EXPECT_TRUE(doc["floatsAre32"].GetBool());
+    EXPECT_TRUE(doc["blocksFollowOn"].GetBool());
+    EXPECT_EQ(strings(doc["element0"]), (std::vector<std::string>{"base", "animation", "animation", "animation"}));
+    EXPECT_EQ(numbers(doc["indices"]), (std::vector<double>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(numbers(doc["restPoints"]), (std::vector<double>{0, 0, 10, 0, 0.1235f, -5.5f, 0, 10, 10, 10, 5, 20}));
+    EXPECT_EQ(numbers(doc["uvs"]), (std::vector<double>{0, 0, 1, 0, 0.5, 0.5, 0, 1, 1, 1, 0.5, 0.25}));
+
+    const auto clips = clipsByName(doc);
+    ASSERT_EQ(clips.size(), 3u);
+    ASSERT_TRUE(clips.count("walk") && clips.count("idle") && clips.count("empty"));
+    EXPECT_EQ(numbers((*clips.at("walk"))["times"]), (std::vector<double>{-1, 0, 1, 1}));
+    EXPECT_EQ(numbers((*clips.at("idle"))["times"]), (std::vector<double>{0, 0}));
+    EXPECT_EQ(numbers((*clips.at("walk"))["colorLengths"]), std::vector<double>(4, 24));
+
+    // A second player posing the same file gives the points of every sample.
+    VellixModule::JsonDataHolder holder;
+    ASSERT_TRUE(VellixModule::loadVellixJSONFile(json, holder));
+    auto character = std::make_shared<VellixModule::Vellix>(holder);
+    VellixModule::VellixManager player(character);
+    ASSERT_TRUE(player.createAnimation(holder, "walk"));
+    player.setActiveAnimationName("walk");
+    const rapidjson::Value& walk = *clips.at("walk");
+    for (rapidjson::SizeType s = 0; s < walk["times"].Size(); ++s) {
+        const float t = walk["times"][s].GetFloat();
+        player.setRunTime(t);
+        player.setIsPlaying(true);
+        player.update(0.f);
+        std::vector<double> posed;
+        for (int i = 0; i < character->getNumPoints(); ++i) {
+            posed.push_back(character->getRenderPoints()[3 * i]);
+            posed.push_back(character->getRenderPoints()[3 * i + 1]);
+        }
+        EXPECT_EQ(numbers(walk["points"][s]), posed) << "frame " << t;
+    }
+}
+
+TEST_F(vellixPackExport, UnloadableRuntimeJsonIsRefusedAndNothingWritten)
+{
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"not JSON", "{\"mesh\":"},
+        {"no skeleton", runtimefixture::replaced("\"skeleton\":", "\"other\":")},
+        {"an index past the points", runtimefixture::replaced("\"indices\":[0,1,2,3,4,5]", "\"indices\":[0,1,2,3,4,60]")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vxtest::StdoutCapture out;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(exportVellixPack(runtimefixture::writeCharacterJson(dir, c.text), path, true, true, 3));
+        testing::internal::GetCapturedStderr();
+        EXPECT_NE(out.text().find("exportVellixPack() - Error"), std::string::npos);
+        EXPECT_FALSE(fileExists(path));
+    }
 }
