@@ -9,7 +9,7 @@
 
 #include "EngineCore/animation/json/jsonParse.h"
 #include "EngineCore/document/EngineAppUtilities.h"
-#include "tests/EngineCore/document/documentFixture.h"
+#include "tests/EngineCore/export/twoClipDocument.h"
 #include "tests/EngineCore/export/runtimeJsonFixture.h"
 
 #include <gtest/gtest.h>
@@ -40,12 +40,7 @@ std::vector<int32_t> regionIds(const std::string& jsonPath)
 TEST(exportedCharacterConversions, AllThreeFilesOfADocumentExportReadBackWhole)
 {
     using namespace EngineAppUtilities;
-    docfixture::fillState(4, 2, 3, 3, 2, 1, 3);
-    std::vector<meshAnimClip>& clips = getAnimClips();
-    clips.clear();
-    clips.emplace_back("walk", 0, 4);
-    clips.emplace_back("idle", -1, 1);
-    ASSERT_TRUE(setCurrentClip("walk"));
+    ASSERT_NO_FATAL_FAILURE(exporttest::fillTwoClipDocument());
     getLayerMotorManager()->setName("walk");
 
     vxtest::TempDir dir;

@@ -5,7 +5,7 @@
 #include "EngineCore/document/meshBoneComposition.h"
 #include "platform/image/appleImage.h"
 #include "tests/EngineCore/document/bakeTestRig.h"
-#include "tests/EngineCore/document/documentFixture.h"
+#include "tests/EngineCore/export/twoClipDocument.h"
 #include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
@@ -125,12 +125,7 @@ TEST(textureAtlasExport, ExportRemapsIntoTheAtlasAndLeavesTheCharacterUVsAsTheyW
 TEST(runtimeExport, DocumentExportBakesEveryClipAndRestoresTheCurrentOne)
 {
     using namespace EngineAppUtilities;
-    docfixture::fillState(4, 2, 3, 3, 2, 1, 3);
-    std::vector<meshAnimClip>& clips = getAnimClips();
-    clips.clear();
-    clips.emplace_back("walk", 0, 4);
-    clips.emplace_back("idle", -1, 1);
-    ASSERT_TRUE(setCurrentClip("walk"));
+    ASSERT_NO_FATAL_FAILURE(exporttest::fillTwoClipDocument());
 
     vxtest::TempDir dir;
     const std::string path = dir.file("x_character_data.json");
@@ -165,7 +160,7 @@ TEST(runtimeExport, DocumentExportBakesEveryClipAndRestoresTheCurrentOne)
     EXPECT_TRUE(doc["animation"]["idle"]["bones"].HasMember("0"));
 
     // no clips: the character alone, "animation" empty
-    clips.clear();
+    getAnimClips().clear();
     ASSERT_TRUE(writeDocumentRuntimeJSON(path, settings, nullptr, nullptr, &error)) << error;
     EXPECT_NE(vxtest::readFile(path).find(R"("animation":{},)"), std::string::npos);
     EXPECT_EQ(getBoneComposition()->getAllBones().size(), 3u);
