@@ -5,9 +5,12 @@
 // conversions stay linear.
 //
 // Counters: MB/s of runtime JSON converted (bytes_per_second) and the sizes
-// of the input and of what was written.
+// of the input and of what was written. The packed file loads the JSON into
+// the runtime player and poses every third frame of every clip (the export
+// window's default step) with UVs and colours.
 #include "EngineCore/export/flatBinaryExport.h"
 #include "EngineCore/export/regionOrderMetaExport.h"
+#include "EngineCore/export/vellixPackExport.h"
 
 #include "tests/support/testSupport.h"
 
@@ -135,5 +138,18 @@ void BM_RegionOrderOfRuntimeJson(benchmark::State& state)
     state.counters["json_MB"] = double(file.bytes) / 1e6;
 }
 BENCHMARK(BM_RegionOrderOfRuntimeJson)->Arg(30)->Arg(120)->Unit(benchmark::kMillisecond);
+
+void BM_PackedBinaryOfRuntimeJson(benchmark::State& state)
+{
+    const bigFile file(static_cast<int>(state.range(0)));
+    const std::string pack = file.dir.file("big_character_data.vellix_pack");
+    bool converted = true;
+    for (auto _ : state) converted = exportVellixPack(file.json, pack, true, true, 3) && converted;
+    if (!converted) state.SkipWithError("the conversion failed");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.bytes));
+    state.counters["json_MB"] = double(file.bytes) / 1e6;
+    state.counters["pack_MB"] = double(std::filesystem::file_size(pack)) / 1e6;
+}
+BENCHMARK(BM_PackedBinaryOfRuntimeJson)->Arg(30)->Arg(120)->Unit(benchmark::kMillisecond);
 
 } // namespace
