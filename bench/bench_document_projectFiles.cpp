@@ -4,9 +4,11 @@
 // change archive already holding the backup limit of 15 changes.
 //
 // Save: the whole sequence (full write to "tmp.qdf", read back, rename,
-// archive record) while the project stays open, and the first save after
-// it was opened, which reads the archive file. Load: "character.qdf" read and parsed, the document-wide
-// members and the current clip's managers built.
+// archive record) while the project stays open; the first save after the
+// project was opened (its archive read meanwhile on another thread); and the
+// first save over an archive file not read before, which reads it.
+// Load: "character.qdf" read and parsed, the document-wide members and the
+// current clip's managers built.
 
 #include "EngineCore/animation/archiverDoc.h"
 #include "EngineCore/animation/engineUtil.h"
@@ -18,7 +20,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -111,6 +115,28 @@ void BM_ProjectFirstSaveOfASession(benchmark::State& st)
     }
 }
 
+// The first save a few seconds after the project was opened: the archive
+// was read and compressed on another thread meanwhile.
+void BM_ProjectFirstSaveAfterOpening(benchmark::State& st)
+{
+    largeProject& p = project();
+    std::string error;
+    for (auto _ : st) {
+        vxtest::StdoutCapture quiet;
+        st.PauseTiming();
+        const std::string archive = getCharacterArchivePath(p.dir.path());
+        const std::vector<unsigned char> bytes = vxtest::readBytes(archive);
+        std::remove(archive.c_str());
+        writeBytesToFile(bytes, archive);
+        std::string clip = "clip_9";
+        if (!loadProject(p.dir.path(), false, clip, &error)) st.SkipWithError(error.c_str());
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        st.ResumeTiming();
+        setDocumentModified(true);
+        if (!saveProject(p.dir.path(), &error)) st.SkipWithError(error.c_str());
+    }
+}
+
 void BM_ProjectLoad(benchmark::State& st)
 {
     largeProject& p = project();
@@ -126,5 +152,6 @@ void BM_ProjectLoad(benchmark::State& st)
 } // namespace
 
 BENCHMARK(BM_ProjectFirstSaveOfASession)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ProjectFirstSaveAfterOpening)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ProjectSaveWithFullArchive)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ProjectLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);

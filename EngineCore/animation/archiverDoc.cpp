@@ -222,7 +222,12 @@ bool archiverDoc::hasPieceLayout() const
            changes->value.IsObject();
 }
 
-bool archiverDoc::writePieces(const std::string& archivePath)
+void archiverDoc::preparePieces()
+{
+    if (hasPieceLayout()) compressPieces();
+}
+
+void archiverDoc::compressPieces()
 {
     const auto base = document.MemberBegin();
     const auto changes = base + 1;
@@ -255,6 +260,12 @@ bool archiverDoc::writePieces(const std::string& archivePath)
         member.value.Accept(value);
         compressPiece(text, false, piece.block, piece.plainLength);
     }
+}
+
+bool archiverDoc::writePieces(const std::string& archivePath)
+{
+    compressPieces();
+    const rapidjson::SizeType count = rapidjson::SizeType(changePieces.size());
     rapidjson::StringBuffer commaText;
     commaText.Put(',');
     std::vector<uint8_t> comma;

@@ -60,6 +60,11 @@ public:
     void removeArchiveFile(const std::string& path);
     static uint32_t computeChecksum(const std::string& text);
 
+    // Compresses every piece of the archive's text that a write would
+    // compress, without writing: done ahead (on another thread, before the
+    // archive is shared), it leaves the next write only the new change.
+    void preparePieces();
+
     const rapidjson::Document& getDocument() const { return document; }
     const std::string& getBaseData() const { return baseData; }
     const std::string& getCurrentData() const { return currentData; }
@@ -79,6 +84,7 @@ private:
     // document drops them.
     bool hasPieceLayout() const;
     bool writePieces(const std::string& archivePath);
+    void compressPieces();
     void dropPieces();
     void compactDocument();
 

@@ -24,7 +24,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -160,10 +163,86 @@ archiveSession& session()
     return s;
 }
 
+// An opened project's archive, read and compressed on another thread while
+// the animator works, so that the first save does not pay for it. Taken by
+// the next save of the same archive when the file is still the one that was
+// read; dropped otherwise.
+struct archivePrefetch {
+    std::string path;
+    struct stat stamp {};
+    std::future<std::unique_ptr<VersionArchiver::archiverDoc>> archive;
+    // Reads given up on (another project opened meanwhile), kept until they
+    // end so that nothing waits for them; the last are waited for at exit.
+    std::vector<std::future<std::unique_ptr<VersionArchiver::archiverDoc>>> abandoned;
+
+    void abandon()
+    {
+        if (archive.valid()) abandoned.push_back(std::move(archive));
+        path.clear();
+        auto finished = [](const auto& read) {
+            return read.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        };
+        abandoned.erase(std::remove_if(abandoned.begin(), abandoned.end(), finished), abandoned.end());
+    }
+};
+
+archivePrefetch& prefetch()
+{
+    static archivePrefetch p;
+    return p;
+}
+
 bool sameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// Starts reading the folder's archive against its character document, unless
+// that very file is being read already. A missing archive is left alone
+// (opening one that does not exist writes it).
+void prefetchArchive(const std::string& folder)
+{
+    archivePrefetch& next = prefetch();
+    const std::string archivePath = getCharacterArchivePath(folder);
+    struct stat now {};
+    if (::stat(archivePath.c_str(), &now) != 0) {
+        next.abandon();
+        return;
+    }
+    if (next.archive.valid() && next.path == archivePath && sameFile(now, next.stamp)) return;
+    // the archive this process wrote last is open already
+    const archiveSession& open = session();
+    if (open.archive && open.path == archivePath && sameFile(now, open.stamp)) {
+        next.abandon();
+        return;
+    }
+    next.abandon();
+    next.path = archivePath;
+    next.stamp = now;
+    const std::string documentPath = getCharacterFilePath(folder);
+    next.archive = std::async(std::launch::async, [archivePath, documentPath] {
+        auto archive = std::make_unique<VersionArchiver::archiverDoc>();
+        archive->openArchive(archivePath, documentPath);
+        archive->preparePieces();
+        return archive;
+    });
+}
+
+// The prefetched archive of the path, when its file has not changed since
+// it was read (waiting for the read to end); null otherwise.
+std::unique_ptr<VersionArchiver::archiverDoc> takePrefetchedArchive(const std::string& archivePath,
+                                                                      const struct stat& now)
+{
+    archivePrefetch& ready = prefetch();
+    if (!ready.archive.valid() || ready.path != archivePath || !sameFile(now, ready.stamp)) {
+        ready.abandon();
+        return nullptr;
+    }
+    std::unique_ptr<VersionArchiver::archiverDoc> archive = ready.archive.get();
+    session().stamp = ready.stamp;
+    ready.abandon();
+    return archive;
 }
 
 // The archive at the path, opened against the document it starts from when
@@ -174,9 +253,12 @@ VersionArchiver::archiverDoc& openArchive(const std::string& archivePath, const 
     struct stat now {};
     const bool exists = ::stat(archivePath.c_str(), &now) == 0;
     if (!open.archive || open.path != archivePath || !exists || !sameFile(now, open.stamp)) {
-        open.archive = std::make_unique<VersionArchiver::archiverDoc>();
+        open.archive = exists ? takePrefetchedArchive(archivePath, now) : nullptr;
         open.path = archivePath;
-        open.archive->openArchive(archivePath, baseDocument);
+        if (!open.archive) {
+            open.archive = std::make_unique<VersionArchiver::archiverDoc>();
+            open.archive->openArchive(archivePath, baseDocument);
+        }
     }
     open.archive->setChangeLimit(getBackupLimit());
     return *open.archive;
@@ -461,6 +543,7 @@ bool loadProject(const std::string& folder, bool useRestore, std::string& clipNa
     // A restored checkpoint is not what "character.qdf" holds: only a save
     // makes it so.
     s.modified = useRestore;
+    prefetchArchive(folder);
     return true;
 }
 

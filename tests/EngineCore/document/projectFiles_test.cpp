@@ -244,6 +244,43 @@ TEST_F(projectFiles, SixteenSavesKeepFifteenChangesTheNewestBeingTheDocument)
     EXPECT_TRUE(changes.back() == readFileToString(dir.file("character.qdf")));
 }
 
+// The archive is read on another thread when a project opens; the first save
+// adds to what was read, or reads the file again when another writer has
+// replaced it since.
+TEST_F(projectFiles, TheFirstSaveAfterOpeningRecordsOntoTheArchiveOnDisk)
+{
+    makeSavedProject(dir.path());
+    const std::string archivePath = dir.file("archive.data");
+    const std::vector<std::string> before = archiveChanges(archivePath);
+    ASSERT_FALSE(before.empty());
+
+    for (bool replacedAfterOpening : {false, true}) {
+        SCOPED_TRACE(replacedAfterOpening ? "archive replaced after opening" : "archive as opened");
+        std::string clip = "walk";
+        std::string error;
+        vxtest::StdoutCapture quiet;
+        // the same archive as a new file: what this process saved is not trusted from memory
+        const std::vector<unsigned char> bytes = vxtest::readBytes(archivePath);
+        fs::remove(archivePath);
+        ASSERT_TRUE(writeBytesToFile(bytes, archivePath));
+        ASSERT_TRUE(loadProject(dir.path(), false, clip, &error)) << error;
+        std::vector<std::string> expected = archiveChanges(archivePath);
+        if (replacedAfterOpening) {
+            // another writer keeps only the first change (a new file)
+            VersionArchiver::archiverDoc other;
+            ASSERT_TRUE(other.readFile(archivePath));
+            while (other.getChangeDates().size() > 1) other.removeChangeAt(1);
+            fs::remove(archivePath);
+            ASSERT_TRUE(other.writeArchiveFile(archivePath));
+            expected.resize(1);
+        }
+        edit();
+        ASSERT_TRUE(saveProject(dir.path(), &error)) << error;
+        expected.push_back(readFileToString(dir.file("character.qdf")));
+        EXPECT_TRUE(archiveChanges(archivePath) == expected);
+    }
+}
+
 TEST_F(projectFiles, RestoringAChangeReproducesItAndMarksItForSaving)
 {
     ASSERT_TRUE(createProject(dir.path(), ""));
