@@ -33,7 +33,7 @@ PACKAGES=(
   # headless widget tests
   xvfb xauth
   # third-party readers that check our output files in tests
-  assimp-utils ffmpeg giflib-tools imagemagick python3-msgpack python3-flatbuffers
+  assimp-utils ffmpeg giflib-tools imagemagick python3-msgpack python3-flatbuffers zip
 )
 
 missing=()
