@@ -82,6 +82,16 @@ largeProject& project()
     return p;
 }
 
+// The same archive as a new file, as another writer would leave it: nothing
+// this process holds of it is trusted.
+void rewriteArchiveAsNewFile(const std::string& folder)
+{
+    const std::string archive = getCharacterArchivePath(folder);
+    const std::vector<unsigned char> bytes = vxtest::readBytes(archive);
+    std::remove(archive.c_str());
+    writeBytesToFile(bytes, archive);
+}
+
 void BM_ProjectSaveWithFullArchive(benchmark::State& st)
 {
     largeProject& p = project();
@@ -105,10 +115,7 @@ void BM_ProjectFirstSaveOfASession(benchmark::State& st)
         vxtest::StdoutCapture quiet;
         // Another writer's archive (a new file) is never trusted from memory.
         st.PauseTiming();
-        const std::string archive = getCharacterArchivePath(p.dir.path());
-        const std::vector<unsigned char> bytes = vxtest::readBytes(archive);
-        std::remove(archive.c_str());
-        writeBytesToFile(bytes, archive);
+        rewriteArchiveAsNewFile(p.dir.path());
         st.ResumeTiming();
         setDocumentModified(true);
         if (!saveProject(p.dir.path(), &error)) st.SkipWithError(error.c_str());
@@ -124,10 +131,7 @@ void BM_ProjectFirstSaveAfterOpening(benchmark::State& st)
     for (auto _ : st) {
         vxtest::StdoutCapture quiet;
         st.PauseTiming();
-        const std::string archive = getCharacterArchivePath(p.dir.path());
-        const std::vector<unsigned char> bytes = vxtest::readBytes(archive);
-        std::remove(archive.c_str());
-        writeBytesToFile(bytes, archive);
+        rewriteArchiveAsNewFile(p.dir.path());
         std::string clip = "clip_9";
         if (!loadProject(p.dir.path(), false, clip, &error)) st.SkipWithError(error.c_str());
         std::this_thread::sleep_for(std::chrono::seconds(4));
