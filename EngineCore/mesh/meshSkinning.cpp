@@ -159,13 +159,6 @@ void matPlanar(const influenceTable& t, const boneFrame& f, const pointIO& io, c
 
 #if VX_SKIN_WIDE
 
-// Eight lanes of points, one float per lane.
-struct laneBlock {
-    alignas(32) float x[kLanes];
-    alignas(32) float y[kLanes];
-    alignas(32) float z[kLanes];
-};
-
 // Records are 8 floats per slot: see boneFrame.
 constexpr int kRecord = 8;
 
@@ -272,10 +265,26 @@ __attribute__((target("avx2"), always_inline)) inline void blendGroup(const infl
     transpose8(comps);
 }
 
-// Splits 24 floats of x, y, z triples into three registers.
-__attribute__((target("avx2"))) inline void loadTriples(const float* p, __m256& x, __m256& y, __m256& z)
+// Lanes 0.. count - 1 all ones (count clamped to 0..8), the rest zero.
+__attribute__((target("avx2"))) inline __m256i firstLanes(int count)
 {
-    const __m256 a = _mm256_loadu_ps(p), b = _mm256_loadu_ps(p + 8), c = _mm256_loadu_ps(p + 16);
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// Splits 24 floats of x, y, z triples (the first `floats` of them read, the
+// rest zero) into three registers.
+__attribute__((target("avx2"))) inline void loadTriples(const float* p, int floats, __m256& x, __m256& y, __m256& z)
+{
+    __m256 a, b, c;
+    if (floats >= 3 * kLanes) {
+        a = _mm256_loadu_ps(p);
+        b = _mm256_loadu_ps(p + 8);
+        c = _mm256_loadu_ps(p + 16);
+    } else {
+        a = _mm256_maskload_ps(p, firstLanes(floats));
+        b = _mm256_maskload_ps(p + 8, firstLanes(floats - 8));
+        c = _mm256_maskload_ps(p + 16, firstLanes(floats - 16));
+    }
     x = _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(a, b, 0x92), c, 0x24),
                                  _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
     y = _mm256_permutevar8x32_ps(_mm256_blend_ps(_mm256_blend_ps(a, b, 0x24), c, 0x49),
@@ -284,94 +293,74 @@ __attribute__((target("avx2"))) inline void loadTriples(const float* p, __m256& 
                                  _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
 }
 
-__attribute__((target("avx2"))) inline void storeTriples(float* p, __m256 x, __m256 y, __m256 z)
+// Writes the first `floats` of the 24 interleaved floats.
+__attribute__((target("avx2"))) inline void storeTriples(float* p, int floats, __m256 x, __m256 y, __m256 z)
 {
     const __m256 X = _mm256_permutevar8x32_ps(x, _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
     const __m256 Y = _mm256_permutevar8x32_ps(y, _mm256_setr_epi32(5, 0, 3, 6, 1, 4, 7, 2));
     const __m256 Z = _mm256_permutevar8x32_ps(z, _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
-    _mm256_storeu_ps(p, _mm256_blend_ps(_mm256_blend_ps(X, Y, 0x92), Z, 0x24));
-    _mm256_storeu_ps(p + 8, _mm256_blend_ps(_mm256_blend_ps(X, Y, 0x24), Z, 0x49));
-    _mm256_storeu_ps(p + 16, _mm256_blend_ps(_mm256_blend_ps(X, Y, 0x49), Z, 0x92));
-}
-
-// Splits 8 (x, y) pairs into two registers.
-__attribute__((target("avx2"))) inline void loadPairs(const glm::vec2* v, __m256& x, __m256& y)
-{
-    const float* p = &v[0].x;
-    const __m256 a = _mm256_loadu_ps(p), b = _mm256_loadu_ps(p + 8);
-    x = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))),
-                                               _MM_SHUFFLE(3, 1, 2, 0)));
-    y = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))),
-                                               _MM_SHUFFLE(3, 1, 2, 0)));
-}
-
-// Points base.. base + n - 1 lane by lane (lanes past n zero), local
-// displacements added: the short last group and groups the local list ends in.
-__attribute__((noinline)) void loadLanes(const pointIO& io, int32_t base, int n, laneBlock& b)
-{
-    for (int j = 0; j < kLanes; ++j) {
-        const glm::vec3 p = j < n ? restPoint(io, base + j) : glm::vec3(0.f);
-        b.x[j] = p.x;
-        b.y[j] = p.y;
-        b.z[j] = p.z;
+    const __m256 a = _mm256_blend_ps(_mm256_blend_ps(X, Y, 0x92), Z, 0x24);
+    const __m256 b = _mm256_blend_ps(_mm256_blend_ps(X, Y, 0x24), Z, 0x49);
+    const __m256 c = _mm256_blend_ps(_mm256_blend_ps(X, Y, 0x49), Z, 0x92);
+    if (floats >= 3 * kLanes) {
+        _mm256_storeu_ps(p, a);
+        _mm256_storeu_ps(p + 8, b);
+        _mm256_storeu_ps(p + 16, c);
+    } else {
+        _mm256_maskstore_ps(p, firstLanes(floats), a);
+        _mm256_maskstore_ps(p + 8, firstLanes(floats - 8), b);
+        _mm256_maskstore_ps(p + 16, firstLanes(floats - 16), c);
     }
 }
 
-__attribute__((noinline)) void storeLanes(const pointIO& io, const blendRules& rules, int32_t base, int n,
-                                          const laneBlock& b)
+// Adds `pairs` (x, y) pairs from v + base to the first lanes of x and y.
+// Lanes past them are left as they are, not given +0 (which would turn -0
+// into +0).
+__attribute__((target("avx2"))) inline void addPairs(const glm::vec2* v, int32_t base, int pairs, __m256& x,
+                                                     __m256& y)
 {
-    for (int j = 0; j < n; ++j)
-        writePoint(io, rules, base + j, glm::vec3(b.x[j], b.y[j], b.z[j]));
+    if (pairs <= 0)
+        return;
+    const float* p = &v[base].x;
+    __m256 a, b;
+    if (pairs >= kLanes) {
+        a = _mm256_loadu_ps(p);
+        b = _mm256_loadu_ps(p + 8);
+    } else {
+        a = _mm256_maskload_ps(p, firstLanes(2 * pairs));
+        b = _mm256_maskload_ps(p + 8, firstLanes(2 * pairs - 8));
+    }
+    const __m256 px = _mm256_castpd_ps(
+        _mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))), _MM_SHUFFLE(3, 1, 2, 0)));
+    const __m256 py = _mm256_castpd_ps(
+        _mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))), _MM_SHUFFLE(3, 1, 2, 0)));
+    if (pairs >= kLanes) {
+        x = _mm256_add_ps(x, px);
+        y = _mm256_add_ps(y, py);
+    } else {
+        const __m256 lanes = _mm256_castsi256_ps(firstLanes(pairs));
+        x = _mm256_blendv_ps(x, _mm256_add_ps(x, px), lanes);
+        y = _mm256_blendv_ps(y, _mm256_add_ps(y, py), lanes);
+    }
 }
 
 // The group's n points with their local displacements; lanes past n are zero.
 __attribute__((target("avx2"), always_inline)) inline void loadGroup(const pointIO& io, int32_t base, int n,
                                                                      __m256& x, __m256& y, __m256& z)
 {
-    if (n < kLanes || (base < io.localCount && base + kLanes > io.localCount)) {
-        laneBlock b;
-        loadLanes(io, base, n, b);
-        x = _mm256_load_ps(b.x);
-        y = _mm256_load_ps(b.y);
-        z = _mm256_load_ps(b.z);
-        return;
-    }
-    loadTriples(io.rest + 3 * base, x, y, z);
-    if (base + kLanes <= io.localCount) {
-        __m256 lx, ly;
-        loadPairs(io.local + base, lx, ly);
-        x = _mm256_add_ps(x, lx);
-        y = _mm256_add_ps(y, ly);
-    }
+    loadTriples(io.rest + 3 * base, 3 * n, x, y, z);
+    addPairs(io.local, base, std::min(n, io.localCount - base), x, y);
 }
 
+// Writes the group's n points, post displacements added.
 __attribute__((target("avx2"), always_inline)) inline void storeGroup(const pointIO& io, const blendRules& rules,
                                                                       int32_t base, int n, __m256 x, __m256 y,
                                                                       __m256 z)
 {
-    if (n < kLanes) {
-        laneBlock b;
-        _mm256_store_ps(b.x, x);
-        _mm256_store_ps(b.y, y);
-        _mm256_store_ps(b.z, z);
-        storeLanes(io, rules, base, n, b);
-        return;
-    }
     if (rules.unitZ)
         z = _mm256_set1_ps(1.f);
-    if (base + kLanes <= io.postCount) {
-        __m256 px, py;
-        loadPairs(io.post + base, px, py);
-        x = _mm256_add_ps(x, px);
-        y = _mm256_add_ps(y, py);
-    }
-    storeTriples(io.out + 3 * base, x, y, z);
-    if (base < io.postCount && base + kLanes > io.postCount) {
-        for (int32_t i = base; i < io.postCount; ++i) {
-            io.out[3 * i] += io.post[i].x;
-            io.out[3 * i + 1] += io.post[i].y;
-        }
-    }
+    addPairs(io.post, base, std::min(n, io.postCount - base), x, y);
+    storeTriples(io.out + 3 * base, 3 * n, x, y, z);
 }
 
 __attribute__((target("avx2"))) int32_t dqPlanarWide(const influenceTable& t, const boneFrame& f,
