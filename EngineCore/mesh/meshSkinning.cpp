@@ -197,8 +197,8 @@ __attribute__((target("avx2"))) inline void transpose8(__m256* r)
 // Blends group g into `comps` sums, one component of the records per
 // register: the first `transforms` components, then (record value 1) the
 // weight sum, which a dense group adds up from the weights themselves (w * 1
-// is w).
-template <int transforms>
+// is w) when `weightSum` asks for it.
+template <int transforms, bool weightSum>
 __attribute__((target("avx2"), always_inline)) inline void blendGroup(const influenceTable& t, const float* records,
                                                                       int32_t g, int n, __m256* comps)
 {
@@ -212,7 +212,8 @@ __attribute__((target("avx2"), always_inline)) inline void blendGroup(const infl
         for (uint32_t e = t.denseStart[g]; e < t.denseStart[g + 1]; ++e) {
             const float* r = records + kRecord * t.denseSlots[e];
             const __m256 w = _mm256_loadu_ps(t.denseWeights.data() + kLanes * e);
-            sum = _mm256_add_ps(sum, w);
+            if (weightSum)
+                sum = _mm256_add_ps(sum, w);
 #pragma GCC unroll 8
             for (int c = 0; c < transforms; ++c)
                 acc[c] = madd(acc[c], w, _mm256_broadcast_ss(r + c));
@@ -363,8 +364,9 @@ __attribute__((target("avx2"), always_inline)) inline void storeGroup(const poin
     storeTriples(io.out + 3 * base, 3 * n, x, y, z);
 }
 
-__attribute__((target("avx2"))) int32_t dqPlanarWide(const influenceTable& t, const boneFrame& f,
-                                                     const pointIO& io, const blendRules& rules)
+template <bool restWithoutWeight>
+__attribute__((target("avx2"))) void dqPlanarWideLoop(const influenceTable& t, const boneFrame& f, const pointIO& io,
+                                                      const blendRules& rules)
 {
     const int32_t groups = (io.numPts + kLanes - 1) / kLanes;
     const __m256 zero = _mm256_setzero_ps();
@@ -376,13 +378,13 @@ __attribute__((target("avx2"))) int32_t dqPlanarWide(const influenceTable& t, co
         __m256 c[kLanes];
         const int32_t base = g * kLanes;
         const int n = std::min<int32_t>(kLanes, io.numPts - base);
-        blendGroup<4>(t, records, g, n, c);
+        blendGroup<4, restWithoutWeight>(t, records, g, n, c);
         const __m256 rw = c[0], rz = c[1], dx = c[2], dy = c[3], sum = c[4];
         __m256 px, py, pz;
         loadGroup(io, base, n, px, py, pz);
         const __m256 len2 = _mm256_add_ps(_mm256_mul_ps(rz, rz), _mm256_mul_ps(rw, rw));
         __m256 keep = _mm256_cmp_ps(len2, minLen2, _CMP_GT_OQ);
-        if (rules.restWithoutWeight)
+        if (restWithoutWeight)
             keep = _mm256_and_ps(keep, _mm256_cmp_ps(sum, zero, _CMP_NEQ_UQ));
         // Lanes that keep their rest point divide by a harmless 1.
         const __m256 inv = _mm256_div_ps(one, _mm256_sqrt_ps(_mm256_blendv_ps(one, len2, keep)));
@@ -400,6 +402,15 @@ __attribute__((target("avx2"))) int32_t dqPlanarWide(const influenceTable& t, co
         storeGroup(io, rules, base, n, _mm256_blendv_ps(px, _mm256_add_ps(x, tx), keep),
                    _mm256_blendv_ps(py, _mm256_add_ps(y, ty), keep), pz);
     }
+}
+
+__attribute__((target("avx2"))) int32_t dqPlanarWide(const influenceTable& t, const boneFrame& f,
+                                                     const pointIO& io, const blendRules& rules)
+{
+    if (rules.restWithoutWeight)
+        dqPlanarWideLoop<true>(t, f, io, rules);
+    else
+        dqPlanarWideLoop<false>(t, f, io, rules);
     return io.numPts;
 }
 
@@ -413,7 +424,7 @@ __attribute__((target("avx2"))) int32_t matPlanarWide(const influenceTable& t, c
         __m256 c[kLanes];
         const int32_t base = g * kLanes;
         const int n = std::min<int32_t>(kLanes, io.numPts - base);
-        blendGroup<6>(t, records, g, n, c);
+        blendGroup<6, true>(t, records, g, n, c);
         const __m256 sum = c[6];
         __m256 px, py, pz;
         loadGroup(io, base, n, px, py, pz);
