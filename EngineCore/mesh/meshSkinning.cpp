@@ -364,43 +364,106 @@ __attribute__((target("avx2"), always_inline)) inline void storeGroup(const poin
     storeTriples(io.out + 3 * base, 3 * n, x, y, z);
 }
 
+// Dense groups g and g + 1 with as many bones each, blended side by side:
+// two independent chains of sums keep the adders busy. Each lane sums in the
+// order blendGroup does.
+template <int transforms, bool weightSum>
+__attribute__((target("avx2"), always_inline)) inline void blendDensePair(const influenceTable& t, const float* records,
+                                                                          int32_t g, __m256* comps0, __m256* comps1)
+{
+    __m256 acc0[transforms], acc1[transforms];
+#pragma GCC unroll 8
+    for (int c = 0; c < transforms; ++c)
+        acc0[c] = acc1[c] = _mm256_setzero_ps();
+    __m256 sum0 = _mm256_setzero_ps(), sum1 = _mm256_setzero_ps();
+    const uint32_t first0 = t.denseStart[g], first1 = t.denseStart[g + 1];
+    const uint32_t count = first1 - first0;
+    const int32_t* slots = t.denseSlots.data();
+    const float* weights = t.denseWeights.data();
+    for (uint32_t k = 0; k < count; ++k) {
+        const float* r0 = records + kRecord * slots[first0 + k];
+        const float* r1 = records + kRecord * slots[first1 + k];
+        const __m256 w0 = _mm256_loadu_ps(weights + kLanes * (first0 + k));
+        const __m256 w1 = _mm256_loadu_ps(weights + kLanes * (first1 + k));
+        if (weightSum) {
+            sum0 = _mm256_add_ps(sum0, w0);
+            sum1 = _mm256_add_ps(sum1, w1);
+        }
+#pragma GCC unroll 8
+        for (int c = 0; c < transforms; ++c) {
+            acc0[c] = madd(acc0[c], w0, _mm256_broadcast_ss(r0 + c));
+            acc1[c] = madd(acc1[c], w1, _mm256_broadcast_ss(r1 + c));
+        }
+    }
+#pragma GCC unroll 8
+    for (int c = 0; c < transforms; ++c) {
+        comps0[c] = acc0[c];
+        comps1[c] = acc1[c];
+    }
+    comps0[transforms] = sum0;
+    comps1[transforms] = sum1;
+}
+
+// Whether groups g and g + 1 can go through blendDensePair.
+inline bool densePair(const influenceTable& t, int32_t g, int32_t groups)
+{
+    return g + 1 < groups && t.groupDense[g] && t.groupDense[g + 1] &&
+           t.denseStart[g + 1] - t.denseStart[g] == t.denseStart[g + 2] - t.denseStart[g + 1];
+}
+
+// Normalises group g's blended dual quaternions c (rw, rz, dx, dy, weight
+// sum) and moves its points.
+template <bool restWithoutWeight>
+__attribute__((target("avx2"), always_inline)) inline void finishDqGroup(const pointIO& io, const blendRules& rules,
+                                                                         int32_t g, const __m256* c)
+{
+    const __m256 one = _mm256_set1_ps(1.f);
+    const __m256 two = _mm256_set1_ps(2.f);
+    const int32_t base = g * kLanes;
+    const int n = std::min<int32_t>(kLanes, io.numPts - base);
+    const __m256 rw = c[0], rz = c[1], dx = c[2], dy = c[3], sum = c[4];
+    __m256 px, py, pz;
+    loadGroup(io, base, n, px, py, pz);
+    const __m256 len2 = _mm256_add_ps(_mm256_mul_ps(rz, rz), _mm256_mul_ps(rw, rw));
+    __m256 keep = _mm256_cmp_ps(len2, _mm256_set1_ps(kMinBlendLength2), _CMP_GT_OQ);
+    if (restWithoutWeight)
+        keep = _mm256_and_ps(keep, _mm256_cmp_ps(sum, _mm256_setzero_ps(), _CMP_NEQ_UQ));
+    // Lanes that keep their rest point divide by a harmless 1.
+    const __m256 inv = _mm256_div_ps(one, _mm256_sqrt_ps(_mm256_blendv_ps(one, len2, keep)));
+    const __m256 nrw = _mm256_mul_ps(rw, inv);
+    const __m256 nrz = _mm256_mul_ps(rz, inv);
+    const __m256 ndx = _mm256_mul_ps(dx, inv);
+    const __m256 ndy = _mm256_mul_ps(dy, inv);
+    const __m256 a = _mm256_mul_ps(nrz, py);
+    const __m256 b = _mm256_mul_ps(nrz, px);
+    const __m256 w2 = _mm256_mul_ps(two, nrw);
+    const __m256 x = _mm256_sub_ps(_mm256_sub_ps(px, _mm256_mul_ps(w2, a)), _mm256_mul_ps(two, _mm256_mul_ps(nrz, b)));
+    const __m256 y = _mm256_sub_ps(_mm256_add_ps(py, _mm256_mul_ps(w2, b)), _mm256_mul_ps(two, _mm256_mul_ps(nrz, a)));
+    const __m256 tx = _mm256_mul_ps(two, _mm256_sub_ps(_mm256_mul_ps(ndx, nrw), _mm256_mul_ps(nrz, ndy)));
+    const __m256 ty = _mm256_mul_ps(two, _mm256_add_ps(_mm256_mul_ps(nrz, ndx), _mm256_mul_ps(ndy, nrw)));
+    storeGroup(io, rules, base, n, _mm256_blendv_ps(px, _mm256_add_ps(x, tx), keep),
+               _mm256_blendv_ps(py, _mm256_add_ps(y, ty), keep), pz);
+}
+
 template <bool restWithoutWeight>
 __attribute__((target("avx2"))) void dqPlanarWideLoop(const influenceTable& t, const boneFrame& f, const pointIO& io,
                                                       const blendRules& rules)
 {
     const int32_t groups = (io.numPts + kLanes - 1) / kLanes;
-    const __m256 zero = _mm256_setzero_ps();
-    const __m256 one = _mm256_set1_ps(1.f);
-    const __m256 two = _mm256_set1_ps(2.f);
-    const __m256 minLen2 = _mm256_set1_ps(kMinBlendLength2);
     const float* records = f.dqRecords.data();
-    for (int32_t g = 0; g < groups; ++g) {
+    for (int32_t g = 0; g < groups;) {
+        if (densePair(t, g, groups)) {
+            __m256 c0[5], c1[5];
+            blendDensePair<4, restWithoutWeight>(t, records, g, c0, c1);
+            finishDqGroup<restWithoutWeight>(io, rules, g, c0);
+            finishDqGroup<restWithoutWeight>(io, rules, g + 1, c1);
+            g += 2;
+            continue;
+        }
         __m256 c[kLanes];
-        const int32_t base = g * kLanes;
-        const int n = std::min<int32_t>(kLanes, io.numPts - base);
-        blendGroup<4, restWithoutWeight>(t, records, g, n, c);
-        const __m256 rw = c[0], rz = c[1], dx = c[2], dy = c[3], sum = c[4];
-        __m256 px, py, pz;
-        loadGroup(io, base, n, px, py, pz);
-        const __m256 len2 = _mm256_add_ps(_mm256_mul_ps(rz, rz), _mm256_mul_ps(rw, rw));
-        __m256 keep = _mm256_cmp_ps(len2, minLen2, _CMP_GT_OQ);
-        if (restWithoutWeight)
-            keep = _mm256_and_ps(keep, _mm256_cmp_ps(sum, zero, _CMP_NEQ_UQ));
-        // Lanes that keep their rest point divide by a harmless 1.
-        const __m256 inv = _mm256_div_ps(one, _mm256_sqrt_ps(_mm256_blendv_ps(one, len2, keep)));
-        const __m256 nrw = _mm256_mul_ps(rw, inv);
-        const __m256 nrz = _mm256_mul_ps(rz, inv);
-        const __m256 ndx = _mm256_mul_ps(dx, inv);
-        const __m256 ndy = _mm256_mul_ps(dy, inv);
-        const __m256 a = _mm256_mul_ps(nrz, py);
-        const __m256 b = _mm256_mul_ps(nrz, px);
-        const __m256 w2 = _mm256_mul_ps(two, nrw);
-        const __m256 x = _mm256_sub_ps(_mm256_sub_ps(px, _mm256_mul_ps(w2, a)), _mm256_mul_ps(two, _mm256_mul_ps(nrz, b)));
-        const __m256 y = _mm256_sub_ps(_mm256_add_ps(py, _mm256_mul_ps(w2, b)), _mm256_mul_ps(two, _mm256_mul_ps(nrz, a)));
-        const __m256 tx = _mm256_mul_ps(two, _mm256_sub_ps(_mm256_mul_ps(ndx, nrw), _mm256_mul_ps(nrz, ndy)));
-        const __m256 ty = _mm256_mul_ps(two, _mm256_add_ps(_mm256_mul_ps(nrz, ndx), _mm256_mul_ps(ndy, nrw)));
-        storeGroup(io, rules, base, n, _mm256_blendv_ps(px, _mm256_add_ps(x, tx), keep),
-                   _mm256_blendv_ps(py, _mm256_add_ps(y, ty), keep), pz);
+        blendGroup<4, restWithoutWeight>(t, records, g, std::min<int32_t>(kLanes, io.numPts - g * kLanes), c);
+        finishDqGroup<restWithoutWeight>(io, rules, g, c);
+        ++g;
     }
 }
 
