@@ -159,10 +159,13 @@ basicInterpolator* findKnotInterpolator(const std::vector<interpolatorManager*>&
     for (interpolatorManager* motor : motors) {
         if (!motor || getKnotHolderName(motor) != record.holderName)
             continue;
-        for (const std::string& name : motor->getInterpolatorNames()) {
-            if (name == record.channelName)
-                return motor->getInterpolator(name);
-        }
+        // The channel names are the setter names, or the interpolator names
+        // when there are no setters (getInterpolatorNames): looked up in place
+        // rather than copied per record.
+        const bool named = motor->getSetters().empty() ? motor->getInterpolators().count(record.channelName) != 0
+                                                       : motor->getSetters().count(record.channelName) != 0;
+        if (named)
+            return motor->getInterpolator(record.channelName);
     }
     return nullptr;
 }
