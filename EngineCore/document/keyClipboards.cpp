@@ -255,20 +255,24 @@ bool pasteGlobalKnotsAtTime(int frame, const std::vector<interpolatorManager*>& 
 
 // ---- Removing keys --------------------------------------------------------------------
 
+namespace {
+
+template <class Manager>
+void removeKeysOfEveryMotor(Manager* manager, float start, float end)
+{
+    if (!manager)
+        return;
+    for (const auto& motor : manager->getMotors())
+        meshBoneUtil::removeKeysInRange(motor.get(), start, end);
+}
+
+} // namespace
+
 void removeKnotsInRange(float start, float end)
 {
-    if (meshBonesMotorManager* bones = getBonesMotorManager()) {
-        for (const auto& motor : bones->getMotors())
-            meshBoneUtil::removeKeysInRange(motor.get(), start, end);
-    }
-    if (meshDeformMotorManager* deforms = getDeformMotorManager()) {
-        for (const auto& motor : deforms->getMotors())
-            meshBoneUtil::removeKeysInRange(motor.get(), start, end);
-    }
-    if (meshOpacityMotorManager* opacities = getOpacityMotorManager()) {
-        for (const auto& motor : opacities->getMotors())
-            meshBoneUtil::removeKeysInRange(motor.get(), start, end);
-    }
+    removeKeysOfEveryMotor(getBonesMotorManager(), start, end);
+    removeKeysOfEveryMotor(getDeformMotorManager(), start, end);
+    removeKeysOfEveryMotor(getOpacityMotorManager(), start, end);
 }
 
 } // namespace EngineAppUtilities
