@@ -75,12 +75,6 @@ bool readIntMember(const rapidjson::Value& obj, const char* name, int32_t& out)
 
 } // namespace
 
-std::string imageFileNameOf(const std::string& path)
-{
-    const size_t cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 std::vector<std::pair<int32_t, int32_t>> getImageFileSizes(const std::vector<std::string>& imagePaths)
 {
     std::vector<std::pair<int32_t, int32_t>> sizes;
@@ -158,7 +152,7 @@ bool packImagesToAtlas(const std::vector<std::string>& imagePaths, const std::st
         place.x = first[k + 1] + padding;
         place.y = first[k + 2] + padding;
         place.path = imagePaths[place.index];
-        place.fileName = imageFileNameOf(place.path);
+        place.fileName = getFileNameFromPath(place.path);
         place.w = sizes[place.index].first;
         place.h = sizes[place.index].second;
         placements.push_back(place);
@@ -260,7 +254,7 @@ bool addImagesToAtlasFolder(const std::vector<std::string>& imagePaths, const st
 {
     std::vector<std::string> paths;
     for (const std::string& src : imagePaths) {
-        const std::string dst = folder + imageSubfolder + imageFileNameOf(src);
+        const std::string dst = folder + imageSubfolder + getFileNameFromPath(src);
         if (dst != src && !fileCopy(src, dst)) {
             std::cout << "ERROR! addImagesToAtlasFolder() - Cannot copy " << src << std::endl;
             return false;

@@ -48,5 +48,3 @@ std::vector<std::pair<int32_t, int32_t>> getImageFileSizes(const std::vector<std
 // image or an image cannot be loaded.
 bool drawAtlasImage(const std::vector<std::string>& imagePaths, const std::string& atlasPath, int32_t atlasSize,
                     const std::vector<imagePackPlacement>& placements);
-
-std::string imageFileNameOf(const std::string& path);

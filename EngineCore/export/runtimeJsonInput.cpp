@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <cctype>
-#include <cstring>
 #include <memory>
 
 namespace runtimeJsonInput {
@@ -60,13 +59,8 @@ int32_t frameKeyToInt(const char* text, size_t length)
 const rapidjson::Value* findMember(const rapidjson::Value& object, const char* key)
 {
     if (!object.IsObject()) return nullptr;
-    const size_t keyLength = std::strlen(key);
-    for (const auto& member : object.GetObject()) {
-        if (member.name.GetStringLength() == keyLength && std::memcmp(member.name.GetString(), key, keyLength) == 0) {
-            return &member.value;
-        }
-    }
-    return nullptr;
+    const auto it = object.FindMember(key);
+    return it == object.MemberEnd() ? nullptr : &it->value;
 }
 
 bool readIntMember(const rapidjson::Value& object, const char* key, int32_t& value)
