@@ -208,6 +208,14 @@ std::string vectorToString(const glm::vec2& v)
 
 // ---- Files and paths --------------------------------------------------------
 
+bool regularFileSize(const std::string& path, uint64_t& size)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
 bool fileExists(const std::string& path)
 {
     struct stat st;

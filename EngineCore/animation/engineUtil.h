@@ -69,6 +69,9 @@ std::string vectorToString(const glm::vec2& v);
 
 // ---- Files and paths --------------------------------------------------------
 bool fileExists(const std::string& path);
+// The size of a regular file in bytes; false for anything else (missing, a
+// folder, a device that never ends), whose length cannot be checked.
+bool regularFileSize(const std::string& path, uint64_t& size);
 std::string readFileToString(const std::string& path);
 // Writes the whole text through writeFileAtomically; false when it failed.
 bool writeStringToFile(const std::string& path, const std::string& text);

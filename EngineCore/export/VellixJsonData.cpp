@@ -9,7 +9,6 @@
 #include <iostream>
 #include <memory>
 #include <vector>
-#include <sys/stat.h>
 
 namespace VellixModule {
 
@@ -17,12 +16,12 @@ bool loadVellixJSONFile(const std::string& path, JsonDataHolder& holder)
 {
     // Only a regular file has a length to check; anything else (a folder, a
     // device that never ends) reads as nothing.
-    struct stat st;
-    const bool regular = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    if (regular && static_cast<unsigned long long>(st.st_size) > kMaxRuntimeJsonBytes)
+    uint64_t size = 0;
+    const bool regular = regularFileSize(path, size);
+    if (regular && size > kMaxRuntimeJsonBytes)
         std::cerr << "loadVellixJSONFile() - " << path << " is larger than a runtime character file can be"
                   << std::endl;
-    const bool readable = regular && static_cast<unsigned long long>(st.st_size) <= kMaxRuntimeJsonBytes;
+    const bool readable = regular && size <= kMaxRuntimeJsonBytes;
     return LoadVellixJSONData(readable ? readFileToString(path) : std::string(), holder);
 }
 

@@ -3,8 +3,6 @@
 #include "EngineCore/animation/engineUtil.h"
 #include "EngineCore/animation/json/jsonParse.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <memory>
 
@@ -12,12 +10,12 @@ namespace runtimeJsonInput {
 
 bool readRuntimeJson(const std::string& path, rapidjson::Document& doc, std::string& error)
 {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    uint64_t fileSize = 0;
+    if (!regularFileSize(path, fileSize)) {
         error = "cannot read " + path;
         return false;
     }
-    if (static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
+    if (fileSize > kMaxFileBytes) {
         error = path + " is larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
         return false;
     }
