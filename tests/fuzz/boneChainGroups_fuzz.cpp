@@ -6,15 +6,14 @@
 
 #include "EngineCore/Utilities/MeshBoneCurvePose.h"
 #include "EngineCore/animation/json/dataExSerialize.h"
+#include "tests/fuzz/fuzzFile.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
-    (void)quiet;
+    vxfuzz::silenceStdout();
     dataExSerialize::baseNode input(1, "fuzz");
     if (!input.readFromString(std::string(reinterpret_cast<const char*>(data), size)))
         return 0;

@@ -18,9 +18,9 @@
 #include "EngineCore/motors/deform/meshLayerMotor.h"
 #include "EngineCore/motors/deform/meshOpacityMotor.h"
 #include "EngineCore/motors/deform/meshUVMotorManager.h"
+#include "tests/fuzz/fuzzFile.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -58,8 +58,7 @@ void readWriteRead<meshLayerMotorManager>(dataExSerialize::baseNode& input)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
-    (void)quiet;
+    vxfuzz::silenceStdout();
     dataExSerialize::baseNode input(1, "fuzz");
     if (!input.readFromString(std::string(reinterpret_cast<const char*>(data), size)))
         return 0;

@@ -3,22 +3,17 @@
 // printed line; the budget stops scripts that never return.
 #include "EngineCore/game/basicGame.h"
 #include "EngineCore/game/basicGameComponentsManager.h"
+#include "tests/fuzz/fuzzFile.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
-
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = "/tmp/vx_scene_fuzz_" + std::to_string(::getpid()) + ".lua";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
+    const std::string& path = vxfuzz::scratchPath("scene.lua");
+    if (!vxfuzz::writeScratch(path, data, size))
         return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
 
     basicGame game(nullptr, nullptr, nullptr, nullptr);
     basicGameComponentsManager manager("ui1", &game);
