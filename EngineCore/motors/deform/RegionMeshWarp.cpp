@@ -430,13 +430,8 @@ void RegionMeshBind::update()
         return glm::vec3(objectRestPoints[3 * i], objectRestPoints[3 * i + 1], objectRestPoints[3 * i + 2]);
     };
 
-    // The frame of each bound triangle at bind time and now.
-    struct triangleFrames {
-        bool usable = false;
-        glm::vec3 restOrigin, restAxis, restNormal, restBinormal;
-        glm::vec3 origin, axis, normal, binormal;
-    };
-    std::vector<triangleFrames> frames(boundTriangles.size());
+    std::vector<triangleFrames>& frames = frameScratch;
+    frames.assign(boundTriangles.size(), triangleFrames());
     for (size_t s = 0; s < boundTriangles.size(); ++s) {
         const int32_t t = boundTriangles[s];
         if (t >= triangleCount) {

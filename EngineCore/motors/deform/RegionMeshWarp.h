@@ -10,6 +10,7 @@
 // update. A copy carries every field.
 
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
 #include <cstdint>
 #include <vector>
@@ -66,6 +67,13 @@ public:
     const std::vector<float>& getObjectRestPoints() const { return objectRestPoints; }
 
 private:
+    // The frame of a bound triangle at bind time and now.
+    struct triangleFrames {
+        bool usable = false;
+        glm::vec3 restOrigin, restAxis, restNormal, restBinormal;
+        glm::vec3 origin, axis, normal, binormal;
+    };
+
     int32_t pointCount() const;
 
     meshRenderRegion* region = nullptr;
@@ -78,6 +86,9 @@ private:
     // two frames of a triangle once, however many points share it.
     std::vector<int32_t> boundTriangles;
     std::vector<int32_t> triangleSlots;
+    // update's per-frame table, one entry per bound triangle; kept so a frame
+    // allocates nothing
+    std::vector<triangleFrames> frameScratch;
     // 3 floats per region point
     std::vector<float> points;
     bool projectToSurface = true;

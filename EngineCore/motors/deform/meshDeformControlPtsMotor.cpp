@@ -207,6 +207,34 @@ void meshDeformControlPtsMotor::run()
     binder.writePostDisplacements(*region, *boneMap, postPts, skinnedPts);
 }
 
+namespace {
+
+template <typename Node>
+void writeNodeList(rapidjson::Document& doc, rapidjson::Value& target, const char* key, std::vector<Node>& list)
+{
+    std::vector<dataExSerialize::dataNode*> nodes;
+    nodes.reserve(list.size());
+    for (Node& node : list)
+        nodes.push_back(&node);
+    dataExSerialize::writeNodeArray(doc, target, key, nodes);
+}
+
+// Without the array member (or with one that is not an array) the list stays.
+template <typename Node>
+void readNodeList(rapidjson::Document& doc, const rapidjson::Value& value, const char* key, std::vector<Node>& list)
+{
+    if (!value.IsObject() || !value.HasMember(key) || !value[key].IsArray())
+        return;
+    list.clear();
+    for (const rapidjson::Value& element : value[key].GetArray()) {
+        Node node;
+        node.dataRead(doc, element);
+        list.push_back(node);
+    }
+}
+
+} // namespace
+
 void meshDeformControlPtsMotor::dataPrepareWrite(rapidjson::Document& doc)
 {
     setType("meshDeformControlPtsMotor");
@@ -219,36 +247,16 @@ void meshDeformControlPtsMotor::dataPrepareWrite(rapidjson::Document& doc)
 void meshDeformControlPtsMotor::dataWrite(rapidjson::Document& doc)
 {
     meshDeformMotor::dataWrite(doc);
-    std::vector<dataExSerialize::dataNode*> nodes;
-    for (meshDeformControlPt& point : controlPoints)
-        nodes.push_back(&point);
-    dataExSerialize::writeNodeArray(doc, getJsonValue(), "control_points", nodes);
-    nodes.clear();
-    for (meshDeformPosePt& pose : posePoints)
-        nodes.push_back(&pose);
-    dataExSerialize::writeNodeArray(doc, getJsonValue(), "pose_control_points", nodes);
+    writeNodeList(doc, getJsonValue(), "control_points", controlPoints);
+    writeNodeList(doc, getJsonValue(), "pose_control_points", posePoints);
     dataExSerialize::writeBool(doc, getJsonValue(), "use_post_bindings", use_post_bindings);
 }
 
 void meshDeformControlPtsMotor::dataReadBack(rapidjson::Document& doc, const rapidjson::Value& value)
 {
     meshDeformMotor::dataReadBack(doc, value);
-    if (value.IsObject() && value.HasMember("control_points") && value["control_points"].IsArray()) {
-        controlPoints.clear();
-        for (const rapidjson::Value& element : value["control_points"].GetArray()) {
-            meshDeformControlPt point;
-            point.dataRead(doc, element);
-            controlPoints.push_back(point);
-        }
-    }
-    if (value.IsObject() && value.HasMember("pose_control_points") && value["pose_control_points"].IsArray()) {
-        posePoints.clear();
-        for (const rapidjson::Value& element : value["pose_control_points"].GetArray()) {
-            meshDeformPosePt pose;
-            pose.dataRead(doc, element);
-            posePoints.push_back(pose);
-        }
-    }
+    readNodeList(doc, value, "control_points", controlPoints);
+    readNodeList(doc, value, "pose_control_points", posePoints);
     // The i-th pose point drives the i-th control point: a document whose
     // lists differ keeps only the pairs it has.
     if (controlPoints.size() != posePoints.size()) {
