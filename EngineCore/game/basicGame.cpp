@@ -50,12 +50,7 @@ bool basicGame::addGameProcessObject(const std::string& category, basicGameProce
                   << object->id << std::endl;
         return false;
     }
-    auto found = categories.find(category);
-    if (found == categories.end()) {
-        found = categories.emplace(category, objectList()).first;
-        categoryTapInput[category] = false;
-    }
-    found->second.push_back(object);
+    getCategoryObjects(category).push_back(object);
     objectsById[object->id] = object;
     object->game = this;
     return true;
@@ -66,15 +61,15 @@ void basicGame::updateCategory(const std::string& category)
     auto found = categories.find(category);
     if (found == categories.end())
         return;
-    for (basicGameProcessInterface* object : found->second)
+    for (basicGameProcessInterface* object : found->second.objects)
         object->update();
     removeDeadObjects();
 }
 
 void basicGame::removeDeadObjects()
 {
-    for (auto& category : categories) {
-        objectList& objects = category.second;
+    for (auto& entry : categories) {
+        objectList& objects = entry.second.objects;
         for (auto it = objects.begin(); it != objects.end();) {
             basicGameProcessInterface* object = *it;
             if (!object->dead) {
@@ -95,7 +90,7 @@ void basicGame::removeCategory(const std::string& category)
     if (found == categories.end())
         return;
     objectList objects;
-    objects.swap(found->second);
+    objects.swap(found->second.objects);
     for (basicGameProcessInterface* object : objects) {
         objectsById.erase(object->id);
         if (!object->externallyOwned)
@@ -105,12 +100,7 @@ void basicGame::removeCategory(const std::string& category)
 
 basicGame::objectList& basicGame::getCategoryObjects(const std::string& category)
 {
-    auto found = categories.find(category);
-    if (found == categories.end()) {
-        found = categories.emplace(category, objectList()).first;
-        categoryTapInput.emplace(category, false);
-    }
-    return found->second;
+    return categories[category].objects;
 }
 
 directibleGameProcessInterface* basicGame::getDirectibleObject(const std::string& category,
@@ -138,8 +128,7 @@ basicGameProcessInterface* basicGame::getGameProcessObject(int32_t objectId) con
 
 void basicGame::setCategoryTapInput(const std::string& category, bool flag)
 {
-    getCategoryObjects(category);
-    categoryTapInput[category] = flag;
+    categories[category].tapInput = flag;
 }
 
 void basicGame::addGameTexture(const std::string& textureName, std::unique_ptr<textureObject> texture)
@@ -184,8 +173,8 @@ void basicGame::printObjectCounts()
         bodyMgr->printObjectCount();
     if (renderMgr)
         renderMgr->printNumObjects();
-    for (const auto& category : categories) {
-        std::cout << "basicGame category: " << category.first << " has " << category.second.size() << " objects."
+    for (const auto& entry : categories) {
+        std::cout << "basicGame category: " << entry.first << " has " << entry.second.objects.size() << " objects."
                   << std::endl;
     }
 }
@@ -230,11 +219,10 @@ basicGameState* basicGame::currentGameState()
 
 void basicGame::tap(int kind, float x, float y)
 {
-    for (const auto& category : categories) {
-        auto flag = categoryTapInput.find(category.first);
-        if (flag == categoryTapInput.end() || !flag->second)
+    for (const auto& entry : categories) {
+        if (!entry.second.tapInput)
             continue;
-        for (basicGameProcessInterface* object : category.second) {
+        for (basicGameProcessInterface* object : entry.second.objects) {
             if (!object->dead)
                 object->tap(kind, x, y);
         }

@@ -177,8 +177,12 @@ protected:
     basicGameCollideCallback contactCallback;
     forceManager forces;
     std::map<std::string, textureObject*> texturesByName;
-    std::map<std::string, objectList> categories;
-    std::map<std::string, bool> categoryTapInput;
+    struct categoryEntry {
+        objectList objects;
+        // Its objects receive taps (setCategoryTapInput).
+        bool tapInput = false;
+    };
+    std::map<std::string, categoryEntry> categories;
     std::unordered_map<int32_t, basicGameProcessInterface*> objectsById;
 };
 

@@ -24,6 +24,15 @@ const glm::vec2 kScreenCentre(512.f, 384.f);
 constexpr float kScreenWidth = 1024.f;
 constexpr float kScreenHeight = 768.f;
 
+// Random launch velocities of a centripetal effect's particles.
+std::function<void(basicParticlesBody&)> centripetalLaunch(float directionMin, float directionMax, float maxSpeed,
+                                                           float minSpeed)
+{
+    return [=](basicParticlesBody& body) {
+        body.setRandomParticleVelocities(int(directionMin), int(directionMax), 10, maxSpeed, minSpeed);
+    };
+}
+
 } // namespace
 
 basicGameEffects::~basicGameEffects()
@@ -283,9 +292,7 @@ std::pair<basicParticlesBody*, renderBasicEntity*> basicGameEffects::spawnCentri
         low = getBodyManager()->worldMin + lowOffset;
         high = getBodyManager()->worldMax + highOffset;
     }
-    auto launch = [&](basicParticlesBody& body) {
-        body.setRandomParticleVelocities(int(directionMin), int(directionMax), 10, maxSpeed, minSpeed);
-    };
+    const auto launch = centripetalLaunch(directionMin, directionMax, maxSpeed, minSpeed);
     return spawnBehaviourParticles(texture, count, screen, renderLayer, size, low, high, getForceManager(),
                                    new particleSystemCentripetalAI(centre, strength), launch);
 }
@@ -294,9 +301,7 @@ std::pair<basicParticlesBody*, renderBasicEntity*> basicGameEffects::spawnCentri
     textureObject* texture, int count, bool screen, int renderLayer, const glm::vec2& centre, float size,
     float strength, float maxSpeed, float minSpeed, float halfSize, float directionMin, float directionMax)
 {
-    auto launch = [&](basicParticlesBody& body) {
-        body.setRandomParticleVelocities(int(directionMin), int(directionMax), 10, maxSpeed, minSpeed);
-    };
+    const auto launch = centripetalLaunch(directionMin, directionMax, maxSpeed, minSpeed);
     return spawnBehaviourParticles(texture, count, screen, renderLayer, size, centre - glm::vec2(halfSize),
                                    centre + glm::vec2(halfSize), nullptr,
                                    new particleSystemCentripetalAI(centre, strength), launch);

@@ -158,6 +158,12 @@ void meshGuideMotor::moveCorner(int index, const glm::vec2& delta)
     moveHandle(kCornerNeighbours[index][1], glm::vec2(0.f, delta.y));
 }
 
+void meshGuideMotor::dragCorner(int index, const glm::vec2& delta)
+{
+    if (loaded)
+        moveCorner(index, delta);
+}
+
 void meshGuideMotor::fitRectToHandles(float& width, float& height, glm::vec2& centre) const
 {
     if (!loaded || handles.size() < 4)
@@ -287,12 +293,6 @@ void meshGuideImage::fitEntityToHandles()
 {
     if (imageEntity)
         fitRectToHandles(imageEntity->width, imageEntity->height, imageEntity->position);
-}
-
-void meshGuideImage::dragCorner(int index, const glm::vec2& delta)
-{
-    if (loaded)
-        moveCorner(index, delta);
 }
 
 void meshGuideImage::tap(int kind, float x, float y)

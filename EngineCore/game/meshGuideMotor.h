@@ -81,6 +81,9 @@ public:
     float getRangeEnd() const { return rangeEnd; }
     void setModeState(float frame, float start, float end);
 
+    // moveCorner once the picture is loaded (image and video guides alike).
+    void dragCorner(int index, const glm::vec2& delta);
+
     // The manager sets it when the game took the guide.
     bool isRegistered() const { return registered; }
     void setRegistered(bool flag) { registered = flag; }
@@ -142,7 +145,6 @@ public:
     void dataPrepareWrite(rapidjson::Document& doc) override;
 
     void fitEntityToHandles();
-    void dragCorner(int index, const glm::vec2& delta);
 
     bool isLoaded() const { return loaded; }
     renderBasicTextureEntity* getImageEntity() const { return imageEntity; }
@@ -178,7 +180,6 @@ public:
     void dataReadBack(rapidjson::Document& doc, const rapidjson::Value& value) override;
 
     void fitEntityToHandles();
-    void dragCorner(int index, const glm::vec2& delta);
     // The movie quad's full size and centre in world units; 0 when not loaded.
     float getVideoScaleX() const;
     float getVideoScaleY() const;

@@ -63,12 +63,6 @@ void meshGuideVideo::fitEntityToHandles()
         fitRectToHandles(videoEntity->width, videoEntity->height, videoEntity->position);
 }
 
-void meshGuideVideo::dragCorner(int index, const glm::vec2& delta)
-{
-    if (loaded)
-        moveCorner(index, delta);
-}
-
 void meshGuideVideo::afterCornerDrag(int index)
 {
     if (!videoEntity || videoEntity->getFrameWidth() <= 0 || videoEntity->getFrameHeight() <= 0 || index < 0 ||
