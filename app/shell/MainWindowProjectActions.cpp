@@ -180,15 +180,22 @@ void MainWindowController::newDocument() {
     showStartScreen();
 }
 
-void MainWindowController::openDocument() {
+QString MainWindowController::chooseProjectToOpen(QWidget* sheetParent) {
     FilePanelRequest request;
     request.title = "Pick Project where character resides";
     request.prompt = "Pick Project";
+    request.canChooseFiles = true;
+    request.canChooseDirectories = false;
     request.allowedTypes = QStringList{"vlxProj"};
-    request.sheetParent = this;
+    request.sheetParent = sheetParent;
     const QStringList chosen = alertService().runOpenPanel(request);
+    return chosen.isEmpty() ? QString() : chosen.first();
+}
+
+void MainWindowController::openDocument() {
+    const QString chosen = chooseProjectToOpen(this);
     if (!chosen.isEmpty()) {
-        loadProjectFromPath(chosen.first().toStdString(), false);
+        loadProjectFromPath(chosen.toStdString(), false);
     }
 }
 
