@@ -166,7 +166,7 @@ bool MainWindowController::createProjectFromPath(const std::string& folder, cons
     refreshRigRenderView();
     parts_view->selectFirstTab();
     texture_render_view->setDrawActive(true);
-    setRecentOpenFile(folder);
+    EngineAppUtilities::setRecentOpenFile(folder);
     EngineAppUtilities::setDocumentModified(false);
     MainQueue::async(this, [this] { focusSplitView(); });
     return true;
@@ -260,7 +260,7 @@ bool MainWindowController::loadProjectFromPath(const std::string& folder, bool u
     default:
         break;
     }
-    setRecentOpenFile(folder);
+    EngineAppUtilities::setRecentOpenFile(folder);
     // A restored checkpoint differs from "character.qdf" until it is saved.
     EngineAppUtilities::setDocumentModified(useRestore);
     if (refocus) {
