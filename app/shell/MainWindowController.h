@@ -112,6 +112,9 @@ public:
     // project cannot be written; the open project is then left as it was.
     bool createProjectFromPath(const std::string& folder, const std::string& imagePath);
     void newDocument();
+    // The project folder picked in the open panel (a sheet of the parent);
+    // empty when cancelled. The main window and the start screens ask alike.
+    static QString chooseProjectToOpen(QWidget* sheetParent);
     void openDocument();
     bool loadProjectFromPath(const std::string& folder, bool useRestore);
     // Restores the recorded change at index of the archive and loads it.

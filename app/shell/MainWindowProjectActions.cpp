@@ -166,7 +166,7 @@ bool MainWindowController::createProjectFromPath(const std::string& folder, cons
     refreshRigRenderView();
     parts_view->selectFirstTab();
     texture_render_view->setDrawActive(true);
-    setRecentOpenFile(folder);
+    EngineAppUtilities::setRecentOpenFile(folder);
     EngineAppUtilities::setDocumentModified(false);
     MainQueue::async(this, [this] { focusSplitView(); });
     return true;
@@ -180,15 +180,22 @@ void MainWindowController::newDocument() {
     showStartScreen();
 }
 
-void MainWindowController::openDocument() {
+QString MainWindowController::chooseProjectToOpen(QWidget* sheetParent) {
     FilePanelRequest request;
     request.title = "Pick Project where character resides";
     request.prompt = "Pick Project";
+    request.canChooseFiles = true;
+    request.canChooseDirectories = false;
     request.allowedTypes = QStringList{"vlxProj"};
-    request.sheetParent = this;
+    request.sheetParent = sheetParent;
     const QStringList chosen = alertService().runOpenPanel(request);
+    return chosen.isEmpty() ? QString() : chosen.first();
+}
+
+void MainWindowController::openDocument() {
+    const QString chosen = chooseProjectToOpen(this);
     if (!chosen.isEmpty()) {
-        loadProjectFromPath(chosen.first().toStdString(), false);
+        loadProjectFromPath(chosen.toStdString(), false);
     }
 }
 
@@ -253,7 +260,7 @@ bool MainWindowController::loadProjectFromPath(const std::string& folder, bool u
     default:
         break;
     }
-    setRecentOpenFile(folder);
+    EngineAppUtilities::setRecentOpenFile(folder);
     // A restored checkpoint differs from "character.qdf" until it is saved.
     EngineAppUtilities::setDocumentModified(useRestore);
     if (refocus) {

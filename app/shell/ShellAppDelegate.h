@@ -91,3 +91,9 @@ private:
     // The engine's settings store while this delegate is the application.
     UserDefaultsSettingsStore settingsStore_;
 };
+
+// The running application as the shell's delegate; null while another (or no)
+// application delegate is installed.
+inline ShellAppDelegate* shellAppDelegate() {
+    return dynamic_cast<ShellAppDelegate*>(getAppDelegate());
+}

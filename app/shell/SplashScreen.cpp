@@ -39,10 +39,6 @@ namespace {
 const int kContentEntries = 17;
 const char* const kLogPrefix = "SplashScreenGLView::loadOnlineData() - ";
 
-ShellAppDelegate* shellDelegate() {
-    return dynamic_cast<ShellAppDelegate*>(getAppDelegate());
-}
-
 // The module's buttons reach the view through the main queue.
 class WinSplashResponse : public VXStartResponse {
 public:
@@ -105,7 +101,7 @@ std::vector<std::string> splashPictureAddresses() {
 namespace StartScreenActions {
 
 void tryNewProject(QWidget* sheetParent) {
-    ShellAppDelegate* delegate = shellDelegate();
+    ShellAppDelegate* delegate = shellAppDelegate();
     CreateProjectWindowController* sheet = delegate ? delegate->getCreateProjectWindowController() : nullptr;
     if (sheet == nullptr) {
         return;
@@ -115,21 +111,14 @@ void tryNewProject(QWidget* sheetParent) {
 }
 
 void tryOpenProject(QWidget* sheetParent, const std::function<void()>& onOpened) {
-    FilePanelRequest request;
-    request.title = "Pick Project where character resides";
-    request.prompt = "Pick Project";
-    request.canChooseFiles = true;
-    request.canChooseDirectories = false;
-    request.allowedTypes = QStringList{"vlxProj"};
-    request.sheetParent = sheetParent;
-    const QStringList chosen = alertService().runOpenPanel(request);
+    const std::string chosen = MainWindowController::chooseProjectToOpen(sheetParent).toStdString();
     MainWindowController* mainWindow = getMainWindowController();
-    if (chosen.isEmpty() || mainWindow == nullptr) {
+    if (chosen.empty() || mainWindow == nullptr) {
         return;
     }
-    const bool loaded = mainWindow->loadProjectFromPath(chosen.first().toStdString(), false);
+    const bool loaded = mainWindow->loadProjectFromPath(chosen, false);
     // Recorded whether or not it loaded.
-    RecentDocuments::noteNewRecentDocument(chosen.first().toStdString());
+    RecentDocuments::noteNewRecentDocument(chosen);
     if (loaded) {
         mainWindow->setAllowMenus(true);
         onOpened();

@@ -18,10 +18,6 @@
 
 namespace {
 
-ShellAppDelegate* shellDelegate() {
-    return dynamic_cast<ShellAppDelegate*>(getAppDelegate());
-}
-
 // A path button: flat, its border shown only while the pointer is over it.
 QPushButton* makePathButton(const char* objectName) {
     auto* button = new QPushButton(CreateProjectWindowController::kEmptyTitle);
@@ -79,8 +75,6 @@ void CreateProjectWindowController::initUI() {
         projDirBtn_->setText(kEmptyTitle);
         projImgBtn_->setText(kEmptyTitle);
     }
-    folderSet_ = false;
-    imgSet_ = false;
 }
 
 void CreateProjectWindowController::beginSheet(QWidget* parent) {
@@ -97,7 +91,10 @@ void CreateProjectWindowController::updateUI() {
     if (!createBtn_) {
         return;
     }
-    createBtn_->setEnabled(folderSet_ && (imgSet_ || blankProjCheckbox_->isChecked()));
+    // A path button shows its choice, or the empty title while it has none.
+    const bool folderSet = projDirBtn_->text() != kEmptyTitle;
+    const bool imgSet = projImgBtn_->text() != kEmptyTitle;
+    createBtn_->setEnabled(folderSet && (imgSet || blankProjCheckbox_->isChecked()));
 }
 
 void CreateProjectWindowController::projDirClick() {
@@ -116,7 +113,6 @@ void CreateProjectWindowController::projDirClick() {
         chosen += ".vlxProj";
     }
     projDirBtn_->setText(chosen);
-    folderSet_ = true;
     updateUI();
 }
 
@@ -132,7 +128,6 @@ void CreateProjectWindowController::projImgClick() {
         return;
     }
     projImgBtn_->setText(chosen.first());
-    imgSet_ = true;
     updateUI();
 }
 
@@ -151,10 +146,9 @@ void CreateProjectWindowController::createClick() {
     }
     RecentDocuments::noteNewRecentDocument(folder);
     endSheet(kSheetConfirm);
-    ShellAppDelegate* delegate = shellDelegate();
+    ShellAppDelegate* delegate = shellAppDelegate();
     if (SplashScreenGLController* splash = delegate ? delegate->getSplashScreenWindow() : nullptr) {
-        splash->setDismissCnt(1);
-        splash->closeOutWindow();
+        splash->dismissAfterProjectOpened();
     }
 }
 
@@ -228,8 +222,12 @@ void StartScreenWindowController::doDismiss() {
     if (MainWindowController* mainWindow = getMainWindowController()) {
         mainWindow->setAllowMenus(true);
     }
+    endSheet(kSheetConfirm);
+}
+
+void StartScreenWindowController::endSheet(int code) {
     if (isWindowLoaded()) {
-        static_cast<SheetDialog*>(window())->endSheet(kSheetConfirm);
+        static_cast<SheetDialog*>(window())->endSheet(code);
     }
 }
 
@@ -239,11 +237,7 @@ void StartScreenWindowController::createClick() {
 
 void StartScreenWindowController::openClick() {
     MainQueue::async(this, [this] {
-        StartScreenActions::tryOpenProject(window(), [this] {
-            if (isWindowLoaded()) {
-                static_cast<SheetDialog*>(window())->endSheet(kSheetConfirm);
-            }
-        });
+        StartScreenActions::tryOpenProject(window(), [this] { endSheet(kSheetConfirm); });
     });
 }
 

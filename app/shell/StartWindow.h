@@ -50,8 +50,6 @@ private:
     QPointer<QCheckBox> blankProjCheckbox_;
     QPointer<QPushButton> createBtn_;
     QPointer<QPushButton> cancelBtn_;
-    bool folderSet_ = false;
-    bool imgSet_ = false;
 };
 
 class StartScreenWindowController : public WindowController {
@@ -81,6 +79,8 @@ protected:
     void windowDidLoad() override;
 
 private:
+    void endSheet(int code);
+
     QPointer<QPushButton> dismissBtn_;
     int dismissCnt_ = 0;
     ExitFunction exit_;

@@ -3,7 +3,6 @@
 // application installs one at launch, before the preferences are read, so
 // the engine's preferences are the only ones and they persist per user.
 
-#include "EngineCore/document/EngineAppUtilities.h"
 #include "EngineCore/game/settingsStore.h"
 
 class UserDefaultsSettingsStore : public settingsStore {
@@ -18,7 +17,3 @@ public:
     void writeString(const std::string& key, const std::string& value) override;
     void synchronize() override;
 };
-
-// The shell reads and records the last project folder through the engine.
-using EngineAppUtilities::getRecentOpenFile;
-using EngineAppUtilities::setRecentOpenFile;

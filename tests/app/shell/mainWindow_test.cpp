@@ -20,6 +20,8 @@
 #include <atomic>
 #include <thread>
 
+using EngineAppUtilities::getRecentOpenFile;
+
 namespace {
 
 // A rig with a root bone and one region: enough for the animate mode.
