@@ -7,16 +7,14 @@
 
 #include "platform/gl/glHeaders.h"
 
+#include "EngineCore/render/effectQuad.h"
 #include "EngineCore/render/renderMatrix.h"
 
 class shaderProgram;
 class textureObject;
 
-struct colourVertexAttribs {
-    GLint position = -1;
-    GLint texCoord = -1;
-    GLint colour = -1;
-};
+// The effect entities' streams; -1 for an attribute the program lacks.
+using colourVertexAttribs = effectQuad::streams;
 
 // Binds the program and texture and enables the attribute arrays the program
 // has. False (and nothing bound) when the program is missing or not built.

@@ -7,22 +7,6 @@
 
 #include <algorithm>
 
-void curveArrayBuffer::create(const void* data, size_t bytes, GLenum usage)
-{
-    release();
-    glGenBuffers(1, &name);
-    glBindBuffer(GL_ARRAY_BUFFER, name);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, usage);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-}
-
-void curveArrayBuffer::release()
-{
-    if (name != 0)
-        glDeleteBuffers(1, &name);
-    name = 0;
-}
-
 renderCurveEntity::renderCurveEntity(shaderProgram* shaderIn, textureObject* textureIn)
     : renderBasicEntity(nullptr), shader(shaderIn), texture(textureIn)
 {
@@ -100,25 +84,28 @@ int renderCurveEntity::buildStrip()
 
 void renderCurveEntity::buildStripBuffers()
 {
-    positionBuffer.release();
-    colourBuffer.release();
-    uvBuffer.release();
+    positionBuffer.reset();
+    colourBuffer.reset();
+    uvBuffer.reset();
     bufferVertexCount = 0;
     const int count = buildStrip();
     if (count == 0)
         return;
     const size_t vertices = static_cast<size_t>(count);
-    positionBuffer.create(getStripPositionBuffer(), vertices * 3 * sizeof(float), GL_STATIC_DRAW);
-    colourBuffer.create(getStripColourBuffer(), vertices * 4 * sizeof(float), GL_STATIC_DRAW);
-    uvBuffer.create(getStripUVBuffer(), vertices * 2 * sizeof(float), GL_STREAM_DRAW);
+    positionBuffer = std::make_unique<glBufferObject>(GL_ARRAY_BUFFER, getStripPositionBuffer(),
+                                                      vertices * 3 * sizeof(float), GL_STATIC_DRAW);
+    colourBuffer = std::make_unique<glBufferObject>(GL_ARRAY_BUFFER, getStripColourBuffer(),
+                                                    vertices * 4 * sizeof(float), GL_STATIC_DRAW);
+    uvBuffer = std::make_unique<glBufferObject>(GL_ARRAY_BUFFER, getStripUVBuffer(), vertices * 2 * sizeof(float),
+                                                GL_STREAM_DRAW);
     bufferVertexCount = count;
 }
 
 void renderCurveEntity::scrollStripUVs(float delta)
 {
-    if (uvBuffer.id() == 0 || bufferVertexCount == 0)
+    if (!uvBuffer || bufferVertexCount == 0)
         return;
-    glBindBuffer(GL_ARRAY_BUFFER, uvBuffer.id());
+    uvBuffer->bind();
     auto* uvs = static_cast<float*>(glMapBuffer(GL_ARRAY_BUFFER, GL_READ_WRITE));
     if (uvs) {
         // u, v of side A then of side B per strip point
@@ -148,18 +135,18 @@ void renderCurveEntity::draw()
         glUniform1f(program->getUniformLocation("p_enviro_fraction"), enviroFraction);
         glUniform3f(program->getUniformLocation("p_enviro_color"), enviroColour.r, enviroColour.g, enviroColour.b);
     }
-    if (bufferVertexCount > 0 && positionBuffer.id() != 0) {
+    if (bufferVertexCount > 0 && positionBuffer) {
         const struct {
             GLint location;
-            GLuint buffer;
+            const glBufferObject* buffer;
             int size;
-        } bindings[] = {{attribs.colour, colourBuffer.id(), 4},
-                        {attribs.position, positionBuffer.id(), 3},
-                        {attribs.texCoord, uvBuffer.id(), 2}};
+        } bindings[] = {{attribs.colour, colourBuffer.get(), 4},
+                        {attribs.position, positionBuffer.get(), 3},
+                        {attribs.texCoord, uvBuffer.get(), 2}};
         for (const auto& b : bindings) {
             if (b.location < 0)
                 continue;
-            glBindBuffer(GL_ARRAY_BUFFER, b.buffer);
+            b.buffer->bind();
             glVertexAttribPointer(static_cast<GLuint>(b.location), b.size, GL_FLOAT, GL_FALSE, 0, nullptr);
         }
         glBindBuffer(GL_ARRAY_BUFFER, 0);

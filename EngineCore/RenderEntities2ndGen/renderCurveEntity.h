@@ -2,6 +2,7 @@
 // A stroke through control points: drawn as lines of the given width, or,
 // once buildStripBuffers has run, as a textured strip kept in GL buffers.
 
+#include "EngineCore/render/glBufferObject.h"
 #include "EngineCore/render/renderBasicEntity.h"
 #include "platform/gl/glHeaders.h"
 
@@ -13,23 +14,6 @@
 
 class shaderProgram;
 class textureObject;
-
-// Owns one GL array buffer name.
-class curveArrayBuffer {
-public:
-    curveArrayBuffer() = default;
-    ~curveArrayBuffer() { release(); }
-    curveArrayBuffer(const curveArrayBuffer&) = delete;
-    curveArrayBuffer& operator=(const curveArrayBuffer&) = delete;
-
-    // A new buffer holding the bytes; the previous one is released.
-    void create(const void* data, size_t bytes, GLenum usage);
-    void release();
-    GLuint id() const { return name; }
-
-private:
-    GLuint name = 0;
-};
 
 class renderCurveEntity : public renderBasicEntity {
 public:
@@ -70,9 +54,9 @@ public:
     std::unique_ptr<float[]> xValues;
     std::unique_ptr<float[]> yValues;
     std::unique_ptr<float[]> widths;
-    curveArrayBuffer positionBuffer;
-    curveArrayBuffer colourBuffer;
-    curveArrayBuffer uvBuffer;
+    std::unique_ptr<glBufferObject> positionBuffer;
+    std::unique_ptr<glBufferObject> colourBuffer;
+    std::unique_ptr<glBufferObject> uvBuffer;
     int bufferVertexCount = 0;
     // build down to a baseline instead of a mirrored strip
     bool baselineMode = false;

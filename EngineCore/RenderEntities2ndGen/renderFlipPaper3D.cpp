@@ -1,5 +1,7 @@
 #include "EngineCore/RenderEntities2ndGen/renderFlipPaper3D.h"
 
+#include "EngineCore/RenderEntities2ndGen/colourVertexDraw.h"
+#include "EngineCore/animation/Spline_Object.h"
 #include "EngineCore/animation/geometryUtil.h"
 #include "EngineCore/render/glBufferObject.h"
 
@@ -17,18 +19,15 @@ glm::vec2 unitOrSelf(const glm::vec2& v)
     return length < 1.1920929e-7f ? v : v / length;
 }
 
-// de Casteljau's construction at count equally spaced parameters from 0 to 1.
+// The cubic at count equally spaced parameters from 0 to 1.
 void sampleCubicBezier(const glm::vec2 control[4], int count, std::vector<glm::vec2>& out)
 {
+    const float xs[4] = {control[0].x, control[1].x, control[2].x, control[3].x};
+    const float ys[4] = {control[0].y, control[1].y, control[2].y, control[3].y};
+    Spline_Object curve(xs, ys, 4);
     out.resize(size_t(count));
-    for (int i = 0; i < count; ++i) {
-        const float t = count > 1 ? float(i) / float(count - 1) : 0.f;
-        glm::vec2 p[4] = {control[0], control[1], control[2], control[3]};
-        for (int level = 3; level > 0; --level)
-            for (int k = 0; k < level; ++k)
-                p[k] = p[k] + (p[k + 1] - p[k]) * t;
-        out[size_t(i)] = p[0];
-    }
+    for (int i = 0; i < count; ++i)
+        curve.getPoint(out[size_t(i)].x, out[size_t(i)].y, count > 1 ? float(i) / float(count - 1) : 0.f);
 }
 
 } // namespace
@@ -124,37 +123,29 @@ void renderFlipPaper3D::draw()
     if (!program || !positionBuffer)
         return;
     glEnable(GL_DEPTH_TEST);
-    program->buildIfNeeded();
-    glUseProgram(program->programId);
-    const GLint pos = program->getAttribLocation("v_position");
-    const GLint uv = program->getAttribLocation("v_texCoord");
-    const GLint col = program->getAttribLocation("v_color");
     esMatrix placed;
     matrixCopy(matrix, placed);
     matrixTranslate(placed, position.x, position.y, position.z);
-    glUniformMatrix4fv(program->getUniformLocation("v_mvpMatrix"), 1, GL_FALSE, &placed.m[0][0]);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture ? texture->textureId : 0);
-    glUniform1i(program->getUniformLocation("base_texture"), 0);
-    const struct {
-        GLint location;
-        const glBufferObject* buffer;
-        GLint size;
-    } streams[3] = {{col, colourBuffer.get(), 4}, {pos, positionBuffer.get(), 3}, {uv, texCoordBuffer.get(), 2}};
-    for (const auto& stream : streams) {
-        if (stream.location < 0)
-            continue;
-        stream.buffer->bind();
-        glEnableVertexAttribArray(static_cast<GLuint>(stream.location));
-        glVertexAttribPointer(static_cast<GLuint>(stream.location), stream.size, GL_FLOAT, GL_FALSE, 0, nullptr);
+    colourVertexAttribs attribs;
+    if (beginColourVertexDraw(program, placed, texture, attribs)) {
+        const struct {
+            GLint location;
+            const glBufferObject* buffer;
+            GLint size;
+        } streams[3] = {{attribs.colour, colourBuffer.get(), 4},
+                        {attribs.position, positionBuffer.get(), 3},
+                        {attribs.texCoord, texCoordBuffer.get(), 2}};
+        for (const auto& stream : streams) {
+            if (stream.location < 0)
+                continue;
+            stream.buffer->bind();
+            glVertexAttribPointer(static_cast<GLuint>(stream.location), stream.size, GL_FLOAT, GL_FALSE, 0, nullptr);
+        }
+        indexBuffer->bind();
+        glDrawElements(GL_TRIANGLE_STRIP, pageGrid.indexCount, GL_UNSIGNED_SHORT, nullptr);
+        indexBuffer->unbind();
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        endColourVertexDraw(attribs);
     }
-    indexBuffer->bind();
-    glDrawElements(GL_TRIANGLE_STRIP, pageGrid.indexCount, GL_UNSIGNED_SHORT, nullptr);
-    indexBuffer->unbind();
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    for (const auto& stream : streams)
-        if (stream.location >= 0)
-            glDisableVertexAttribArray(static_cast<GLuint>(stream.location));
     glDisable(GL_DEPTH_TEST);
 }

@@ -239,7 +239,6 @@ void renderGeneralTrianglesEntity::draw()
         effectQuad::begin(drawProgram, path == lightingPath::unlit ? getFinalMatrix() : matrix);
     effectQuad::bindTexture(drawProgram, "base_texture", 0, texture);
     if (path == lightingPath::unlit) {
-        glBindTexture(GL_TEXTURE_2D, texture ? texture->textureId : 0);
         const GLint filter = linearFiltering ? GL_LINEAR : GL_NEAREST;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);

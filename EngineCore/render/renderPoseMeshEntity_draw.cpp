@@ -7,6 +7,7 @@
 #include "EngineCore/mesh/meshBoneCacheManager.h"
 #include "EngineCore/mesh/meshRenderBoneComposition.h"
 #include "EngineCore/motors/deform/meshLayerMotor.h"
+#include "EngineCore/render/effectQuad.h"
 #include "EngineCore/render/shaderProgram.h"
 #include "EngineCore/render/textureObject.h"
 
@@ -23,13 +24,6 @@ void setAttrib(shaderProgram* program, const char* attribName, int size, const f
         return;
     glEnableVertexAttribArray(static_cast<GLuint>(location));
     glVertexAttribPointer(static_cast<GLuint>(location), size, GL_FLOAT, GL_FALSE, 0, data);
-}
-
-void bindBaseTexture(shaderProgram* program, const textureObject* texture)
-{
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture ? texture->textureId : 0);
-    glUniform1i(program->getUniformLocation("base_texture"), 0);
 }
 
 } // namespace
@@ -147,7 +141,7 @@ void renderPoseMeshEntity::drawGhost(size_t ghostIndex, const glm::vec3& colour)
     bindCommonArrays(ghostProgram, ghostPoints[ghostIndex].data(), ghostColors[ghostIndex].data());
     glUniform3f(ghostProgram->getUniformLocation("p_ambient_color"), colour.r, colour.g, colour.b);
     glUniform1f(ghostProgram->getUniformLocation("p_alpha"), 0.5f);
-    bindBaseTexture(ghostProgram, texture);
+    effectQuad::bindTexture(ghostProgram, "base_texture", 0, texture);
     glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, order);
 }
 
@@ -174,7 +168,7 @@ void renderPoseMeshEntity::drawCharacter(shaderProgram* program, lightingPath pa
     bindCommonArrays(program, renderPoints, colors);
     if (path == lightingPath::unlit)
         glUniform3f(program->getUniformLocation("p_ambient_color"), 0.f, 0.f, 0.f);
-    bindBaseTexture(program, texture);
+    effectQuad::bindTexture(program, "base_texture", 0, texture);
     applyLightingUniforms(lighting, program, path);
     glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, order);
     glDisable(GL_MULTISAMPLE);

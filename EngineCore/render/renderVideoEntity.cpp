@@ -136,11 +136,9 @@ void renderVideoEntity::draw()
     if (!program || !asset->readFrameAt(videoTime, frame))
         return;
 
-    program->buildIfNeeded();
     const effectQuad::streams s = effectQuad::begin(program, matrix);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture->textureId);
-    glUniform1i(program->getUniformLocation("base_texture"), 0);
+    // Leaves the texture bound on unit 0 for the uploads below.
+    effectQuad::bindTexture(program, "base_texture", 0, texture.get());
     if (!textureAllocated || frame.width != frameWidth || frame.height != frameHeight) {
         // Allocated at the picture's own width: the padding at the end of the
         // reader's rows is skipped by the row length below, never shown.

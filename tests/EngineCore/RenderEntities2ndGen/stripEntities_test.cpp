@@ -92,7 +92,7 @@ TEST_F(stripEntityTest, CurveStripBuffersDrawAndScrollWrapped)
 
     curve->scrollStripUVs(49.8f);
     std::vector<float> uvs(12);
-    glBindBuffer(GL_ARRAY_BUFFER, curve->uvBuffer.id());
+    curve->uvBuffer->bind();
     glGetBufferSubData(GL_ARRAY_BUFFER, 0, 12 * sizeof(float), uvs.data());
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     // side A of point 0: v 1 + 0.5 shift + 49.8 wraps to 1.3; side B: 1 + 49.8
