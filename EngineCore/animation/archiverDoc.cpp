@@ -7,6 +7,7 @@
 
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <cstdio>
 #include <iostream>
@@ -34,6 +35,114 @@ int32_t getInt32(const char* p)
     return int32_t(u);
 }
 
+
+// A change member's value as addChange records it.
+rapidjson::Value makeChange(const std::string& text, const std::string& date, uint32_t checksum,
+                            rapidjson::Document::AllocatorType& a)
+{
+    rapidjson::Value change(rapidjson::kObjectType);
+    change.AddMember("CHANGE_DATA", rapidjson::Value(text.data(), rapidjson::SizeType(text.size()), a), a);
+    change.AddMember("DATE", rapidjson::Value(date.data(), rapidjson::SizeType(date.size()), a), a);
+    change.AddMember("CHECKSUM", rapidjson::Value(checksum), a);
+    return change;
+}
+
+constexpr size_t npos = std::string::npos;
+
+// Just past the JSON string at text[i], or npos when there is none.
+size_t skipString(const std::string& text, size_t i)
+{
+    const size_t n = text.size();
+    if (i >= n || text[i] != '"') return npos;
+    for (++i; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '"') return i + 1;
+        if (c < 0x20) return npos;
+        if (c != '\\') continue;
+        if (++i >= n) return npos;
+        const char e = text[i];
+        if (e == 'u') {
+            if (n - i < 5) return npos;
+            for (size_t k = 1; k <= 4; ++k) {
+                if (!std::isxdigit(static_cast<unsigned char>(text[i + k]))) return npos;
+            }
+            i += 4;
+        } else if (e == '\0' || !std::strchr("\"\\/bfnrt", e)) {
+            return npos;
+        }
+    }
+    return npos;
+}
+
+// Just past the string, number or literal at text[i]; npos for anything else
+// (a change holds no nested object or array).
+size_t skipScalar(const std::string& text, size_t i)
+{
+    if (i >= text.size()) return npos;
+    if (text[i] == '"') return skipString(text, i);
+    for (const char* literal : {"true", "false", "null"}) {
+        if (text.compare(i, std::strlen(literal), literal) == 0) return i + std::strlen(literal);
+    }
+    size_t end = i;
+    while (end < text.size() && std::strchr("-+.eE0123456789", text[end]) && text[end] != '\0') ++end;
+    return end > i ? end : npos;
+}
+
+// Where the changes lie in an archive's compact JSON text.
+struct archiveLayout {
+    size_t headEnd = 0;               // just past {"BASE_KEY":...,"CHANGES":{
+    std::vector<size_t> memberStarts; // each change member's name
+    size_t changesEnd = 0;            // the } closing CHANGES
+    size_t datedChanges = 0;          // changes with a DATE string, as getChangeDates counts them
+};
+
+bool expect(const std::string& text, size_t& i, const char* what)
+{
+    const size_t length = std::strlen(what);
+    if (text.compare(i, length, what) != 0) return false;
+    i += length;
+    return true;
+}
+
+// The layout of exactly {"BASE_KEY":"...","CHANGES":{"name":{"key":scalar,...},...}}
+// with no white space: what this class and rapidjson's compact writer make.
+bool scanLayout(const std::string& text, archiveLayout& layout)
+{
+    size_t i = 0;
+    if (!expect(text, i, "{\"BASE_KEY\":") || (i = skipString(text, i)) == npos ||
+        !expect(text, i, ",\"CHANGES\":{")) {
+        return false;
+    }
+    layout.headEnd = i;
+    while (i < text.size() && text[i] != '}') {
+        if (!layout.memberStarts.empty() && !expect(text, i, ",")) return false;
+        layout.memberStarts.push_back(i);
+        if ((i = skipString(text, i)) == npos || !expect(text, i, ":{")) return false;
+        bool dated = false;
+        while (i < text.size() && text[i] != '}') {
+            if (text[i - 1] != '{' && !expect(text, i, ",")) return false;
+            const size_t key = i;
+            if ((i = skipString(text, i)) == npos || !expect(text, i, ":")) return false;
+            const bool isDate = i - key == 7 && text.compare(key, 6, "\"DATE\"") == 0;
+            const size_t value = i;
+            if ((i = skipScalar(text, i)) == npos) return false;
+            dated = dated || (isDate && text[value] == '"');
+        }
+        if (!expect(text, i, "}")) return false;
+        layout.datedChanges += dated ? 1 : 0;
+    }
+    layout.changesEnd = i;
+    return expect(text, i, "}}") && i == text.size();
+}
+
+// The text as a level-2 block that can follow other blocks (its level marker
+// cleared) unless it comes first.
+std::vector<uint8_t> compressFollowing(const std::string& text, bool first)
+{
+    std::vector<uint8_t> block = fastlzCompress(2, text.data(), text.size());
+    if (!first && !block.empty()) block[0] &= 31;
+    return block;
+}
 } // namespace
 
 archiverDoc::archiverDoc() = default;
@@ -444,12 +553,9 @@ bool archiverDoc::addChange(const std::string& documentPath, const std::string& 
                   << std::endl;
     } else {
         auto& a = document.GetAllocator();
-        rapidjson::Value change(rapidjson::kObjectType);
-        change.AddMember("CHANGE_DATA", rapidjson::Value(text.data(), rapidjson::SizeType(text.size()), a), a);
-        change.AddMember("DATE", rapidjson::Value(date.data(), rapidjson::SizeType(date.size()), a), a);
-        change.AddMember("CHECKSUM", rapidjson::Value(checksum), a);
         const std::string name = "Change_" + date;
-        changes->AddMember(rapidjson::Value(name.data(), rapidjson::SizeType(name.size()), a), change, a);
+        changes->AddMember(rapidjson::Value(name.data(), rapidjson::SizeType(name.size()), a),
+                           makeChange(text, date, checksum, a), a);
         if (piecesInStep) changePieces.emplace_back();
         compactDocument();
         written = writeArchiveFile(archivePath);
@@ -460,6 +566,100 @@ bool archiverDoc::addChange(const std::string& documentPath, const std::string& 
     }
     currentData = text;
     return written;
+}
+
+bool archiverDoc::appendChangeToFile(const std::string& documentPath, const std::string& archivePath)
+{
+    const std::string text = readFileToString(documentPath);
+    size_t size = 0;
+    const std::unique_ptr<char[]> bytes = readFileBytes(archivePath, size);
+    if (text.empty() || !bytes || size <= 8 || getInt32(bytes.get()) != archiveMagic) return false;
+    const char* block = bytes.get() + 8;
+    const size_t blockSize = size - 8;
+    const int32_t stored = getInt32(bytes.get() + 4);
+    if (fastlzBlockLevel(block, blockSize) != 2 || stored <= 0 ||
+        size_t(stored) > fastlzMaxDecompressedSize(blockSize) || size_t(stored) > maxArchiveLength) {
+        return false;
+    }
+    std::string plain(size_t(stored), '\0');
+    size_t decoded = 0;
+    if (fastlzDecompress(block, blockSize, &plain[0], plain.size(), decoded) != fastlzStatus::ok ||
+        decoded != plain.size() || plain.back() != '\0') {
+        return false;
+    }
+    plain.pop_back();
+    archiveLayout layout;
+    if (!scanLayout(plain, layout)) return false;
+
+    // The kept text: [0, headKept) and the changes [changesFrom, changesTo).
+    const size_t count = layout.memberStarts.size();
+    const bool evict = layout.datedChanges > 0 && int64_t(layout.datedChanges) >= int64_t(changeLimit);
+    const size_t headKept = evict ? layout.headEnd : layout.changesEnd;
+    const size_t changesFrom = evict && count > 1 ? layout.memberStarts[1] : layout.changesEnd;
+    const size_t changesTo = layout.changesEnd;
+    const bool separated = evict ? count > 1 : count > 0;
+
+    const std::string date = dateText(clock ? clock() : std::time(nullptr));
+    const uint32_t checksum = computeChecksum(text);
+    std::string added = separated ? "," : "";
+    {
+        rapidjson::Document scratch;
+        const std::string name = "Change_" + date;
+        rapidjson::StringBuffer member;
+        rapidjson::Writer<rapidjson::StringBuffer> key(member);
+        key.String(name.data(), rapidjson::SizeType(name.size()));
+        member.Put(':');
+        rapidjson::Writer<rapidjson::StringBuffer> value(member);
+        makeChange(text, date, checksum, scratch.GetAllocator()).Accept(value);
+        added.append(member.GetString(), member.GetSize());
+    }
+    added.append("}}", 3); // with the terminating zero, compressed too
+
+    // Cuts at instruction starts. Old instructions before the first cut read
+    // only the text before it; those from the middle cut on reach back at most
+    // the level-2 distance, so past that far into the kept changes they read
+    // only kept text and keep their distances.
+    const size_t reach = changesFrom + fastlzLevel2MaxDistance;
+    const bool reuseMiddle = reach < changesTo;
+    const size_t offsets[3] = {headKept, reach, changesTo};
+    fastlzSpan spans[3];
+    if (fastlzFindSpans(block, blockSize, offsets, reuseMiddle ? 3 : 1, spans) != fastlzStatus::ok) return false;
+    const fastlzSpan& head = spans[0];
+    const bool middle = reuseMiddle && spans[1].outputEnd < spans[2].outputStart;
+
+    std::string firstText = plain.substr(head.outputStart, headKept - head.outputStart);
+    if (middle) {
+        firstText.append(plain, changesFrom, spans[1].outputEnd - changesFrom);
+    } else {
+        firstText.append(plain, changesFrom, changesTo - changesFrom);
+        firstText += added;
+    }
+    const size_t plainLength = headKept + (changesTo - changesFrom) + added.size();
+    if (plainLength > size_t(std::numeric_limits<int32_t>::max())) return false;
+    const std::vector<uint8_t> first = compressFollowing(firstText, head.blockStart == 0);
+    std::vector<uint8_t> last;
+    if (middle) last = compressFollowing(plain.substr(spans[2].outputStart, changesTo - spans[2].outputStart) + added, false);
+
+    std::vector<uint8_t> header;
+    putInt32(header, archiveMagic);
+    putInt32(header, int32_t(plainLength));
+    atomicFileWriter out(archivePath);
+    bool written = out.isOpen() && out.write(header.data(), header.size()) && out.write(block, head.blockStart) &&
+                   out.write(first.data(), first.size());
+    if (middle) {
+        written = written && out.write(block + spans[1].blockEnd, spans[2].blockStart - spans[1].blockEnd) &&
+                  out.write(last.data(), last.size());
+    }
+    written = written && out.commit();
+    if (!written) {
+        std::cout << "archiverDoc::appendChangeToFile() - ERROR! Could not write archive file: " << archivePath
+                  << std::endl;
+        return false;
+    }
+    currentData = text;
+    std::cout << "archiverDoc::appendChangeToFile() - Added change: " << date << " to file: " << archivePath
+              << " with checksum: " << checksum << std::endl;
+    return true;
 }
 
 bool archiverDoc::restoreChange(int position, const std::string& archivePath, const std::string& documentPath)

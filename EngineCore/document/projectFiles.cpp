@@ -174,11 +174,15 @@ struct archivePrefetch {
     // Reads given up on (another project opened meanwhile), kept until they
     // end so that nothing waits for them; the last are waited for at exit.
     std::vector<std::future<std::unique_ptr<VersionArchiver::archiverDoc>>> abandoned;
+    // Reading a file this process wrote: the next save waits for it rather
+    // than append to the file again.
+    bool ownWrite = false;
 
     void abandon()
     {
         if (archive.valid()) abandoned.push_back(std::move(archive));
         path.clear();
+        ownWrite = false;
         auto finished = [](const auto& read) {
             return read.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
         };
@@ -270,6 +274,38 @@ void noteArchiveWritten(bool written)
 {
     archiveSession& open = session();
     if (!written || ::stat(open.path.c_str(), &open.stamp) != 0) open = archiveSession();
+}
+
+// Whether the archive at the path is one this process holds: the one it
+// wrote last, or one read since opening whose read is done.
+bool archiveHeld(const std::string& archivePath)
+{
+    struct stat now {};
+    if (::stat(archivePath.c_str(), &now) != 0) return false;
+    const archiveSession& open = session();
+    if (open.archive && open.path == archivePath && sameFile(now, open.stamp)) return true;
+    const archivePrefetch& ready = prefetch();
+    return ready.archive.valid() && ready.path == archivePath && sameFile(now, ready.stamp) &&
+           (ready.ownWrite || ready.archive.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+}
+
+// Records the document in an archive this process does not hold straight in
+// its file, without reading every earlier change (then reads it on another
+// thread for the saves to come, which wait for that read); reads it whole
+// when that cannot be done.
+bool recordInUnreadArchive(const std::string& folder, const std::string& document, const std::string& archivePath)
+{
+    VersionArchiver::archiverDoc direct;
+    direct.setChangeLimit(getBackupLimit());
+    if (direct.appendChangeToFile(document, archivePath)) {
+        session() = archiveSession();
+        prefetchArchive(folder);
+        prefetch().ownWrite = prefetch().archive.valid();
+        return true;
+    }
+    const bool recorded = openArchive(archivePath, document).addChange(document, archivePath);
+    noteArchiveWritten(recorded);
+    return recorded;
 }
 
 // The written document as it must read back: the same bytes, parsing to an
@@ -419,14 +455,21 @@ bool writeAndReplaceDocument(const std::string& folder, bool otherFolder, bool& 
     // after the rename.
     if (otherFolder) VersionArchiver::archiverDoc().removeArchiveFile(archivePath);
     const std::string base = !otherFolder && fileExists(target) ? target : tmp;
-    VersionArchiver::archiverDoc& archive = openArchive(archivePath, base);
+    // An archive this process does not hold (another writer's, or one still
+    // being read after opening) takes the change straight into its file.
+    const bool unread = !otherFolder && fileExists(archivePath) && !archiveHeld(archivePath);
+    VersionArchiver::archiverDoc* archive = unread ? nullptr : &openArchive(archivePath, base);
 
     if (stepFails(projectSaveStep::replaceDocument, target) || !renameDurably(tmp, target)) {
         return fail(function, "could not replace " + target, errorText);
     }
     replaced = true;
-    const bool recorded = !stepFails(projectSaveStep::recordChange, archivePath) && archive.addChange(target, archivePath);
-    noteArchiveWritten(recorded);
+    bool recorded = false;
+    if (!stepFails(projectSaveStep::recordChange, archivePath)) {
+        recorded = archive ? archive->addChange(target, archivePath)
+                           : recordInUnreadArchive(folder, target, archivePath);
+    }
+    if (archive) noteArchiveWritten(recorded);
     if (!recorded) return fail(function, target + " was saved but could not be recorded in " + archivePath, errorText);
     return true;
 }
