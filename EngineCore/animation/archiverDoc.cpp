@@ -7,7 +7,6 @@
 
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <cstdio>
 #include <iostream>
@@ -49,7 +48,10 @@ rapidjson::Value makeChange(const std::string& text, const std::string& date, ui
 
 constexpr size_t npos = std::string::npos;
 
-// Just past the JSON string at text[i], or npos when there is none.
+// Just past the JSON string at text[i], or npos when there is none or it is
+// not written the way rapidjson's writer writes strings (its escapes only:
+// \" \\ \b \f \n \r \t and \u00XX for the other control characters), so
+// that a text kept as it is reads and writes back to the same bytes.
 size_t skipString(const std::string& text, size_t i)
 {
     const size_t n = text.size();
@@ -62,20 +64,25 @@ size_t skipString(const std::string& text, size_t i)
         if (++i >= n) return npos;
         const char e = text[i];
         if (e == 'u') {
-            if (n - i < 5) return npos;
-            for (size_t k = 1; k <= 4; ++k) {
-                if (!std::isxdigit(static_cast<unsigned char>(text[i + k]))) return npos;
+            if (n - i < 5 || text.compare(i + 1, 2, "00") != 0 || (text[i + 3] != '0' && text[i + 3] != '1')) {
+                return npos;
             }
+            const char* hex = "0123456789ABCDEF";
+            const char* digit = std::strchr(hex, text[i + 4]);
+            if (!digit || *digit == '\0') return npos;
+            const int code = (text[i + 3] - '0') * 16 + int(digit - hex);
+            if (code == 8 || code == 9 || code == 10 || code == 12 || code == 13) return npos;
             i += 4;
-        } else if (e == '\0' || !std::strchr("\"\\/bfnrt", e)) {
+        } else if (e == '\0' || !std::strchr("\"\\bfnrt", e)) {
             return npos;
         }
     }
     return npos;
 }
 
-// Just past the string, number or literal at text[i]; npos for anything else
-// (a change holds no nested object or array).
+// Just past the string, literal or number at text[i]; npos for anything else
+// (a change holds no nested object or array). Numbers are taken only as the
+// writer writes a checksum: an unsigned integer of at most ten digits.
 size_t skipScalar(const std::string& text, size_t i)
 {
     if (i >= text.size()) return npos;
@@ -84,8 +91,9 @@ size_t skipScalar(const std::string& text, size_t i)
         if (text.compare(i, std::strlen(literal), literal) == 0) return i + std::strlen(literal);
     }
     size_t end = i;
-    while (end < text.size() && std::strchr("-+.eE0123456789", text[end]) && text[end] != '\0') ++end;
-    return end > i ? end : npos;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    const size_t digits = end - i;
+    return digits == 0 || digits > 10 || (digits > 1 && text[i] == '0') ? npos : end;
 }
 
 // Where the changes lie in an archive's compact JSON text.
@@ -118,15 +126,17 @@ bool scanLayout(const std::string& text, archiveLayout& layout)
         if (!layout.memberStarts.empty() && !expect(text, i, ",")) return false;
         layout.memberStarts.push_back(i);
         if ((i = skipString(text, i)) == npos || !expect(text, i, ":{")) return false;
-        bool dated = false;
+        // Only the first DATE counts, as a member look-up finds it.
+        bool dated = false, dateSeen = false;
         while (i < text.size() && text[i] != '}') {
             if (text[i - 1] != '{' && !expect(text, i, ",")) return false;
             const size_t key = i;
             if ((i = skipString(text, i)) == npos || !expect(text, i, ":")) return false;
-            const bool isDate = i - key == 7 && text.compare(key, 6, "\"DATE\"") == 0;
+            const bool isDate = !dateSeen && i - key == 7 && text.compare(key, 6, "\"DATE\"") == 0;
             const size_t value = i;
             if ((i = skipScalar(text, i)) == npos) return false;
             dated = dated || (isDate && text[value] == '"');
+            dateSeen = dateSeen || isDate;
         }
         if (!expect(text, i, "}")) return false;
         layout.datedChanges += dated ? 1 : 0;
