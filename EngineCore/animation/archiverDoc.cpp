@@ -7,6 +7,9 @@
 
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <cstdio>
 #include <iostream>
@@ -48,6 +51,31 @@ rapidjson::Value makeChange(const std::string& text, const std::string& date, ui
 
 constexpr size_t npos = std::string::npos;
 
+// The first position from i on that holds a quote, a backslash or a control
+// character (text.size() when none does): the texts of an archive are long,
+// sixteen bytes at a time.
+size_t nextSpecial(const std::string& text, size_t i)
+{
+    const size_t n = text.size();
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i control = _mm_set1_epi8(0x1f);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                                         _mm_cmpeq_epi8(_mm_max_epu8(v, control), control));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask != 0) return i + size_t(__builtin_ctz(unsigned(mask)));
+    }
+#endif
+    for (; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '\\' || c < 0x20) return i;
+    }
+    return n;
+}
+
 // Just past the JSON string at text[i], or npos when there is none or it is
 // not written the way rapidjson's writer writes strings (its escapes only:
 // \" \\ \b \f \n \r \t and \u00XX for the other control characters), so
@@ -57,6 +85,8 @@ size_t skipString(const std::string& text, size_t i)
     const size_t n = text.size();
     if (i >= n || text[i] != '"') return npos;
     for (++i; i < n; ++i) {
+        i = nextSpecial(text, i);
+        if (i >= n) return npos;
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c == '"') return i + 1;
         if (c < 0x20) return npos;
