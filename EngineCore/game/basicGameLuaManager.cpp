@@ -482,6 +482,11 @@ void basicGameLuaManager::countHook(lua_State* L, lua_Debug*)
     }
 }
 
+void basicGameLuaManager::setMemoryLimit(size_t bytes)
+{
+    limits->memory.limit = bytes;
+}
+
 void basicGameLuaManager::beginCall()
 {
     limits->inCall = true;

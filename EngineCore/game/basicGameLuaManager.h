@@ -110,6 +110,8 @@ public:
     int64_t instructionBudget = 50000000;
     // Wall-clock time one call into the script may take.
     std::chrono::milliseconds timeLimit{1000};
+    // The heap the script state may hold (256 MB unless set).
+    void setMemoryLimit(size_t bytes);
 
 protected:
     // Runs body inside a protected call with a fresh instruction budget. On a
