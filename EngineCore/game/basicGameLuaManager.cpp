@@ -56,8 +56,8 @@ constexpr size_t clockCheckBytes = 1u << 20;
 constexpr size_t stoppedAllocationLimit = 4096;
 // The longest string string.rep makes.
 constexpr double maxScriptStringBytes = 16u << 20;
-// Worst-case matcher steps one pattern call may need (see patternStepBound);
-// about a tenth of a second of matching.
+// Worst-case matcher steps one pattern call may need (see patternStepBound):
+// patterns at this bound took 0.07 to 0.2 s on a loaded 8-core machine.
 constexpr double maxPatternSteps = 1e8;
 // The most elements a table can hold under the memory cap (one 16-byte value
 // each): a longer length can only come from a __len metamethod.
