@@ -216,29 +216,27 @@ TEST_F(offScreenTest, DrawFittedShowsTheWholePictureCentred)
         EXPECT_NEAR(r.height, c.h, 1e-3f);
     }
 
-    // Read back: a red 16 x 16 target into the 64 x 32 bottom of the window.
-    renderOffScreenObject red(16, 16, false, 1);
-    glBindFramebuffer(GL_FRAMEBUFFER, red.getFrameBuffer());
-    fill(0, 0, 16, 16, 1.f, 0.f, 0.f, 1.f);
-    glBindFramebuffer(GL_FRAMEBUFFER, gl->getFramebuffer());
-    glClearColor(0.f, 0.f, 0.f, 0.f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    red.drawFitted(program, 64.f, 32.f);
+    // Read back: a picture of one colour drawn fitted into the 64 x 32 bottom
+    // of the cleared window.
+    const auto drawInWindow = [this](int w, int h, float r, float g, float b) {
+        renderOffScreenObject picture(w, h, false, 1);
+        glBindFramebuffer(GL_FRAMEBUFFER, picture.getFrameBuffer());
+        fill(0, 0, w, h, r, g, b, 1.f);
+        glBindFramebuffer(GL_FRAMEBUFFER, gl->getFramebuffer());
+        glClearColor(0.f, 0.f, 0.f, 0.f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        picture.drawFitted(program, 64.f, 32.f);
+    };
+    drawInWindow(16, 16, 1.f, 0.f, 0.f);
     EXPECT_EQ(unpack(gl->readPixel(32, 16)).r, 255);
     EXPECT_EQ(unpack(gl->readPixel(5, 16)).a, 0);
     EXPECT_EQ(unpack(gl->readPixel(32, 40)).a, 0);
 
-    // A tall 8 x 32 picture in the same view: a 8 pixel wide column in the
-    // middle, nothing beside it.
-    renderOffScreenObject tall(8, 32, false, 1);
-    glBindFramebuffer(GL_FRAMEBUFFER, tall.getFrameBuffer());
-    fill(0, 0, 8, 32, 0.f, 0.f, 1.f, 1.f);
-    glBindFramebuffer(GL_FRAMEBUFFER, gl->getFramebuffer());
-    glClearColor(0.f, 0.f, 0.f, 0.f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    tall.drawFitted(program, 64.f, 32.f);
+    // A tall 8 x 32 picture: a 8 pixel wide column in the middle, nothing
+    // beside it.
+    drawInWindow(8, 32, 0.f, 0.f, 1.f);
     for (int y : {1, 16, 30}) {
         EXPECT_EQ(unpack(gl->readPixel(30, y)).b, 255) << y;
         EXPECT_EQ(unpack(gl->readPixel(33, y)).b, 255) << y;
