@@ -27,11 +27,12 @@
 #include "EngineCore/game/basicGameProcessInterface.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
