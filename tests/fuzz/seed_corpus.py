@@ -7,7 +7,9 @@ templates, atlas layouts), given to every JSON reader; archives wrap those texts
 and JPEG files of the tests and resources, plus a few encodings ImageMagick
 makes of them when it is installed.
 
-usage: seed_corpus.py <output folder>   (creates json/ rig/ atlas/ archive/ image/)
+Scene scripts (scene/) are hostile scripts the sandbox must stop.
+
+usage: seed_corpus.py <output folder>   (creates json/ rig/ atlas/ archive/ image/ scene/)
 """
 import hashlib
 import json
@@ -62,6 +64,40 @@ def put(folder, data):
         f.write(data)
 
 
+# --- scene scripts: scripts that once hung or crashed the script sandbox, each
+# driven at load time and from every function the scene calls
+SCENE_ATTACKS = [
+    "while true do pcall(function() while true do end end) end",
+    "while true do xpcall(function() while true do end end, function(m) return m end) end",
+    "xpcall(function() while true do end end, function() while true do end end)",
+    "coroutine.wrap(function() while true do pcall(function() while true do end end) end end)()",
+    "setmetatable({}, {__gc = function() while true do end end}) collectgarbage()",
+    "basicGameLuaManager.__gc = function() while true do end end collectgarbage()",
+    "for i = 1, 20 do local s = string.rep('x', 2^26) end",
+    "while true do pcall(string.rep, 'x', 2^24) end",
+    "local s = ('x'):rep(2^24) while true do local t = s .. s .. s .. s end",
+    "string.find(('a'):rep(3000), '.-.-.-b')",
+    "for w in ('a'):rep(5000):gmatch('a*a*b') do end",
+    "table.insert(setmetatable({}, {__len = function() return 2^31 - 2 end}), 1, 'x')",
+    "local f = loadstring and loadstring(string.dump(function() return 1 end)) if f then f() end",
+]
+SCENE_HOOKS = """
+function runPrepareScene() attack() end
+function announceEvent(name, manager) attack() end
+function runScene(mode, args) attack() end
+function runEventTime(tick, args) attack() end
+function getAvailableModes() attack() return setmetatable({}, {__len = function() return 2^31 - 1 end}) end
+"""
+
+
+def scene_scripts(out):
+    folder = os.path.join(out, "scene")
+    for body in SCENE_ATTACKS:
+        script = "local function attack() %s end\n%s" % (body, SCENE_HOOKS)
+        put(folder, script.encode())
+        put(folder, (script + "attack()\n").encode())
+
+
 def main():
     out = sys.argv[1]
     for text in json_texts():
@@ -84,6 +120,7 @@ def main():
                                              (["-resize", "7x5!"], "png"), (["-resize", "9x3!"], "jpg")):
                             target = os.path.join(images, "%s-%s.%s" % (name, "_".join(args).strip("-"), suffix))
                             subprocess.run(["convert", path] + args + [target], check=False)
+    scene_scripts(out)
 
 
 if __name__ == "__main__":
