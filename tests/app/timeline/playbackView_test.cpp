@@ -483,4 +483,18 @@ TEST_F(PlaybackTransport, NumberPromptsAskWithTheValueShownAndTellTheEditors) {
     }
 }
 
+TEST_F(PlaybackTransport, CallersWithoutTheHeaderReachItByName) {
+    // The shell holds the bar as a QWidget and calls its entry points by name.
+    QWidget* bar = transport.get();
+    ASSERT_TRUE(QMetaObject::invokeMethod(bar, "setTime", Q_ARG(int, 42)));
+    settle();
+    EXPECT_EQ(getCurrentFrame(), 42);
+    ASSERT_TRUE(QMetaObject::invokeMethod(bar, "playClick"));
+    EXPECT_TRUE(view.playing);
+    ASSERT_TRUE(QMetaObject::invokeMethod(bar, "playClick"));
+    EXPECT_FALSE(view.playing);
+    ASSERT_TRUE(QMetaObject::invokeMethod(bar, "enableUI", Q_ARG(bool, false)));
+    EXPECT_FALSE(control<QWidget>("playBtn")->isEnabled());
+}
+
 } // namespace
