@@ -9,9 +9,11 @@
 #include "platform/ui/notificationNames.h"
 #include "platform/ui/numbersOnly.h"
 
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <initializer_list>
 #include <optional>
 
 namespace {
@@ -34,14 +37,16 @@ constexpr int kBoneRigMode = 100;
 constexpr auto kDrawLockWait = std::chrono::milliseconds(50);
 constexpr const char* kImageProperty = "toolbarImage";
 
-// The toolbar images are drawn here: a light glyph on a transparent square.
+// The toolbar images are drawn here: a glyph in the button text colour on a
+// transparent square.
 QIcon toolbarIcon(const QString& name) {
+    const QColor ink = QGuiApplication::palette().color(QPalette::ButtonText);
     QPixmap pixmap(50, 50);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(220, 220, 220));
+    painter.setBrush(ink);
     auto triangle = [&painter](double left, double right) {
         QPainterPath path;
         path.moveTo(left, 12);
@@ -68,10 +73,10 @@ QIcon toolbarIcon(const QString& name) {
         painter.drawRect(11, 12, 5, 26);
     } else if (name == "ui-toolbar-repeat.png") {
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(QColor(220, 220, 220), 4));
+        painter.setPen(QPen(ink, 4));
         painter.drawArc(QRectF(11, 11, 28, 28), 120 * 16, 300 * 16);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(220, 220, 220));
+        painter.setBrush(ink);
         QPainterPath head;
         head.moveTo(13, 4);
         head.lineTo(24, 13);
@@ -95,6 +100,19 @@ std::optional<int> enteredFrame(const QString& text) {
     }
     const int frame = trimmed.toInt();
     return std::clamp(frame, -kMaxPlaybackFrame, kMaxPlaybackFrame);
+}
+
+// The number buttons' prompt; nothing when cancelled or not a whole number.
+std::optional<int> promptFrame(QWidget* sheetOf, const char* message, int value) {
+    ValuePromptRequest request;
+    request.messageText = message;
+    request.proposedValue = QString::number(value);
+    request.sheetParent = sheetOf;
+    const ValuePromptResult result = alertService().runValuePrompt(request);
+    if (result.button != 0) {
+        return std::nullopt;
+    }
+    return enteredFrame(result.value);
 }
 
 } // namespace
@@ -140,7 +158,6 @@ void PlaybackView::initUI() {
     timeSlider->setGeometry(controlFrame(60, 27, 110, 20));
     connect(timeSlider, &QSlider::valueChanged, this, &PlaybackView::timeSliderChange);
     timeEndBtn = numberButton("timeEndBtn", controlFrame(175, 30, 50, 15), &PlaybackView::timeEndClick);
-    timeEndBtn->setText("24");
 
     backSkipBtn = imageButton("backSkipBtn", controlFrame(5, 0, 25, 25), "ui-toolbar-backskip.png",
                               &PlaybackView::backSkipClick);
@@ -195,14 +212,18 @@ void PlaybackView::delayRunUpdateAnimateUIControls() {
     QTimer::singleShot(100, this, &PlaybackView::updateAnimateUIControls);
 }
 
+void PlaybackView::poseAtFrame(int frame) {
+    EngineAppUtilities::setCurrentFrame(frame);
+    if (animateView_ != nullptr) {
+        animateView_->updateToTime(float(EngineAppUtilities::getCurrentFrame()));
+    }
+}
+
 void PlaybackView::timeSliderChange() {
     if (is_playing) {
         return;
     }
-    EngineAppUtilities::setCurrentFrame(timeSlider->value());
-    if (animateView_ != nullptr) {
-        animateView_->updateToTime(float(EngineAppUtilities::getCurrentFrame()));
-    }
+    poseAtFrame(timeSlider->value());
     updateAnimateUIControls();
     updateFrameInfo();
     NotificationCenter::post(MAIN_NOTIFY_USER_FRAME_CHANGE, this);
@@ -221,10 +242,7 @@ void PlaybackView::goToFrame(int frame, bool delayControls) {
     if (is_playing) {
         return;
     }
-    EngineAppUtilities::setCurrentFrame(frame);
-    if (animateView_ != nullptr) {
-        animateView_->updateToTime(float(EngineAppUtilities::getCurrentFrame()));
-    }
+    poseAtFrame(frame);
     if (delayControls) {
         delayRunUpdateAnimateUIControls();
     } else {
@@ -316,10 +334,7 @@ void PlaybackView::stopPlayingAndRestoreTime() {
         // wait is needed before the frame is put back.
         animateView_->setShouldPlayback(false);
     }
-    EngineAppUtilities::setCurrentFrame(store_play_time);
-    if (animateView_ != nullptr) {
-        animateView_->updateToTime(float(EngineAppUtilities::getCurrentFrame()));
-    }
+    poseAtFrame(store_play_time);
     updateAnimateUIControls();
     applyEnabledState();
     NotificationCenter::post(MAIN_NOTIFY_ANIM_END_PLAYING, this);
@@ -328,26 +343,9 @@ void PlaybackView::stopPlayingAndRestoreTime() {
     updateFrameInfo();
 }
 
-namespace {
-
-// The number buttons' prompt; nothing when cancelled or not a whole number.
-std::optional<int> promptFrame(QWidget* sheetOf, const char* message, int value) {
-    ValuePromptRequest request;
-    request.messageText = message;
-    request.proposedValue = QString::number(value);
-    request.sheetParent = sheetOf;
-    const ValuePromptResult result = alertService().runValuePrompt(request);
-    if (result.button != 0) {
-        return std::nullopt;
-    }
-    return enteredFrame(result.value);
-}
-
-} // namespace
-
 void PlaybackView::changeRange(int start, int end) {
-    // The document keeps its range when start is not below end; the rows
-    // and the bake still follow, as for any entry.
+    // The document keeps its range when start is not below end; the key
+    // pane is rebuilt and the caches re-baked all the same.
     EngineAppUtilities::setPlaybackRange(start, end);
     EngineAppUtilities::setCurrentFrame(EngineAppUtilities::getCurrentFrame());
     EngineAppUtilities::storePlaybackRangeInClip();
@@ -390,10 +388,7 @@ void PlaybackView::timeCurrentClick() {
     if (!entered) {
         return;
     }
-    EngineAppUtilities::setCurrentFrame(*entered);
-    if (animateView_ != nullptr) {
-        animateView_->updateToTime(float(EngineAppUtilities::getCurrentFrame()));
-    }
+    poseAtFrame(*entered);
     updateFrameInfo();
     updateAnimateUIControls();
     NotificationCenter::post(MAIN_NOTIFY_USER_FRAME_CHANGE, this);

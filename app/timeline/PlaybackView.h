@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 class PlaybackAnimateView;
 class QPushButton;
@@ -68,7 +69,9 @@ private:
     void frameChangeNotify();
     void applyEnabledState();
     void setPlayImage(const char* name);
-    // Sets the clamped current frame, poses the view there and tells the editors.
+    // Sets the current frame (kept inside the range) and poses the view there.
+    void poseAtFrame(int frame);
+    // The step and skip buttons: poseAtFrame, then the gizmos and the editors.
     void goToFrame(int frame, bool delayControls);
     // Updates the slider's range and value from the document state.
     void syncSlider(int value);
