@@ -168,7 +168,7 @@ TEST_F(PlaybackTransport, SetTimeLandsOnEveryFrameOfTheRange) {
         transport->setTime(frame);
         settle();
         if (getCurrentFrame() != frame || transport->getTimeSlider()->value() != frame ||
-            view.posedFrames.back() != float(frame) || title("timeCurrentBtn") != QString::number(frame)) {
+            view.posedFrames.empty() || view.posedFrames.back() != float(frame) || title("timeCurrentBtn") != QString::number(frame)) {
             missed.push_back(frame);
         }
     }
