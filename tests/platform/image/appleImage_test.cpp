@@ -1,5 +1,6 @@
 #include "platform/image/appleImage.h"
 #include "platform/image/platformFiles.h"
+#include "tests/support/peakMemory.h"
 #include "tests/support/pngTestSupport.h"
 #include "tests/support/testSupport.h"
 
@@ -94,14 +95,112 @@ TEST(loadAppleImage, DecodesJpegAsOpaquePixels)
     EXPECT_NEAR(p.b, 50, 2);
     EXPECT_EQ(p.a, 255);
 
-    // a cut-off scan still decodes (the rest is filled in); a cut-off header does not
+    // a cut-off scan is refused (the decoder would fill the rest with grey),
+    // as is a cut-off header
     ASSERT_TRUE(vxtest::writeFile(dir.file("cut.jpg"), bytes.substr(0, bytes.size() - 40)));
     ASSERT_TRUE(vxtest::writeFile(dir.file("head.jpg"), bytes.substr(0, 30)));
     vxtest::StdoutCapture out;
     pixelBuffer cut(loadAppleImage(dir.file("cut.jpg"), w, h));
     pixelBuffer head(loadAppleImage(dir.file("head.jpg"), w, h));
+    EXPECT_FALSE(cut);
     EXPECT_FALSE(head);
+    EXPECT_TRUE(out.contains("ERROR! loadAppleImage- Cannot load image: " + dir.file("cut.jpg")));
     EXPECT_TRUE(out.contains("ERROR! loadAppleImage- Cannot load image: " + dir.file("head.jpg")));
+}
+
+namespace {
+
+// A 16 x 16 JPEG whose frame header is then made to claim 16384 x 16384:
+// its scan runs out within the first row of blocks.
+std::string jpegClaimingHugeSize(bool progressive)
+{
+    std::vector<unsigned char> rgb(16 * 16 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<unsigned char>(i * 37);
+    tjhandle t = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    const int flags = progressive ? TJFLAG_PROGRESSIVE : 0;
+    const bool made = tjCompress2(t, rgb.data(), 16, 0, 16, TJPF_RGB, &jpeg, &size, TJSAMP_444, 95, flags) == 0;
+    std::string bytes = made ? std::string(reinterpret_cast<const char*>(jpeg), size) : std::string();
+    tjFree(jpeg);
+    tjDestroy(t);
+    const size_t frame = bytes.find(progressive ? "\xff\xc2" : "\xff\xc0");
+    if (frame == std::string::npos)
+        return {};
+    // marker, length (2), precision (1), then height and width
+    bytes[frame + 5] = bytes[frame + 7] = char(0x40);
+    bytes[frame + 6] = bytes[frame + 8] = 0;
+    return bytes;
+}
+
+} // namespace
+
+TEST(loadAppleImage, JpegClaimingMoreRowsThanItHoldsIsRefusedInLittleMemory)
+{
+    vxtest::TempDir dir;
+    for (const bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        const std::string bytes = jpegClaimingHugeSize(progressive);
+        ASSERT_FALSE(bytes.empty());
+        ASSERT_TRUE(vxtest::writeFile(dir.file("huge.jpg"), bytes));
+        const vxtest::measuredRun run = vxtest::runMeasured([&] {
+            vxtest::StdoutCapture out;
+            int w = 7, h = 7;
+            unsigned char* pixels = loadAppleImage(dir.file("huge.jpg"), w, h);
+            std::free(pixels);
+            return !pixels && w == 0 && h == 0 &&
+                   out.contains("ERROR! loadAppleImage- Cannot load image: " + dir.file("huge.jpg"));
+        });
+        EXPECT_TRUE(run.finished);
+        EXPECT_TRUE(run.value);
+        std::cout << bytes.size() << "-byte JPEG claiming 16384 x 16384: peak " << run.peakKB << " kB" << std::endl;
+        if (vxtest::kMemoryFiguresHold) {
+            EXPECT_GE(run.peakKB, 0);
+            EXPECT_LT(run.peakKB, 50 * 1024);
+        }
+    }
+}
+
+TEST(loadAppleImage, SixteenBitPngSamplesRoundToTheNearestLevel)
+{
+    vxtest::TempDir dir;
+    // 16-bit samples and their nearest 8-bit levels (v / 257 rounded); for the
+    // first two the high byte is one level lower
+    const uint16_t wide[] = {1680, 16343, 32767, 65407, 0, 65535};
+    const unsigned char narrow[] = {7, 64, 127, 255, 0, 255};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    FILE* f = std::fopen(dir.file("wide.png").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, 2, 2, 16, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<unsigned char> row(2 * 3 * 2);
+    for (size_t i = 0; i < 6; ++i) {
+        row[2 * i] = static_cast<unsigned char>(wide[i] >> 8);
+        row[2 * i + 1] = static_cast<unsigned char>(wide[i] & 0xFF);
+    }
+    png_write_row(png, row.data());
+    png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+
+    int w = 0, h = 0;
+    pixelBuffer buf(loadAppleImage(dir.file("wide.png"), w, h));
+    ASSERT_TRUE(buf);
+    ASSERT_EQ(w, 2);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 2; ++x) {
+            const rgba p = pixelAt(buf.get(), w, x, y);
+            EXPECT_EQ(p.r, narrow[x * 3]) << x << "," << y;
+            EXPECT_EQ(p.g, narrow[x * 3 + 1]) << x << "," << y;
+            EXPECT_EQ(p.b, narrow[x * 3 + 2]) << x << "," << y;
+            EXPECT_EQ(p.a, 255);
+        }
+    }
 }
 
 TEST(loadAppleImage, OtherFormatsAreRefused)
