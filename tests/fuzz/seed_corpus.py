@@ -106,18 +106,20 @@ def psd_seeds():
     yield psd_file(side, side, composite=(3, plane(256, 256, 4)), channels=56)
 
 
-def jpeg_seeds():
+def jpeg_seeds(scratch):
     """A small JPEG whose frame header is made to claim 16384 x 16384, in
     baseline and progressive form: the scan runs out at once."""
-    try:
-        from PIL import Image
-        import io
-    except ImportError:
+    if not shutil.which("convert"):
         return
     for progressive in (False, True):
-        out = io.BytesIO()
-        Image.new("RGB", (16, 16), (200, 100, 50)).save(out, "JPEG", quality=95, progressive=progressive)
-        data = bytearray(out.getvalue())
+        target = os.path.join(scratch, "claim.jpg")
+        args = ["-interlace", "JPEG"] if progressive else []
+        if subprocess.run(["convert", "-size", "16x16", "plasma:", "-quality", "95"] + args + [target],
+                          check=False).returncode != 0:
+            continue
+        with open(target, "rb") as f:
+            data = bytearray(f.read())
+        os.remove(target)
         at = data.find(b"\xff\xc2" if progressive else b"\xff\xc0")
         if at >= 0:
             struct.pack_into(">HH", data, at + 5, 16384, 16384)
@@ -134,7 +136,7 @@ def main():
         put(os.path.join(out, "archive"), archive_of(text))
     images = os.path.join(out, "image")
     os.makedirs(images, exist_ok=True)
-    for data in jpeg_seeds():
+    for data in jpeg_seeds(out):
         put(images, data)
     for data in psd_seeds():
         put(os.path.join(out, "psd"), data)
