@@ -354,6 +354,20 @@ bool checkSize(int64_t w, int64_t h, std::string& error)
     return true;
 }
 
+// Reads h rows of w samples into every fourth byte from out (one channel of
+// an RGBA buffer).
+bool readPlaneInto(rowReader& rows, uint8_t* out, int32_t w, int32_t h, std::string& error)
+{
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* row;
+        if (!rows.next(row, error))
+            return false;
+        for (int32_t x = 0; x < w; ++x, out += 4)
+            *out = row[x];
+    }
+    return true;
+}
+
 } // namespace
 
 bool document::parse(const uint8_t* data, size_t size, std::string& error)
@@ -571,17 +585,9 @@ bool document::decodeLayer(size_t index, std::vector<uint8_t>& rgba, std::string
             if (slot < 0)
                 continue;
             rowReader rows;
-            if (!openChannel(ch, rows))
+            if (!openChannel(ch, rows) || !readPlaneInto(rows, rgba.data() + slot, w, h, error)) {
+                rgba.clear();
                 return false;
-            uint8_t* out = rgba.data() + slot;
-            for (int32_t y = 0; y < h; ++y) {
-                const uint8_t* row;
-                if (!rows.next(row, error)) {
-                    rgba.clear();
-                    return false;
-                }
-                for (int32_t x = 0; x < w; ++x, out += 4)
-                    *out = row[x];
             }
         }
     } catch (const std::bad_alloc&) {
@@ -621,15 +627,9 @@ bool document::decodeComposite(std::vector<uint8_t>& rgba, std::string& error) c
         openPlanes(rows);
         rgba.assign(size_t(w) * size_t(h) * 4, 255);
         for (int32_t ch = 0; ch < used; ++ch) {
-            uint8_t* out = rgba.data() + ch;
-            for (int32_t y = 0; y < h; ++y) {
-                const uint8_t* row;
-                if (!rows.next(row, error)) {
-                    rgba.clear();
-                    return false;
-                }
-                for (int32_t x = 0; x < w; ++x, out += 4)
-                    *out = row[x];
+            if (!readPlaneInto(rows, rgba.data() + ch, w, h, error)) {
+                rgba.clear();
+                return false;
             }
         }
     } catch (const std::bad_alloc&) {

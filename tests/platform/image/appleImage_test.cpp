@@ -31,6 +31,28 @@ rgba pixelAt(const unsigned char* buf, int w, int x, int y)
     return {p[0], p[1], p[2], p[3]};
 }
 
+// A PNG of 16-bit samples (big-endian byte pairs, as the rows hold them).
+bool write16BitPng(const std::string& path, int w, int h, int colourType, int interlace,
+                   std::vector<std::vector<unsigned char>>& rows)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 16, colourType, interlace, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_bytep> pointers;
+    for (auto& row : rows)
+        pointers.push_back(row.data());
+    png_write_image(png, pointers.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0;
+}
+
 } // namespace
 
 TEST(loadAppleImage, DecodesTopRowFirstWithPremultipliedAlpha)
@@ -169,36 +191,32 @@ TEST(loadAppleImage, SixteenBitPngSamplesRoundToTheNearestLevel)
     // first two the high byte is one level lower
     const uint16_t wide[] = {1680, 16343, 32767, 65407, 0, 65535};
     const unsigned char narrow[] = {7, 64, 127, 255, 0, 255};
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    FILE* f = std::fopen(dir.file("wide.png").c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    png_init_io(png, f);
-    png_set_IHDR(png, info, 2, 2, 16, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<unsigned char> row(2 * 3 * 2);
-    for (size_t i = 0; i < 6; ++i) {
-        row[2 * i] = static_cast<unsigned char>(wide[i] >> 8);
-        row[2 * i + 1] = static_cast<unsigned char>(wide[i] & 0xFF);
+    // 9 x 9 so that every interlace pass has pixels; sample (x, y, c) is
+    // wide[(x + 2y + c) % 6]
+    const int side = 9;
+    std::vector<std::vector<unsigned char>> rows(side, std::vector<unsigned char>(side * 3 * 2));
+    for (int y = 0; y < side; ++y) {
+        for (int i = 0; i < side * 3; ++i) {
+            const uint16_t v = wide[(i / 3 + 2 * y + i % 3) % 6];
+            rows[y][2 * i] = static_cast<unsigned char>(v >> 8);
+            rows[y][2 * i + 1] = static_cast<unsigned char>(v & 0xFF);
+        }
     }
-    png_write_row(png, row.data());
-    png_write_row(png, row.data());
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-
-    int w = 0, h = 0;
-    pixelBuffer buf(loadAppleImage(dir.file("wide.png"), w, h));
-    ASSERT_TRUE(buf);
-    ASSERT_EQ(w, 2);
-    for (int y = 0; y < 2; ++y) {
-        for (int x = 0; x < 2; ++x) {
-            const rgba p = pixelAt(buf.get(), w, x, y);
-            EXPECT_EQ(p.r, narrow[x * 3]) << x << "," << y;
-            EXPECT_EQ(p.g, narrow[x * 3 + 1]) << x << "," << y;
-            EXPECT_EQ(p.b, narrow[x * 3 + 2]) << x << "," << y;
-            EXPECT_EQ(p.a, 255);
+    for (const int interlace : {PNG_INTERLACE_NONE, PNG_INTERLACE_ADAM7}) {
+        SCOPED_TRACE(interlace);
+        ASSERT_TRUE(write16BitPng(dir.file("wide.png"), side, side, PNG_COLOR_TYPE_RGB, interlace, rows));
+        int w = 0, h = 0;
+        pixelBuffer buf(loadAppleImage(dir.file("wide.png"), w, h));
+        ASSERT_TRUE(buf);
+        ASSERT_EQ(w, side);
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                const rgba p = pixelAt(buf.get(), w, x, y);
+                EXPECT_EQ(p.r, narrow[(x + 2 * y) % 6]) << x << "," << y;
+                EXPECT_EQ(p.g, narrow[(x + 2 * y + 1) % 6]) << x << "," << y;
+                EXPECT_EQ(p.b, narrow[(x + 2 * y + 2) % 6]) << x << "," << y;
+                EXPECT_EQ(p.a, 255);
+            }
         }
     }
 }
@@ -268,16 +286,7 @@ TEST(loadAppleImage, InterlacedAnd16BitPngsDecodePremultiplied)
 {
     vxtest::TempDir dir;
     // 3 x 3, 16 bits a channel, Adam7: every pixel (x, y) = (x * 100, y * 100, 0) at alpha 128
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    FILE* f = std::fopen(dir.file("i.png").c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    png_init_io(png, f);
-    png_set_IHDR(png, info, 3, 3, 16, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
     std::vector<std::vector<unsigned char>> rows(3, std::vector<unsigned char>(3 * 8));
-    std::vector<png_bytep> pointers;
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 3; ++x) {
             unsigned char* p = rows[y].data() + x * 8;
@@ -286,12 +295,8 @@ TEST(loadAppleImage, InterlacedAnd16BitPngsDecodePremultiplied)
             p[4] = p[5] = 0;
             p[6] = p[7] = 128;
         }
-        pointers.push_back(rows[y].data());
     }
-    png_write_image(png, pointers.data());
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
+    ASSERT_TRUE(write16BitPng(dir.file("i.png"), 3, 3, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_ADAM7, rows));
 
     int w = 0, h = 0;
     pixelBuffer buf(loadAppleImage(dir.file("i.png"), w, h));
