@@ -342,7 +342,7 @@ void jpegMessage(j_common_ptr info, int level)
     case JWRN_ARITH_BAD_CODE:
         jpegStop(info);
     default:
-        break;
+        break; // harmless ones (extraneous bytes, an unknown JFIF revision)
     }
 }
 
@@ -399,7 +399,10 @@ bool runJpegDecode(jpegDecode& d)
             d.error = "out of memory";
             return false;
         }
-        jpeg_read_scanlines(&d.info, &row, 1);
+        if (jpeg_read_scanlines(&d.info, &row, 1) != 1) {
+            d.error = "the decoder gave no row";
+            return false;
+        }
     }
     jpeg_finish_decompress(&d.info);
     return true;
