@@ -323,7 +323,12 @@ struct jpegFailure {
 [[noreturn]] void jpegStop(j_common_ptr info)
 {
     auto* failure = reinterpret_cast<jpegFailure*>(info->err);
-    (*info->err->format_message)(info, failure->message);
+    if (info->err->msg_code == JERR_NO_BACKING_STORE) {
+        // what libjpeg says when its working memory is over the budget below
+        std::snprintf(failure->message, sizeof failure->message, "needs more working memory than the file can fill");
+    } else {
+        (*info->err->format_message)(info, failure->message);
+    }
     std::longjmp(failure->jump, 1);
 }
 
@@ -453,6 +458,8 @@ unsigned char* loadAppleImage(const std::string& path, int& width, int& height)
         if (error == "too large") {
             std::cout << "ERROR! loadAppleImage- Image of " << w << " x " << h << " pixels is larger than "
                       << kMaxAppleImageSide << " x " << kMaxAppleImageSide << ": " << path << std::endl;
+        } else if (!error.empty()) {
+            std::cout << "ERROR! loadAppleImage- " << error << ": " << path << std::endl;
         }
         std::cout << "ERROR! loadAppleImage- Cannot load image: " << path << std::endl;
         return nullptr;

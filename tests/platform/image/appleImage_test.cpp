@@ -163,6 +163,10 @@ TEST(loadAppleImage, JpegClaimingMoreRowsThanItHoldsIsRefusedInLittleMemory)
     vxtest::TempDir dir;
     for (const bool progressive : {false, true}) {
         SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        // the reason: the scan ends, or (all scans kept at once) the work is
+        // more than the file can fill
+        const std::string reason =
+            progressive ? "needs more working memory than the file can fill" : "premature end of data segment";
         const std::string bytes = jpegClaimingHugeSize(progressive);
         ASSERT_FALSE(bytes.empty());
         ASSERT_TRUE(vxtest::writeFile(dir.file("huge.jpg"), bytes));
@@ -171,8 +175,10 @@ TEST(loadAppleImage, JpegClaimingMoreRowsThanItHoldsIsRefusedInLittleMemory)
             int w = 7, h = 7;
             unsigned char* pixels = loadAppleImage(dir.file("huge.jpg"), w, h);
             std::free(pixels);
+            const std::string printed = out.text();
             return !pixels && w == 0 && h == 0 &&
-                   out.contains("ERROR! loadAppleImage- Cannot load image: " + dir.file("huge.jpg"));
+                   printed.find(reason + ": " + dir.file("huge.jpg")) != std::string::npos &&
+                   printed.find("ERROR! loadAppleImage- Cannot load image: " + dir.file("huge.jpg")) != std::string::npos;
         });
         EXPECT_TRUE(run.finished);
         EXPECT_TRUE(run.value);
