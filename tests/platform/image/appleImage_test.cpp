@@ -96,29 +96,35 @@ TEST(loadAppleImage, DecodesJpegAsOpaquePixels)
         rgb[i + 1] = 100;
         rgb[i + 2] = 50;
     }
-    tjhandle t = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    ASSERT_EQ(tjCompress2(t, rgb.data(), 8, 0, 8, TJPF_RGB, &jpeg, &size, TJSAMP_444, 95, 0), 0);
-    const std::string bytes(reinterpret_cast<const char*>(jpeg), size);
-    tjFree(jpeg);
-    tjDestroy(t);
-    // named .png on purpose: the content decides the decoder
-    ASSERT_TRUE(vxtest::writeFile(dir.file("photo.png"), bytes));
+    std::string bytes;
+    // baseline and progressive (whose scans are all kept before the first row)
+    for (const int flags : {TJFLAG_PROGRESSIVE, 0}) {
+        SCOPED_TRACE(flags);
+        tjhandle t = tjInitCompress();
+        unsigned char* jpeg = nullptr;
+        unsigned long size = 0;
+        ASSERT_EQ(tjCompress2(t, rgb.data(), 8, 0, 8, TJPF_RGB, &jpeg, &size, TJSAMP_444, 95, flags), 0);
+        bytes.assign(reinterpret_cast<const char*>(jpeg), size);
+        tjFree(jpeg);
+        tjDestroy(t);
+        // named .png on purpose: the content decides the decoder
+        ASSERT_TRUE(vxtest::writeFile(dir.file("photo.png"), bytes));
 
-    int w = 0, h = 0;
-    pixelBuffer buf(loadAppleImage(dir.file("photo.png"), w, h));
-    ASSERT_TRUE(buf);
-    EXPECT_EQ(w, 8);
-    EXPECT_EQ(h, 8);
-    const rgba p = pixelAt(buf.get(), w, 7, 7);
-    EXPECT_NEAR(p.r, 200, 2);
-    EXPECT_NEAR(p.g, 100, 2);
-    EXPECT_NEAR(p.b, 50, 2);
-    EXPECT_EQ(p.a, 255);
+        int w = 0, h = 0;
+        pixelBuffer buf(loadAppleImage(dir.file("photo.png"), w, h));
+        ASSERT_TRUE(buf);
+        EXPECT_EQ(w, 8);
+        EXPECT_EQ(h, 8);
+        const rgba p = pixelAt(buf.get(), w, 7, 7);
+        EXPECT_NEAR(p.r, 200, 2);
+        EXPECT_NEAR(p.g, 100, 2);
+        EXPECT_NEAR(p.b, 50, 2);
+        EXPECT_EQ(p.a, 255);
+    }
 
     // a cut-off scan is refused (the decoder would fill the rest with grey),
     // as is a cut-off header
+    int w = 0, h = 0;
     ASSERT_TRUE(vxtest::writeFile(dir.file("cut.jpg"), bytes.substr(0, bytes.size() - 40)));
     ASSERT_TRUE(vxtest::writeFile(dir.file("head.jpg"), bytes.substr(0, 30)));
     vxtest::StdoutCapture out;
