@@ -93,14 +93,15 @@ def psd_seeds():
     small = [(cid, 2, plane(4, 3)) for cid in (-1, 0, 1, 2)]
     packed = [(cid, 1, struct.pack(">HHH", 2, 2, 2) + b"\xfd\x07" * 3) for cid in (0, 1, 2)]
     yield psd_file(8, 6, [(1, 1, 4, 5, b"zip", small), (0, 0, 3, 4, b"rle", packed)], (0, bytes(8 * 6 * 3)))
-    yield psd_file(8, 6, [(0, 0, 3, 4, b"wide", [(0, 0, bytes(24)), (1, 3, bytes(24))])],
+    yield psd_file(8, 6, [(0, 0, 3, 4, b"wide", [(0, 0, bytes(24)), (1, 3, plane(4, 3, 2))])],
                    (2, plane(8, 6, 6)), depth=16)
+    flat = (0, bytes(4 * 4 * 3))
     # records claiming 16384 x 16384 2-byte channels with a few bytes of data
-    yield psd_file(64, 64, [(0, 0, side, side, b"L%d" % i, [(c, 2, plane(8, 8)) for c in (-1, 0, 1, 2)])
-                            for i in range(8)], depth=16)
+    yield psd_file(4, 4, [(0, 0, side, side, b"L%d" % i, [(c, 2, plane(8, 8)) for c in (-1, 0, 1, 2)])
+                          for i in range(8)], (0, bytes(4 * 4 * 3 * 2)), depth=16)
     # layers without a colour channel, one and two of them
-    yield psd_file(64, 64, [(0, 0, side, side, b"a", [])])
-    yield psd_file(64, 64, [(0, 0, side, side, b"a", []), (0, 0, side, side, b"b", [(-1, 0, b"")])])
+    yield psd_file(4, 4, [(0, 0, side, side, b"a", [])], flat)
+    yield psd_file(4, 4, [(0, 0, side, side, b"a", []), (0, 0, side, side, b"b", [(-1, 0, b"")])], flat)
     # flattened images of 56 channels, whole and cut short
     yield psd_file(256, 256, composite=(2, plane(256, 256, 56)), channels=56)
     yield psd_file(side, side, composite=(3, plane(256, 256, 4)), channels=56)
