@@ -5,11 +5,13 @@ JSON texts are the raw-string literals of the test sources (documents, rig
 templates, atlas layouts), given to every JSON reader; archives wrap those texts the way archive.data does
 (magic 54, length, a FastLZ level-2 block of literal runs); images are the PNG
 and JPEG files of the tests and resources, plus a few encodings ImageMagick
-makes of them when it is installed.
+makes of them when it is installed, and JPEG files whose header claims far
+more pixels than their scan holds; layered images (psd/) are built here, small
+whole files and files whose records claim more than their data holds.
 
 Scene scripts (scene/) are hostile scripts the sandbox must stop.
 
-usage: seed_corpus.py <output folder>   (creates json/ rig/ atlas/ archive/ image/ scene/)
+usage: seed_corpus.py <output folder>   (creates json/ rig/ atlas/ archive/ image/ scene/ psd/)
 """
 import hashlib
 import json
@@ -19,6 +21,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 RAW = re.compile(r'R"(\w*)\((.*?)\)\1"', re.S)
@@ -96,6 +99,66 @@ def scene_scripts(out):
         script = "local function attack() %s end\n%s" % (body, SCENE_HOOKS)
         put(folder, script.encode())
         put(folder, (script + "attack()\n").encode())
+def psd_file(width, height, layers=(), composite=None, channels=3, depth=8):
+    """A layered RGB image. layers: (top, left, bottom, right, name,
+    [(channel id, compression, data bytes)]); composite: (compression, data)."""
+    records, pixels = b"", b""
+    for top, left, bottom, right, name, chans in layers:
+        records += struct.pack(">iiiiH", top, left, bottom, right, len(chans))
+        for cid, compression, data in chans:
+            records += struct.pack(">hI", cid, 2 + len(data))
+            pixels += struct.pack(">H", compression) + data
+        padded = name + b"\0" * (3 - len(name) % 4)
+        extra = struct.pack(">II", 0, 0) + bytes([len(name)]) + padded
+        records += b"8BIMnorm" + bytes([255, 0, 0, 0]) + struct.pack(">I", len(extra)) + extra
+    info = struct.pack(">h", len(layers)) + records + pixels if layers else b""
+    info += b"\0" * (len(info) % 2)
+    section = struct.pack(">I", len(info)) + info
+    head = b"8BPS" + struct.pack(">H6xHIIHH", 1, channels, height, width, depth, 3)
+    body = struct.pack(">II", 0, 0) + struct.pack(">I", len(section)) + section
+    if composite:
+        body += struct.pack(">H", composite[0]) + composite[1]
+    return head + body
+
+
+def psd_seeds():
+    side = 16384
+    plane = lambda w, h, n=1: zlib.compress(bytes(w * h * n), 9)
+    small = [(cid, 2, plane(4, 3)) for cid in (-1, 0, 1, 2)]
+    packed = [(cid, 1, struct.pack(">HHH", 2, 2, 2) + b"\xfd\x07" * 3) for cid in (0, 1, 2)]
+    yield psd_file(8, 6, [(1, 1, 4, 5, b"zip", small), (0, 0, 3, 4, b"rle", packed)], (0, bytes(8 * 6 * 3)))
+    yield psd_file(8, 6, [(0, 0, 3, 4, b"wide", [(0, 0, bytes(24)), (1, 3, plane(4, 3, 2))])],
+                   (2, plane(8, 6, 6)), depth=16)
+    flat = (0, bytes(4 * 4 * 3))
+    # records claiming 16384 x 16384 2-byte channels with a few bytes of data
+    yield psd_file(4, 4, [(0, 0, side, side, b"L%d" % i, [(c, 2, plane(8, 8)) for c in (-1, 0, 1, 2)])
+                          for i in range(8)], (0, bytes(4 * 4 * 3 * 2)), depth=16)
+    # layers without a colour channel, one and two of them
+    yield psd_file(4, 4, [(0, 0, side, side, b"a", [])], flat)
+    yield psd_file(4, 4, [(0, 0, side, side, b"a", []), (0, 0, side, side, b"b", [(-1, 0, b"")])], flat)
+    # flattened images of 56 channels, whole and cut short
+    yield psd_file(256, 256, composite=(2, plane(256, 256, 56)), channels=56)
+    yield psd_file(side, side, composite=(3, plane(256, 256, 4)), channels=56)
+
+
+def jpeg_seeds(scratch):
+    """A small JPEG whose frame header is made to claim 16384 x 16384, in
+    baseline and progressive form: the scan runs out at once."""
+    if not shutil.which("convert"):
+        return
+    for progressive in (False, True):
+        target = os.path.join(scratch, "claim.jpg")
+        args = ["-interlace", "JPEG"] if progressive else []
+        if subprocess.run(["convert", "-size", "16x16", "plasma:", "-quality", "95"] + args + [target],
+                          check=False).returncode != 0:
+            continue
+        with open(target, "rb") as f:
+            data = bytearray(f.read())
+        os.remove(target)
+        at = data.find(b"\xff\xc2" if progressive else b"\xff\xc0")
+        if at >= 0:
+            struct.pack_into(">HH", data, at + 5, 16384, 16384)
+            yield bytes(data)
 
 
 def main():
@@ -108,6 +171,10 @@ def main():
         put(os.path.join(out, "archive"), archive_of(text))
     images = os.path.join(out, "image")
     os.makedirs(images, exist_ok=True)
+    for data in jpeg_seeds(out):
+        put(images, data)
+    for data in psd_seeds():
+        put(os.path.join(out, "psd"), data)
     for base in ("tests", "resources"):
         for folder, _, files in os.walk(os.path.join(ROOT, base)):
             for name in files:
