@@ -10,9 +10,22 @@
 
 namespace VellixModule {
 
-// Exports larger than this are refused before anything is allocated for
-// them (a zip entry declares its size; a plain file is measured).
-constexpr size_t kMaxRuntimeJsonBytes = size_t(1) << 30;
+// Exports larger than this are refused: a plain file by its measured size,
+// a zip entry by its declared size and, whatever it declares, once it has
+// inflated this far.
+constexpr size_t kMaxRuntimeJsonBytes = size_t(256) << 20;
+
+// What the parse may spend, counted from the text before the tree is built:
+// 16 bytes for every value (a number, string, literal, array, object or
+// member name), and up to 24 bytes more for every element of the arrays and
+// objects open at once (RapidJSON gathers them on its parse stack before it
+// copies them into their container). Beside a first kFreeJsonTreeBytes, text
+// may cost kJsonTreeBytesPerTextByte times the bytes read so far; denser text
+// (such as one long array of "0,") is refused as soon as it passes that. The
+// exporter writes at least four bytes for a number and spends keys and
+// brackets around them, several times below the limit.
+constexpr size_t kFreeJsonTreeBytes = size_t(16) << 20;
+constexpr size_t kJsonTreeBytesPerTextByte = 5;
 
 class JsonDataHolder {
 public:
@@ -29,7 +42,8 @@ public:
     const std::string& getText() const { return text; }
 
 private:
-    friend bool LoadVellixJSONData(const std::string& textIn, JsonDataHolder& holder);
+    friend bool LoadVellixJSONData(std::string&& textIn, JsonDataHolder& holder);
+    friend bool loadVellixJSONFile(const std::string& path, JsonDataHolder& holder);
     friend bool loadVellixZipJSONFile(const std::string& path, JsonDataHolder& holder);
 
     rapidjson::Document document;  // the root value and the allocator of every node
@@ -39,7 +53,9 @@ private:
 };
 
 // Reads the whole file and parses it. A file that cannot be read parses as
-// empty text and fails with the parse message.
+// empty text and fails with the parse message; a file over
+// kMaxRuntimeJsonBytes, or denser in values than the limits above allow, is
+// refused with the reason in getError() and one line on standard error.
 bool loadVellixJSONFile(const std::string& path, JsonDataHolder& holder);
 // Parses the first entry of a zip archive. Failures print one line to
 // standard output: "unzOpen64() failed!" (not a readable archive),
