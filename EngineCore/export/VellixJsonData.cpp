@@ -212,6 +212,10 @@ bool loadVellixZipJSONFile(const std::string& path, JsonDataHolder& holder)
                 refusal = "the entry inflates to more than the " + std::to_string(declared) + " bytes it declares";
                 break;
             }
+            // Grown by doubling as the data proves itself, never past the
+            // declared size the entry must inflate to.
+            if (text.size() + static_cast<size_t>(got) > text.capacity())
+                text.reserve(std::min(declared, std::max(2 * text.capacity(), text.size() + size_t(got))));
             if (!reader.append(chunk.data(), static_cast<size_t>(got))) {
                 refusal = reader.getRefusal();
                 break;
