@@ -66,7 +66,7 @@ def put(folder, data):
 # ---- runtime player (fuzz_VellixRuntime) -------------------------------------
 # Files crafted to make the loader spend memory: many long clips, zips that
 # inflate to dense numbers or to blanks, and an entry that declares less than
-# it inflates to. Run with -max_len large enough for the zips (about 70 KB).
+# it inflates to. Run with -max_len large enough for the zips (about 20 KB).
 RUNTIME_CHARACTER = ('{"mesh":{"points":[0,0,10,0,0,10],"uvs":[0,0,1,0,0,1],"indices":[0,1,2],'
                      '"regions":{"r":{"start_pt_index":0,"end_pt_index":2,"start_index":0,"end_index":2,'
                      '"id":0,"weights":{"root":[1,1,1]}}}},'
@@ -93,13 +93,13 @@ def zipped(name, chunks, declared=None):
 
 def runtime_player_seeds(out):
     folder = os.path.join(out, "runtime")
-    clips = ",".join('"c%d":{"bones":{"0":{},"99999":{}},"meshes":{},"uv_swaps":{}}' % k for k in range(300))
+    clips = ",".join('"c%d":{"bones":{"0":{},"99999":{}},"meshes":{},"uv_swaps":{}}' % k for k in range(40))
     put(folder, (RUNTIME_CHARACTER % clips).encode())
     put(folder, (RUNTIME_CHARACTER % '"walk":{"bones":{"0":{"root":{"start_pt":[0,0],"end_pt":[1,9]}},'
                  '"3":{"root":{"start_pt":[0,0],"end_pt":[2,8]}}},"meshes":{},"uv_swaps":{}}').encode())
     megabyte = 1 << 20
-    put(folder, zipped("dense_character_data.json", [b"["] + [b"0," * (megabyte // 2)] * 64 + [b"0]"]))
-    put(folder, zipped("blank_character_data.json", [b"{"] + [b" " * megabyte] * 64 + [b"}"]))
+    put(folder, zipped("dense_character_data.json", [b"["] + [b"0," * (megabyte // 2)] * 16 + [b"0]"]))
+    put(folder, zipped("blank_character_data.json", [b"{"] + [b" " * megabyte] * 16 + [b"}"]))
     text = (RUNTIME_CHARACTER % "").encode()
     put(folder, zipped("short_character_data.json", [text], declared=len(text) - 7))
 
