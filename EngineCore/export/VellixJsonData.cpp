@@ -17,45 +17,21 @@ namespace {
 
 constexpr size_t kChunk = size_t(1) << 20;
 
-// Takes the text piece by piece (as a file is read or an entry inflates),
-// counting what its tree will cost, and refuses it as soon as it passes
-// kMaxRuntimeJsonBytes or costs more than its bytes so far allow. A value
-// starts at every quote outside strings (strings and member names), opening
-// bracket, and first character of a number or literal: for valid JSON that
-// is exactly the tree's values, and text that is not valid JSON fails the
-// parse anyway.
-class jsonTextReader {
+// Why text over kMaxRuntimeJsonBytes is refused, after what was too large.
+std::string tooLarge(const std::string& what)
+{
+    return what + " larger than " + std::to_string(kMaxRuntimeJsonBytes >> 20) +
+           " MiB, more than a runtime character file can be";
+}
+
+// Counts what text's tree will cost, piece by piece, and refuses the text as
+// soon as it costs more than its bytes so far allow. A value starts at every
+// quote outside strings (strings and member names), opening bracket, and
+// first character of a number or literal: for valid JSON that is exactly the
+// tree's values, and text that is not valid JSON fails the parse anyway.
+class jsonTreeCounter {
 public:
-    explicit jsonTextReader(std::string& textIn) : text(textIn) {}
-
-    bool append(const char* data, size_t size)
-    {
-        if (size > kMaxRuntimeJsonBytes - text.size()) {
-            refusal = "the text is larger than " + std::to_string(kMaxRuntimeJsonBytes >> 20) +
-                      " MiB, more than a runtime character file can be";
-            return false;
-        }
-        text.append(data, size);
-        return count(data, size);
-    }
-    // For text already in place: counts it whole.
-    bool countAll() { return count(text.data(), text.size()); }
-    const std::string& getRefusal() const { return refusal; }
-
-private:
-    static constexpr size_t kValueBytes = 16;
-    static constexpr size_t kOpenElementBytes = 24;
-
-    void startValue()
-    {
-        ++values;
-        if (!openCounts.empty()) {
-            ++openCounts.back();
-            maxOpen = std::max(maxOpen, ++open);
-        }
-    }
-
-    bool count(const char* data, size_t size)
+    bool add(const char* data, size_t size)
     {
         for (size_t i = 0; i < size; ++i) {
             const char c = data[i];
@@ -101,6 +77,20 @@ private:
                           " bytes, more than a runtime character file holds");
         return true;
     }
+    const std::string& getRefusal() const { return refusal; }
+
+private:
+    static constexpr size_t kValueBytes = 16;
+    static constexpr size_t kOpenElementBytes = 24;
+
+    void startValue()
+    {
+        ++values;
+        if (!openCounts.empty()) {
+            ++openCounts.back();
+            maxOpen = std::max(maxOpen, ++open);
+        }
+    }
 
     bool refuse(const std::string& reason)
     {
@@ -108,7 +98,6 @@ private:
         return false;
     }
 
-    std::string& text;
     size_t bytes = 0;
     size_t values = 0;
     // Elements of each open array or object, outermost first; their sum and
@@ -119,6 +108,32 @@ private:
     bool inString = false;
     bool escaped = false;
     bool inToken = false;
+    std::string refusal;
+};
+
+// Takes the text piece by piece (as a file is read or an entry inflates) and
+// refuses it as soon as it passes kMaxRuntimeJsonBytes or its tree's budget.
+class jsonTextReader {
+public:
+    explicit jsonTextReader(std::string& textIn) : text(textIn) {}
+
+    bool append(const char* data, size_t size)
+    {
+        if (size > kMaxRuntimeJsonBytes - text.size()) {
+            refusal = tooLarge("the text is");
+            return false;
+        }
+        text.append(data, size);
+        if (counter.add(data, size))
+            return true;
+        refusal = counter.getRefusal();
+        return false;
+    }
+    const std::string& getRefusal() const { return refusal; }
+
+private:
+    std::string& text;
+    jsonTreeCounter counter;
     std::string refusal;
 };
 
@@ -148,6 +163,15 @@ bool zipFailed(std::string& error, const char* line, const std::string& reason =
 
 } // namespace
 
+bool jsonTreeFitsText(const char* text, size_t size, std::string& reason)
+{
+    jsonTreeCounter counter;
+    if (counter.add(text, size))
+        return true;
+    reason = counter.getRefusal();
+    return false;
+}
+
 bool loadVellixJSONFile(const std::string& path, JsonDataHolder& holder)
 {
     clearHolder(holder.document, holder.text, holder.parsed, holder.error);
@@ -157,8 +181,7 @@ bool loadVellixJSONFile(const std::string& path, JsonDataHolder& holder)
     if (!regularFileSize(path, size))
         return LoadVellixJSONData(std::string(), holder);
     if (size > kMaxRuntimeJsonBytes)
-        return refuseText(holder.error, path + " is larger than " + std::to_string(kMaxRuntimeJsonBytes >> 20) +
-                                            " MiB, more than a runtime character file can be");
+        return refuseText(holder.error, tooLarge(path + " is"));
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file)
         return LoadVellixJSONData(std::string(), holder);
@@ -193,8 +216,7 @@ bool loadVellixZipJSONFile(const std::string& path, JsonDataHolder& holder)
         return zipFailed(holder.error, "unzGetCurrentFileInfo64() failed!");
     if (info.uncompressed_size > kMaxRuntimeJsonBytes)
         return zipFailed(holder.error, "unzGetCurrentFileInfo64() failed!",
-                         "the entry declares " + std::to_string(info.uncompressed_size) + " bytes, more than the " +
-                             std::to_string(kMaxRuntimeJsonBytes >> 20) + " MiB a runtime character file can be");
+                         tooLarge("the entry declares " + std::to_string(info.uncompressed_size) + " bytes,"));
 
     // The declared size bounds what is read, but is not trusted for the
     // allocation: the text grows as the entry actually inflates, and an entry
@@ -238,11 +260,10 @@ bool LoadVellixJSONData(std::string&& textIn, JsonDataHolder& holder)
     // too (a second count of what a reader above already counted is cheap
     // next to the parse).
     if (holder.text.size() > kMaxRuntimeJsonBytes)
-        return refuseText(holder.error, "the text is larger than " + std::to_string(kMaxRuntimeJsonBytes >> 20) +
-                                            " MiB, more than a runtime character file can be");
-    jsonTextReader reader(holder.text);
-    if (!reader.countAll())
-        return refuseText(holder.error, reader.getRefusal());
+        return refuseText(holder.error, tooLarge("the text is"));
+    std::string reason;
+    if (!jsonTreeFitsText(holder.text.data(), holder.text.size(), reason))
+        return refuseText(holder.error, reason);
     holder.parsed = dataExSerialize::parseJson(holder.document, holder.text, holder.error);
     if (!holder.parsed)
         std::cerr << "LoadVellixJSONData() - Error parsing JSON!" << std::endl;

@@ -27,6 +27,11 @@ constexpr size_t kMaxRuntimeJsonBytes = size_t(256) << 20;
 constexpr size_t kFreeJsonTreeBytes = size_t(16) << 20;
 constexpr size_t kJsonTreeBytesPerTextByte = 5;
 
+// True when the tree of the text stays within the budget above; else false
+// with the reason. Every reader of runtime character files asks this before
+// it parses.
+bool jsonTreeFitsText(const char* text, size_t size, std::string& reason);
+
 class JsonDataHolder {
 public:
     JsonDataHolder() = default;
