@@ -43,7 +43,8 @@ public:
     bool isParsed() const { return parsed; }
     // Why the last load failed; empty after a successful one.
     const std::string& getError() const { return error; }
-    // The text the last load was given, kept whether or not it parsed.
+    // The text the last load was given, kept whether or not it parsed (empty
+    // when a file or entry was refused before it was read whole).
     const std::string& getText() const { return text; }
 
 private:
@@ -64,13 +65,20 @@ private:
 bool loadVellixJSONFile(const std::string& path, JsonDataHolder& holder);
 // Parses the first entry of a zip archive. Failures print one line to
 // standard output: "unzOpen64() failed!" (not a readable archive),
-// "unzGetCurrentFileInfo64() failed!" (no first entry, or one over
-// kMaxRuntimeJsonBytes), "unzReadCurrentFile() failed!" (the entry does not
-// inflate to its declared size).
+// "unzGetCurrentFileInfo64() failed!" (no first entry, or one declaring more
+// than kMaxRuntimeJsonBytes), "unzReadCurrentFile() failed!" (the entry does
+// not inflate to its declared size, or is refused as it inflates: past
+// kMaxRuntimeJsonBytes or denser in values than the limits above allow).
+// getError() holds the line and, where there is one, the reason. Inflation
+// stops at the first of these.
 bool loadVellixZipJSONFile(const std::string& path, JsonDataHolder& holder);
-// Parses the text into the holder (iteratively, nesting limited). On failure
-// prints "LoadVellixJSONData() - Error parsing JSON!" to standard error and
-// leaves the holder without a root.
+// Parses the text into the holder (iteratively, nesting limited); the holder
+// keeps the one copy of the text (moved in, or copied from a const one). On
+// failure prints "LoadVellixJSONData() - Error parsing JSON!" to standard
+// error and leaves the holder without a root; text over kMaxRuntimeJsonBytes
+// or denser in values than the limits above allow is refused before the
+// parse, with its reason in getError() and on standard error.
+bool LoadVellixJSONData(std::string&& textIn, JsonDataHolder& holder);
 bool LoadVellixJSONData(const std::string& textIn, JsonDataHolder& holder);
 
 } // namespace VellixModule
