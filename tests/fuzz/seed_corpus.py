@@ -10,6 +10,7 @@ makes of them when it is installed.
 usage: seed_corpus.py <output folder>   (creates json/ rig/ atlas/ archive/ image/ runtime/)
 """
 import hashlib
+import io
 import json
 import os
 import re
@@ -77,7 +78,6 @@ RUNTIME_CHARACTER = ('{"mesh":{"points":[0,0,10,0,0,10],"uvs":[0,0,1,0,0,1],"ind
 def zipped(name, chunks, declared=None):
     """A zip archive of one deflated entry holding the chunks' text; declared
     replaces the entry's stated size (a lie the reader must catch)."""
-    import io
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
         with archive.open(name, "w", force_zip64=False) as entry:
