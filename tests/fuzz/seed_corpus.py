@@ -11,9 +11,10 @@ whole files and files whose records claim more than their data holds.
 
 Scene scripts (scene/) are hostile scripts the sandbox must stop.
 
-usage: seed_corpus.py <output folder>   (creates json/ rig/ atlas/ archive/ image/ scene/ psd/)
+usage: seed_corpus.py <output folder>   (creates json/ rig/ atlas/ archive/ image/ scene/ psd/ runtime/)
 """
 import hashlib
+import io
 import json
 import os
 import re
@@ -22,6 +23,7 @@ import struct
 import subprocess
 import sys
 import zlib
+import zipfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 RAW = re.compile(r'R"(\w*)\((.*?)\)\1"', re.S)
@@ -159,10 +161,49 @@ def jpeg_seeds(scratch):
         if at >= 0:
             struct.pack_into(">HH", data, at + 5, 16384, 16384)
             yield bytes(data)
+# ---- runtime player (fuzz_VellixRuntime) -------------------------------------
+# Files crafted to make the loader spend memory: many long clips, zips that
+# inflate to dense numbers or to blanks, and an entry that declares less than
+# it inflates to. Run with -max_len large enough for the zips (about 20 KB).
+RUNTIME_CHARACTER = ('{"mesh":{"points":[0,0,10,0,0,10],"uvs":[0,0,1,0,0,1],"indices":[0,1,2],'
+                     '"regions":{"r":{"start_pt_index":0,"end_pt_index":2,"start_index":0,"end_index":2,'
+                     '"id":0,"weights":{"root":[1,1,1]}}}},'
+                     '"skeleton":{"root":{"name":"root","id":0,"restParentMat":[1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1],'
+                     '"localRestStartPt":[0,0],"localRestEndPt":[0,10],"children":[]}},"animation":{%s}}')
+
+
+def zipped(name, chunks, declared=None):
+    """A zip archive of one deflated entry holding the chunks' text; declared
+    replaces the entry's stated size (a lie the reader must catch)."""
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
+        with archive.open(name, "w", force_zip64=False) as entry:
+            for chunk in chunks:
+                entry.write(chunk)
+    data = buffer.getvalue()
+    if declared is not None:
+        for signature, offset in ((b"PK\x03\x04", 22), (b"PK\x01\x02", 24)):
+            at = data.find(signature)
+            data = data[:at + offset] + struct.pack("<I", declared) + data[at + offset + 4:]
+    return data
+
+
+def runtime_player_seeds(out):
+    folder = os.path.join(out, "runtime")
+    clips = ",".join('"c%d":{"bones":{"0":{},"99999":{}},"meshes":{},"uv_swaps":{}}' % k for k in range(40))
+    put(folder, (RUNTIME_CHARACTER % clips).encode())
+    put(folder, (RUNTIME_CHARACTER % '"walk":{"bones":{"0":{"root":{"start_pt":[0,0],"end_pt":[1,9]}},'
+                 '"3":{"root":{"start_pt":[0,0],"end_pt":[2,8]}}},"meshes":{},"uv_swaps":{}}').encode())
+    megabyte = 1 << 20
+    put(folder, zipped("dense_character_data.json", [b"["] + [b"0," * (megabyte // 2)] * 16 + [b"0]"]))
+    put(folder, zipped("blank_character_data.json", [b"{"] + [b" " * megabyte] * 16 + [b"}"]))
+    text = (RUNTIME_CHARACTER % "").encode()
+    put(folder, zipped("short_character_data.json", [text], declared=len(text) - 7))
 
 
 def main():
     out = sys.argv[1]
+    runtime_player_seeds(out)
     for text in json_texts():
         data = text.encode()
         # every reader gets every text: the fuzzer finds its way from any JSON
