@@ -7,6 +7,9 @@
 // screen or the project has been shown), prints the file's path and quits;
 // `make run` uses it when there is no display.
 
+#include "platform/gl/glHeaders.h"
+
+#include "app/glviews/registerGLViews.h"
 #include "app/shell/MainWindowController.h"
 #include "app/shell/ShellAppDelegate.h"
 #include "platform/ui/mainQueue.h"
@@ -14,11 +17,18 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QPixmap>
+#include <QSurfaceFormat>
 
 #include <cstdio>
 #include <iostream>
 
 int main(int argc, char** argv) {
+    // No version and no profile: the driver's highest compatibility profile.
+    // Depth 24 and stencil 8 (NanoVG's stencil strokes need the stencil).
+    QSurfaceFormat format;
+    format.setDepthBufferSize(24);
+    format.setStencilBufferSize(8);
+    QSurfaceFormat::setDefaultFormat(format);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Vellix");
     QApplication::setApplicationVersion("0.1");
@@ -33,6 +43,7 @@ int main(int argc, char** argv) {
     parser.addPositionalArgument("project", "A project folder (.vlxProj) to open.");
     parser.process(app);
 
+    registerGLViews();
     ShellAppDelegate delegate;
     const QStringList projects = parser.positionalArguments();
     if (!projects.isEmpty()) {

@@ -6,7 +6,6 @@
 #include "EngineCore/mesh/meshTriPackage.h"
 #include "app/shell/MainSplitView.h"
 #include "app/shell/ShellPanels.h"
-#include "app/shell/ShellRenderViews.h"
 #include "platform/ui/notificationCenter.h"
 #include "platform/ui/notificationNames.h"
 
@@ -135,7 +134,7 @@ TEST_F(ShellTest, EachMainModeShowsItsTabAndDrawsOnlyItsView) {
     struct Case {
         int mode;
         QWidget* split;
-        ShellRenderView* view;
+        EditingViewInterface* view;
     };
     const Case cases[] = {
         {1, window().getBoneSplitView(), window().getBoneRenderView()},
@@ -146,11 +145,11 @@ TEST_F(ShellTest, EachMainModeShowsItsTabAndDrawsOnlyItsView) {
         window().switchMainMode(c.mode);
         EXPECT_EQ(window().getMainTabView()->currentIndex(), c.mode);
         EXPECT_EQ(window().getMainTabView()->currentWidget(), c.split);
-        ShellRenderView* views[] = {window().getTextureRenderView(), window().getBoneRenderView(),
+        EditingViewInterface* views[] = {window().getTextureRenderView(), window().getBoneRenderView(),
                                     window().getRigRenderView()};
-        for (ShellRenderView* view : views) {
+        for (EditingViewInterface* view : views) {
             EXPECT_EQ(view->getDrawActive(), view == c.view) << "mode " << c.mode << " "
-                                                             << view->objectName().toStdString();
+                                                             << view->viewWidget()->objectName().toStdString();
         }
         // The outer divider leaves the panels 450 at the right.
         EXPECT_EQ(static_cast<MainSplitView*>(c.split)->dividerPosition(), 1200 - 450) << "mode " << c.mode;
@@ -203,7 +202,7 @@ TEST_F(ShellTest, ResizingKeepsTheDividersWhereTheLastFocusPutThem) {
 
 TEST_F(ShellTest, StopAllRendersWaitsForAFrameInProgressThenGoesOn) {
     launch();
-    RigRenderView* view = window().getRigRenderView();
+    AnimateViewInterface* view = window().getRigRenderView();
     view->setDrawActive(true);
     std::atomic<bool> locked{false};
     std::thread bake([&] {
@@ -232,7 +231,7 @@ TEST_F(ShellTest, ProjectIsNotReplacedWhileAViewKeepsDrawingPastTheWait) {
     ASSERT_TRUE(window().loadProjectFromPath(open, false));
     const size_t loads = services->loaded.size();
     window().setDrawStopWait(30);
-    RigRenderView* view = window().getRigRenderView();
+    AnimateViewInterface* view = window().getRigRenderView();
     std::atomic<bool> locked{false};
     std::atomic<bool> release{false};
     std::thread bake([&] {

@@ -10,6 +10,7 @@
 #include "app/shell/UtilityWindows.h"
 #include "platform/ui/alertService.h"
 #include "platform/ui/userDefaults.h"
+#include "tests/app/shell/fakeViews.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -115,6 +116,7 @@ protected:
     }
 
     MainWindowController& window() { return *delegate->getMainWindowController(); }
+    FakeAnimateView& animateView() { return *static_cast<FakeAnimateView*>(window().getRigRenderView()); }
     SplashScreenGLController* splash() { return delegate->getSplashScreenWindow(); }
 
     // A folder holding a character document, as the loader looks for.
@@ -125,6 +127,7 @@ protected:
         return folder.toStdString();
     }
 
+    ScopedFakeViews fakeViews;
     QTemporaryDir dir;
     ScopedScriptedAlerts alerts;
     std::unique_ptr<ShellAppDelegate> delegate;
