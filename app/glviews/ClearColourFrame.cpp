@@ -22,6 +22,9 @@ void clearViewToPreferenceColour(QOpenGLWidget& view) {
     glViewport(0, 0, static_cast<GLsizei>(view.width() * ratio), static_cast<GLsizei>(view.height() * ratio));
     float red = 0.f, green = 0.f, blue = 0.f, alpha = 0.f;
     EngineAppUtilities::getClearColor(red, green, blue, alpha);
-    glClearColor(toEightBits(red), toEightBits(green), toEightBits(blue), toEightBits(alpha));
+    // Opaque, as a view on screen is: Qt composes the widget with its alpha,
+    // so the preference alpha would let the window show through.
+    (void)alpha;
+    glClearColor(toEightBits(red), toEightBits(green), toEightBits(blue), 1.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }

@@ -28,8 +28,9 @@ public:
     explicit GLRenderViewBase(const QString& className, QWidget* parent = nullptr);
     ~GLRenderViewBase() override;
 
-    // A view that is not active does not ask to be drawn (no update()).
-    void setDrawActiveFlag(bool active) { drawActive_.store(active); }
+    // A view that is not active does not ask to be drawn (no update()). A
+    // view without a usable context stays inactive.
+    void setDrawActiveFlag(bool active) { drawActive_.store(active && !glFailed_.load()); }
     bool drawActiveFlag() const { return drawActive_.load(); }
     std::timed_mutex* drawLock() { return &drawLock_; }
 
@@ -42,7 +43,7 @@ public:
     // True once the context was made and found usable; false before and after
     // a failure.
     bool isGLReady() const { return glReady_; }
-    bool hasGLFailed() const { return glFailed_; }
+    bool hasGLFailed() const { return glFailed_.load(); }
 
     // The OpenGL version a view needs: 2.1 (GLSL 1.20, client-side arrays).
     static constexpr int kMinimumGLVersion = 21;
@@ -88,7 +89,7 @@ private:
     uint32_t tickCounter_ = 0;
     int drawnFrames_ = 0;
     bool glReady_ = false;
-    bool glFailed_ = false;
+    std::atomic<bool> glFailed_{false};
     bool insideFrame_ = false;
     QPointF lastMousePos_;
 };

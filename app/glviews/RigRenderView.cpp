@@ -411,8 +411,10 @@ void RigRenderView::refreshPackageTexture() {
     }
     std::unique_ptr<textureObject> loaded = loadTextureFromFile(grid->getTextureFilename(true), "", false, false, true);
     if (loaded) {
-        // Renders that point at package_texture see the new image.
+        // Renders that point at package_texture see the new image; the GL
+        // texture now belongs to package_texture, not to the temporary.
         package_texture->assignFrom(*loaded);
+        loaded->ownsTexture = false;
     }
 }
 

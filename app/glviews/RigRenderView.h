@@ -92,6 +92,7 @@ public:
     void setRunSingleNonHistoryCompute(bool flag) { run_single_non_history_compute = flag; }
     void stopCacheCompute() override;
     bool isBaking() const override { return baking_.load(); }
+    bool bakeStopRequested() const { return bakeStop_.load(); }
     // GUI thread: waits until no bake runs (tests and shutdown).
     void waitForBake();
     // True when the last bake was stopped before its end (its caches were

@@ -586,31 +586,29 @@ struct ButtonItem {
     const char* identifier;
     const char* tip;
     const char* title;
-    const char* image;
     int width;
     int height;
     bool onOff;
 };
 
 const ButtonItem kButtonItems[] = {
-    {"MAIN_APP_TOOLBAR_TEXTURE_PICTURE_ID", "Import a new texture image", "Import Image", "ui-toolbar-picture.png",
-     170, 48, false},
+    {"MAIN_APP_TOOLBAR_TEXTURE_PICTURE_ID", "Import a new texture image", "Import Image", 170, 48, false},
     {"MAIN_APP_TOOLBAR_TEXTURE_REMESH_ID", "Regenerate all the meshes with new parameters", "Remesh Texture",
-     "ui-toolbar-remesh.png", 170, 48, false},
+     170, 48, false},
     {"MAIN_APP_TOOLBAR_TEXTURE_REMESH_SELECTION_ID", "Regenerate all the meshes with defined boundary regions",
-     "Boundary Remesh", "ui-toolbar-remesh-selection.png", 170, 48, true},
-    {"MAIN_APP_TOOLBAR_BONE_ADD_REGION_ID", "Add a new region", "Add Region", "ui-toolbar-add-region.png", 110, 32,
+     "Boundary Remesh", 170, 48, true},
+    {"MAIN_APP_TOOLBAR_BONE_ADD_REGION_ID", "Add a new region", "Add Region", 110, 32,
      false},
-    {"MAIN_APP_TOOLBAR_ANIM_CLIP_ID", "Animation Clips", "Animation Clips", "ui-toolbar-animclip.png", 150, 48, false},
-    {"MAIN_APP_TOOLBAR_EXPORT_ID", "Export animation to video or game engines", "Export", "ui-toolbar-export.png", 100,
+    {"MAIN_APP_TOOLBAR_ANIM_CLIP_ID", "Animation Clips", "Animation Clips", 150, 48, false},
+    {"MAIN_APP_TOOLBAR_EXPORT_ID", "Export animation to video or game engines", "Export", 100,
      48, false},
     {"MAIN_APP_TOOLBAR_GHOSTING_ID",
      "Overlays the next and previous frames of the animation. Also known as Onion Skinning.", "Ghosting",
-     "ui-toolbar-ghosting.png", 115, 48, false},
+     115, 48, false},
     {"MAIN_APP_TOOLBAR_POST_PROCESS_ID", "Runs Video Post Process Effects on the animation", "Post Process",
-     "ui-toolbar-film.png", 135, 48, false},
+     135, 48, false},
     {"MAIN_APP_TOOLBAR_ANIM_GRAPH_ID", "Displays the Animation Rig Graph for your Character", "Anim Rig Graph",
-     "ui-toolbar-animgraph.png", 160, 48, false},
+     160, 48, false},
 };
 
 // One segmented control of the item table: its segments, the segment chosen
@@ -696,7 +694,6 @@ bool MainWindowController::insertToolbarItem(const QString& identifier) {
             auto* button = new QToolButton;
             button->setText(item.title);
             button->setToolTip(item.tip);
-            button->setIcon(QIcon(QString(":/") + item.image));
             button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             button->setAutoRaise(true);
             button->setCheckable(item.onOff);
@@ -792,6 +789,10 @@ void MainWindowController::showProgressIndicator(bool show) {
 void MainWindowController::showBakeProgress(const BakeProgress& progress) {
     switch (progress.state) {
     case BakeProgress::State::Running:
+        // A report about an earlier stopped bake no longer holds.
+        if (statusBar()->currentMessage().startsWith("Bake stopped")) {
+            statusBar()->clearMessage();
+        }
         showProgressIndicator(true);
         if (bakeProgressBar != nullptr) {
             bakeProgressBar->setRange(0, std::max(1, progress.framesToBake));

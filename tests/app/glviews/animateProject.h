@@ -2,8 +2,8 @@
 // The project the animate-view tests open: a 128 x 128 image with one
 // opaque orange rectangle (one region), a rig of two bones up its middle
 // (the lower half weighted to the root, the upper half to the tip bone) and
-// one clip "default" of frames 0 to 280 whose FK motor turns the tip bone by
-// 90 degrees between frames 0 and 20.
+// one clip "default" of frames 0 to 280 whose FK motor turns the tip bone from
+// 30 degrees at frame 0 to 120 degrees at frame 20.
 
 #include "EngineCore/animation/bezierPathSplineInterpolator.h"
 #include "EngineCore/document/EngineAppUtilities.h"
@@ -93,8 +93,8 @@ inline bool makeAnimateProject(const std::string& folder, const std::string& scr
     std::unique_ptr<meshBonesMotor> turn = meshBoneUtil::createBoneMotorByType("meshFKMotor");
     turn->addBones({tip});
     turn->setName("motor_1");
-    auto angle = std::make_unique<bezierPathSplineInterpolator>(0.f, 0.f);
-    angle->setKeyValue(20.f, 90.f);
+    auto angle = std::make_unique<bezierPathSplineInterpolator>(0.f, 30.f);
+    angle->setKeyValue(20.f, 120.f);
     angle->rebuildFrameTable();
     turn->setInterpolator("angle", std::move(angle));
     motors->addMotor(std::move(turn));

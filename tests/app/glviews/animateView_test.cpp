@@ -154,7 +154,17 @@ TEST_F(GLViewTest, TheCharacterIsDrawnWhereTheEngineProjectsItAndMovesWithTheCli
     EXPECT_TRUE(isBackground(atStart.pixelColor(4, 4)));
     atStart.save(QString::fromStdString(std::string(VX_TEST_ARTIFACT_DIR) + "/animate-view-frame0.png"));
 
-    // Frame 20: the tip bone has turned 90 degrees about the joint.
+    // The character image reloaded (twice: the second replaces the first's
+    // texture in place) still draws the character in its colours.
+    for (int reload = 0; reload < 2; ++reload) {
+        view->setShouldRefreshTexture(true);
+        drawFrames(1);
+    }
+    const QColor reloaded = view->grabFramebuffer().pixelColor(body);
+    EXPECT_GT(reloaded.red(), 200);
+    EXPECT_GT(reloaded.green(), 80);
+
+    // Frame 20: the tip bone has turned 90 degrees further about the joint.
     const QImage turned = frameImage(20);
     const QPoint tipTurned = imagePoint(posedCentroid(*entity, true));
     EXPECT_GT((tipTurned - tipAtStart).manhattanLength(), 20);

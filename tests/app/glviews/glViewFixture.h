@@ -36,8 +36,9 @@ protected:
     }
 
     // The test project, written and opened into the document state.
-    std::string openProject(const std::string& name = "Character.vlxProj") {
-        const std::string folder = dir.file(name);
+    std::string openProject(const std::string& name = "Character.vlxProj") { return openProjectAt(dir.file(name)); }
+
+    std::string openProjectAt(const std::string& folder) {
         EXPECT_TRUE(animateproject::makeAnimateProject(folder, dir.file("source.png")));
         EngineAppUtilities::resetDocumentState();
         std::string clip = "default";
