@@ -207,14 +207,6 @@ glm::vec2 RigRenderView::getWorldPosFromScreen(const glm::vec2& viewPoint) const
     return low + (high - low) * (viewPoint / size);
 }
 
-void RigRenderView::resizeGL(int width, int height) {
-    // Qt calls this with the context current, outside a drawn frame.
-    std::unique_lock<std::timed_mutex> lock(*drawLock(), std::try_to_lock);
-    if (lock.owns_lock()) {
-        updateCameraWithFrameSize(static_cast<float>(width), static_cast<float>(height));
-    }
-}
-
 void RigRenderView::scrollWheelStep(int step, const QPointF&) {
     std::unique_lock<std::timed_mutex> lock(*drawLock(), std::try_to_lock);
     if (lock.owns_lock()) {
@@ -242,6 +234,13 @@ int RigRenderView::ticksPerDraw() const { return EngineAppUtilities::getPlayback
 void RigRenderView::drawView() {
     joinFinishedBake();
     const GLuint target = defaultFramebufferObject();
+    // A resize is taken up by the next drawn frame: the camera keeps its
+    // height and centre and follows the view's aspect.
+    const float w = static_cast<float>(width());
+    const float h = static_cast<float>(height());
+    if (render_manager->screenRect.width() != w || render_manager->screenRect.height() != h) {
+        updateCameraWithFrameSize(w, h);
+    }
     render_manager->setCameraScreenOffset(0.f, 0.f);
     clearViewToPreferenceColour(*this);
     if (!refresh_pose.load()) {

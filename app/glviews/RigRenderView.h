@@ -130,7 +130,6 @@ protected:
     int ticksPerDraw() const override;
     void prepareOpenGL() override;
     void drawView() override;
-    void resizeGL(int width, int height) override;
     void scrollWheelStep(int step, const QPointF& point) override;
     void mouseDraggedAt(const QPointF& point, const QPointF& delta, Qt::MouseButtons buttons,
                         Qt::KeyboardModifiers modifiers) override;

@@ -291,7 +291,8 @@ void RigRenderView::clearGhostingRender() {
 void RigRenderView::scheduleWeightCheck() {
     MainQueue::async(this, [this] {
         std::unique_lock<std::timed_mutex> lock(*drawLock(), std::try_to_lock);
-        const bool unweighted = lock.owns_lock() && render_anim_pose != nullptr && render_anim_pose->hasNoActiveWeights();
+        const bool unweighted =
+            lock.owns_lock() && render_anim_pose != nullptr && render_anim_pose->hasNoActiveWeights();
         // No alert while the lock is held: the alert runs an event loop.
         lock = std::unique_lock<std::timed_mutex>();
         if (!unweighted) {

@@ -18,11 +18,10 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QButtonGroup>
 #include <QMenuBar>
-#include <QIcon>
 #include <QProgressBar>
 #include <QStatusBar>
-#include <QButtonGroup>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -60,12 +59,14 @@ MainWindowController::MainWindowController(ShellAppDelegate* delegate,
     resize(1280, 800);
     // Posted on the main thread (the transport) or by the animate view's bake
     // worker; either way the workers run queued on the main thread.
-    NotificationCenter::addObserver(this, MAIN_NOTIFY_ANIM_START_PLAYING, [this](const NotificationCenter::Notification&) {
-        MainQueue::async(this, [this] { startPlayBackWorker(); });
-    });
-    NotificationCenter::addObserver(this, MAIN_NOTIFY_ANIM_END_PLAYING, [this](const NotificationCenter::Notification&) {
-        MainQueue::async(this, [this] { endPlayBackWorker(); });
-    });
+    NotificationCenter::addObserver(this, MAIN_NOTIFY_ANIM_START_PLAYING,
+                                    [this](const NotificationCenter::Notification&) {
+                                        MainQueue::async(this, [this] { startPlayBackWorker(); });
+                                    });
+    NotificationCenter::addObserver(this, MAIN_NOTIFY_ANIM_END_PLAYING,
+                                    [this](const NotificationCenter::Notification&) {
+                                        MainQueue::async(this, [this] { endPlayBackWorker(); });
+                                    });
 }
 
 MainWindowController::~MainWindowController() {
@@ -327,8 +328,9 @@ bool MainWindowController::stopAllRenders() {
         if (drawLock->try_lock_for(std::chrono::milliseconds(drawStopWaitMs_))) {
             drawLock->unlock();
         } else {
-            std::cout << "MainWindowController::stopAllRenders() - Warning, " << view->viewWidget()->objectName().toStdString()
-                      << " is still drawing after " << drawStopWaitMs_ << " ms" << std::endl;
+            std::cout << "MainWindowController::stopAllRenders() - Warning, "
+                      << view->viewWidget()->objectName().toStdString() << " is still drawing after "
+                      << drawStopWaitMs_ << " ms" << std::endl;
             allStopped = false;
         }
     }

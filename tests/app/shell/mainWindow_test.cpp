@@ -148,8 +148,8 @@ TEST_F(ShellTest, EachMainModeShowsItsTabAndDrawsOnlyItsView) {
         EditingViewInterface* views[] = {window().getTextureRenderView(), window().getBoneRenderView(),
                                     window().getRigRenderView()};
         for (EditingViewInterface* view : views) {
-            EXPECT_EQ(view->getDrawActive(), view == c.view) << "mode " << c.mode << " "
-                                                             << view->viewWidget()->objectName().toStdString();
+            EXPECT_EQ(view->getDrawActive(), view == c.view)
+                << "mode " << c.mode << " " << view->viewWidget()->objectName().toStdString();
         }
         // The outer divider leaves the panels 450 at the right.
         EXPECT_EQ(static_cast<MainSplitView*>(c.split)->dividerPosition(), 1200 - 450) << "mode " << c.mode;
