@@ -14,6 +14,7 @@
 #include "EngineCore/document/EngineAppUtilities.h"
 #include "EngineCore/document/meshBoneComposition.h"
 #include "EngineCore/mesh/meshTriPackage.h"
+#include "EngineCore/render/renderPoseMeshEntity.h"
 #include "app/glviews/GLViewTicker.h"
 #include "app/glviews/RigRenderView.h"
 #include "platform/ui/alertService.h"
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <vector>
 #include <thread>
 
 namespace {
@@ -87,7 +89,9 @@ std::unique_ptr<RigRenderView> makeView(int latticeSide) {
     auto view = std::make_unique<RigRenderView>();
     view->resize(kWidth, kHeight);
     view->show();
-    QTest::qWaitForWindowExposed(view.get());
+    if (!QTest::qWaitForWindowExposed(view.get())) {
+        std::printf("bench_glviews: the view was not shown\n");
+    }
     view->setDrawActive(true);
     view->tryInstantCreatePose();
     for (int i = 0; i < 12; ++i) {
@@ -98,11 +102,19 @@ std::unique_ptr<RigRenderView> makeView(int latticeSide) {
     return view;
 }
 
+// Asks for one frame and runs the event loop until it is drawn.
+void drawOneFrame(RigRenderView& view) {
+    const int before = view.drawnFrameCount();
+    view.update();
+    while (view.drawnFrameCount() == before) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
 void BM_IdleFrame(benchmark::State& state) {
-    EngineAppUtilities::setPlaybackSpeed(0);
     std::unique_ptr<RigRenderView> view = makeView(0);
     for (auto _ : state) {
-        view->repaint();
+        drawOneFrame(*view);
     }
     state.counters["drawn"] = view->drawnFrameCount();
 }
@@ -110,19 +122,8 @@ BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMillisecond);
 
 void BM_FramesWhileBaking(benchmark::State& state) {
     std::unique_ptr<RigRenderView> view = makeView(0);
-    baketest::rigShape shape;
-    shape.chains = 6;
-    shape.bonesPerChain = 10;
-    shape.regions = 10;
-    shape.columns = 50;
-    shape.rows = 20;
-    shape.fkMotors = 19;
-    shape.deformMotors = 10;
-    shape.warp = true;
-    shape.physics = true;
-    baketest::character reference(shape);
-    double longest = 0.0;
-    int frames = 0;
+    baketest::character reference(baketest::referenceShape());
+    std::vector<double> frameMs;
     for (auto _ : state) {
         std::atomic<bool> done{false};
         std::thread bake([&] {
@@ -130,27 +131,28 @@ void BM_FramesWhileBaking(benchmark::State& state) {
             reference.bake(0, 279);
             done = true;
         });
+        // The GUI's refreshes during the bake: each asks for a frame (skipped,
+        // the worker holds the lock) and runs the event loop once.
         QElapsedTimer frame;
         while (!done) {
             frame.start();
             GLViewTicker::shared().tick();
-            view->repaint();
             QCoreApplication::processEvents();
-            longest = std::max(longest, static_cast<double>(frame.nsecsElapsed()) / 1e6);
-            ++frames;
+            frameMs.push_back(static_cast<double>(frame.nsecsElapsed()) / 1e6);
             std::this_thread::sleep_for(std::chrono::milliseconds(16));
         }
         bake.join();
     }
-    state.counters["max_ms"] = longest;
-    state.counters["frames"] = frames;
+    std::sort(frameMs.begin(), frameMs.end());
+    state.counters["frames"] = static_cast<double>(frameMs.size());
+    state.counters["median_ms"] = frameMs.empty() ? 0.0 : frameMs[frameMs.size() / 2];
+    state.counters["max_ms"] = frameMs.empty() ? 0.0 : frameMs.back();
 }
-BENCHMARK(BM_FramesWhileBaking)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FramesWhileBaking)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_Playback5000(benchmark::State& state) {
-    const int choice = static_cast<int>(state.range(0));
-    EngineAppUtilities::setPlaybackSpeed(choice);
     std::unique_ptr<RigRenderView> view = makeView(71);
+    EngineAppUtilities::setPlaybackSpeed(static_cast<int>(state.range(0)));
     double fps = 0.0;
     for (auto _ : state) {
         EngineAppUtilities::setCurrentFrame(0);
@@ -158,6 +160,7 @@ void BM_Playback5000(benchmark::State& state) {
         view->setShouldPlayback(true);
         GLViewTicker::shared().setTimerEnabled(true);
         int advanced = 0;
+        const unsigned long long ticksBefore = GLViewTicker::shared().tickCount();
         int last = EngineAppUtilities::getCurrentFrame();
         QElapsedTimer clock;
         clock.start();
@@ -172,6 +175,8 @@ void BM_Playback5000(benchmark::State& state) {
         GLViewTicker::shared().setTimerEnabled(false);
         view->setShouldPlayback(false);
         fps = advanced * 1000.0 / static_cast<double>(clock.elapsed());
+        state.counters["ticks_per_s"] = static_cast<double>(GLViewTicker::shared().tickCount() - ticksBefore) * 1000.0 /
+                                        static_cast<double>(clock.elapsed());
     }
     state.counters["fps"] = fps;
     state.counters["points"] = view->getPoseAnimRender() ? view->getPoseAnimRender()->getNumPoints() : 0;

@@ -14,7 +14,12 @@ GLViewTicker::GLViewTicker() {
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setSingleShot(true);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-        tick();
+        // A timer that fires a little early must not tick twice for one refresh.
+        const long long refresh = refreshIndexNow();
+        if (refresh >= nextRefresh_) {
+            tick();
+            nextRefresh_ = refresh + 1;
+        }
         scheduleNext();
     });
 }
@@ -57,13 +62,23 @@ void GLViewTicker::scheduleNext() {
     if (!timerEnabled_ || views_.empty() || timer_.isActive()) {
         return;
     }
+    // Aimed at the start of the next refresh (a multiple of 1/60 s), so the
+    // rate stays 60 Hz although the timer counts whole milliseconds; a late
+    // timer drops the refreshes it missed rather than catching up.
+    const double period = 1000.0 / kRefreshHz;
+    const double now = elapsedMs();
+    nextRefresh_ = std::max(nextRefresh_, refreshIndexNow() + 1);
+    const double next = static_cast<double>(nextRefresh_) * period;
+    timer_.start(std::max(0, static_cast<int>(std::ceil(next - now))));
+}
+
+double GLViewTicker::elapsedMs() {
     if (!clock_.isValid()) {
         clock_.start();
     }
-    // Aimed at the next multiple of 1/60 s, so the rate stays 60 Hz even though
-    // the timer counts whole milliseconds.
-    const double period = 1000.0 / kRefreshHz;
-    const double now = static_cast<double>(clock_.nsecsElapsed()) / 1e6;
-    const double next = (std::floor(now / period) + 1.0) * period;
-    timer_.start(std::max(1, static_cast<int>(std::lround(next - now))));
+    return static_cast<double>(clock_.nsecsElapsed()) / 1e6;
+}
+
+long long GLViewTicker::refreshIndexNow() {
+    return static_cast<long long>(std::floor(elapsedMs() * kRefreshHz / 1000.0));
 }

@@ -32,10 +32,15 @@ public:
 private:
     GLViewTicker();
     void scheduleNext();
+    double elapsedMs();
+    // Which 1/60 s refresh the clock is in.
+    long long refreshIndexNow();
 
     QTimer timer_;
     QElapsedTimer clock_;
     std::vector<GLRenderViewBase*> views_;
     unsigned long long ticks_ = 0;
+    // The first refresh not ticked yet.
+    long long nextRefresh_ = 0;
     bool timerEnabled_ = true;
 };

@@ -855,34 +855,28 @@ void MainWindowController::showAnimLayoutDialog(bool show) {
 
 void MainWindowController::startPlayBackWorker() {
     ++playbackWorkers_;
-    motor_edit_holder_view->enableView(false);
-    parts_view->enableView(false);
-    for (QToolButton* button : {exportBtn, ghostBtn, postProcessBtn}) {
-        if (button != nullptr) {
-            button->setEnabled(false);
-        }
-    }
-    timeline_view->getKnotHolderView()->disableView(true);
-    timeline_view->getSplineHolderView()->disableView(true);
-    mainModeButton->setEnabled(false);
+    setEditingControlsEnabled(false);
 }
 
 void MainWindowController::endPlayBackWorker() {
     // A bake that ends while the animation still plays leaves editing off.
     playbackWorkers_ = std::max(0, playbackWorkers_ - 1);
-    if (playbackWorkers_ > 0) {
-        return;
+    if (playbackWorkers_ == 0) {
+        setEditingControlsEnabled(true);
     }
-    motor_edit_holder_view->enableView(true);
-    parts_view->enableView(true);
+}
+
+void MainWindowController::setEditingControlsEnabled(bool enable) {
+    motor_edit_holder_view->enableView(enable);
+    parts_view->enableView(enable);
     for (QToolButton* button : {exportBtn, ghostBtn, postProcessBtn}) {
         if (button != nullptr) {
-            button->setEnabled(true);
+            button->setEnabled(enable);
         }
     }
-    timeline_view->getKnotHolderView()->disableView(false);
-    timeline_view->getSplineHolderView()->disableView(false);
-    mainModeButton->setEnabled(true);
+    timeline_view->getKnotHolderView()->disableView(!enable);
+    timeline_view->getSplineHolderView()->disableView(!enable);
+    mainModeButton->setEnabled(enable);
 }
 
 void MainWindowController::enablePlaybackUIOnMainQueue(bool enable) {

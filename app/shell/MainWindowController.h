@@ -201,6 +201,8 @@ private:
     // In the edit rig modes (deform 101, path 104, warp 107) the main-mode and
     // export buttons do nothing.
     bool rigEditModeBlocksToolbar() const;
+    // The controls that reach the document while nothing plays or bakes.
+    void setEditingControlsEnabled(bool enable);
     // Stops drawing and drops what the editors show; false (nothing dropped,
     // the reason shown) when a view would not stop.
     bool clearEditors();

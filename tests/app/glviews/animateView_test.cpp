@@ -134,11 +134,7 @@ TEST_F(GLViewTest, FirstFrameIsTheClearColour) {
 }
 
 TEST_F(GLViewTest, TheCharacterIsDrawnWhereTheEngineProjectsItAndMovesWithTheClip) {
-    openProject();
-    showView(480, 480);
-    view->tryInstantCreatePose();
-    settle();
-    renderPoseMeshEntity* entity = view->getPoseAnimRender();
+    renderPoseMeshEntity* entity = showPosedCharacter(480, 480);
     ASSERT_NE(entity, nullptr);
     ASSERT_TRUE(entity->getBoneCacheManager()->allReady());
     EXPECT_FALSE(view->lastBakeStopped());
@@ -175,10 +171,7 @@ TEST_F(GLViewTest, TheCharacterIsDrawnWhereTheEngineProjectsItAndMovesWithTheCli
 }
 
 TEST_F(GLViewTest, PlaybackLoopsAtTheRangeEndOrStaysThereStillPostingFrameChanges) {
-    openProject();
-    showView();
-    view->tryInstantCreatePose();
-    settle();
+    ASSERT_NE(showPosedCharacter(), nullptr);
     notificationLog log({MAIN_NOTIFY_FRAME_CHANGE});
 
     EngineAppUtilities::setCurrentFrame(279);
@@ -205,10 +198,7 @@ TEST_F(GLViewTest, PlaybackLoopsAtTheRangeEndOrStaysThereStillPostingFrameChange
 }
 
 TEST_F(GLViewTest, TwoPendingRebakesPostStartValueChangeEndTwiceInOrder) {
-    openProject();
-    showView();
-    view->tryInstantCreatePose();
-    settle();
+    ASSERT_NE(showPosedCharacter(), nullptr);
     notificationLog log({MAIN_NOTIFY_ANIM_START_PLAYING, MAIN_NOTIFY_BONE_MOTOR_VALUE_CHANGE,
                          MAIN_NOTIFY_ANIM_END_PLAYING});
     view->setRecomputeCache(true);
@@ -237,11 +227,7 @@ TEST_F(GLViewTest, ARebakeRequestWithoutACharacterDoesNothing) {
 }
 
 TEST_F(GLViewTest, AStoppedBakeKeepsTheLastCompleteCachesOnScreenAndSaysSo) {
-    openProject();
-    showView(480, 480);
-    view->tryInstantCreatePose();
-    settle();
-    renderPoseMeshEntity* entity = view->getPoseAnimRender();
+    renderPoseMeshEntity* entity = showPosedCharacter(480, 480);
     ASSERT_NE(entity, nullptr);
     const QImage before = frameImage(20);
     const auto tipBefore = entity->getBoneCacheManager()->retrieveSingleBoneValueAtTime("tip", 20.f);
@@ -272,11 +258,7 @@ TEST_F(GLViewTest, AStoppedBakeKeepsTheLastCompleteCachesOnScreenAndSaysSo) {
 }
 
 TEST_F(GLViewTest, RebuildingThePoseWaitsForAFrameInProgress) {
-    openProject();
-    showView();
-    view->tryInstantCreatePose();
-    settle();
-    renderPoseMeshEntity* first = view->getPoseAnimRender();
+    renderPoseMeshEntity* first = showPosedCharacter();
     ASSERT_NE(first, nullptr);
     std::atomic<bool> locked{false};
     std::atomic<bool> release{false};
@@ -302,10 +284,7 @@ TEST_F(GLViewTest, RebuildingThePoseWaitsForAFrameInProgress) {
 }
 
 TEST_F(GLViewTest, LightingMapsFollowTheDecisionTableAndSurviveARebuild) {
-    openProject();
-    showView();
-    view->tryInstantCreatePose();
-    settle();
+    ASSERT_NE(showPosedCharacter(), nullptr);
     const std::string normal = dir.file("normal.png");
     const std::string ambient = dir.file("ambient.png");
     const std::string specular = dir.file("specular.png");

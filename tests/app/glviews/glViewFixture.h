@@ -62,6 +62,15 @@ protected:
         QTest::qWait(waitMs);
     }
 
+    // The test project opened and shown posed and baked in a new view.
+    renderPoseMeshEntity* showPosedCharacter(int width = 480, int height = 360) {
+        openProject();
+        showView(width, height);
+        view->tryInstantCreatePose();
+        settle();
+        return view->getPoseAnimRender();
+    }
+
     // Refreshes until the view has drawn `frames` more frames.
     void drawFrames(int frames) {
         const int target = view->drawnFrameCount() + frames;

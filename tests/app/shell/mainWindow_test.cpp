@@ -21,18 +21,6 @@
 
 using EngineAppUtilities::getRecentOpenFile;
 
-namespace {
-
-// A rig with a root bone and one region: enough for the animate mode.
-void installRigWithRootAndRegion() {
-    auto* rig = new meshBoneComposition();
-    rig->setRootBone(new meshBone("root", glm::vec4(0, 0, 0, 1), glm::vec4(10, 0, 0, 1)));
-    rig->addTriPackage(new meshTriPackage());
-    EngineAppUtilities::setBoneComposition(rig);
-}
-
-} // namespace
-
 TEST_F(ShellTest, ClosingTheStartScreenAtLaunchQuitsWithStatus3) {
     launch();
     ASSERT_TRUE(splash()->isShowing());

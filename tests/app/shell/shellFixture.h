@@ -4,6 +4,9 @@
 // test's own and an exit function that records instead of quitting.
 
 #include "EngineCore/document/EngineAppUtilities.h"
+#include "EngineCore/document/meshBoneComposition.h"
+#include "EngineCore/mesh/meshBone.h"
+#include "EngineCore/mesh/meshTriPackage.h"
 #include "app/shell/MainWindowController.h"
 #include "app/shell/ProjectDocumentServices.h"
 #include "app/shell/ShellAppDelegate.h"
@@ -78,6 +81,14 @@ struct RecordingServices : ProjectDocumentServices {
         return saveSucceeds;
     }
 };
+
+// A rig with a root bone and one region: enough for the animate mode.
+inline void installRigWithRootAndRegion() {
+    auto* rig = new meshBoneComposition();
+    rig->setRootBone(new meshBone("root", glm::vec4(0, 0, 0, 1), glm::vec4(10, 0, 0, 1)));
+    rig->addTriPackage(new meshTriPackage());
+    EngineAppUtilities::setBoneComposition(rig);
+}
 
 class ShellTest : public ::testing::Test {
 protected:

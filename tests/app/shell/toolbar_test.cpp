@@ -1,9 +1,6 @@
 // The main window's toolbar: item sets of the modes, the main-mode popover,
 // the bake's progress bar and the counted disabling of editing while the
 // animation plays or bakes.
-#include "EngineCore/document/meshBoneComposition.h"
-#include "EngineCore/mesh/meshBone.h"
-#include "EngineCore/mesh/meshTriPackage.h"
 #include "app/shell/ShellPanels.h"
 #include "platform/ui/notificationCenter.h"
 #include "platform/ui/notificationNames.h"
@@ -13,20 +10,9 @@
 #include <QStatusBar>
 #include <QToolButton>
 
-namespace {
-
-void installRig() {
-    auto* rig = new meshBoneComposition();
-    rig->setRootBone(new meshBone("root", glm::vec4(0, 0, 0, 1), glm::vec4(10, 0, 0, 1)));
-    rig->addTriPackage(new meshTriPackage());
-    EngineAppUtilities::setBoneComposition(rig);
-}
-
-} // namespace
-
 TEST_F(ShellTest, EachMainModeInsertsItsToolbarItemsAfterTheModeButton) {
     launch();
-    installRig();
+    installRigWithRootAndRegion();
     const struct {
         int mode;
         QStringList items;
@@ -58,7 +44,7 @@ TEST_F(ShellTest, EachMainModeInsertsItsToolbarItemsAfterTheModeButton) {
 TEST_F(ShellTest, TheMainModePopoverShowsOnEveryClickAndTheCurrentModeKeepsTheHistory) {
     launch();
     window().show();
-    installRig();
+    installRigWithRootAndRegion();
     window().switchMainMode(2);
     QTest::qWait(10);
     // The second click lands while the popover from the first is still up.
@@ -84,7 +70,7 @@ TEST_F(ShellTest, TheMainModePopoverShowsOnEveryClickAndTheCurrentModeKeepsTheHi
 
 TEST_F(ShellTest, EditingStaysOffUntilEveryPlayAndBakeHasEnded) {
     launch();
-    installRig();
+    installRigWithRootAndRegion();
     window().switchMainMode(2);
     QTest::qWait(10);
     auto editingOn = [&] {
@@ -114,7 +100,7 @@ TEST_F(ShellTest, EditingStaysOffUntilEveryPlayAndBakeHasEnded) {
 
 TEST_F(ShellTest, ABakeShowsItsProgressAndStopAsksTheViewToStop) {
     launch();
-    installRig();
+    installRigWithRootAndRegion();
     window().switchMainMode(2);
     QTest::qWait(10);
     QProgressBar* bar = window().getBakeProgressBar();
