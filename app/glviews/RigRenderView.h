@@ -29,6 +29,8 @@ class bodyManagerRenderLink;
 class collisionPackageManager;
 class descripTextRenderComponent;
 class localGame;
+class meshBone;
+class meshRenderRegion;
 class renderManager;
 class renderPoseMeshEntity;
 class shaderProgram;
@@ -82,6 +84,10 @@ public:
     void instantRefreshPose(bool cleanup);
     textureObject* getPackageTexture();
     void refreshPackageTexture();
+    // Main thread; each takes the draw lock. The caller records the undo
+    // checkpoint first.
+    void renameBone(meshBone* bone, const std::string& newName);
+    void renameMeshRegion(meshRenderRegion* region, const std::string& newName);
     void showAllRegions();
     void showSelectedRegions();
     void updateInvisedRegions();

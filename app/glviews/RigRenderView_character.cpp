@@ -8,7 +8,13 @@
 #include "EngineCore/mesh/TextureAtlas.h"
 #include "EngineCore/mesh/meshAnimDataCapture.h"
 #include "EngineCore/mesh/meshBoneRenderManager.h"
+#include "EngineCore/mesh/meshBone.h"
+#include "EngineCore/mesh/meshBoneCacheManager.h"
 #include "EngineCore/mesh/meshBoneUtil.h"
+#include "EngineCore/mesh/meshDisplacementCacheManager.h"
+#include "EngineCore/mesh/meshRenderRegion.h"
+#include "EngineCore/mesh/meshTriPackage.h"
+#include "EngineCore/mesh/meshUVWarpCacheManager.h"
 #include "EngineCore/mesh/meshGrid.h"
 #include "EngineCore/mesh/meshRenderBoneComposition.h"
 #include "EngineCore/motors/bone/forceFieldMotorManager.h"
@@ -305,4 +311,70 @@ void RigRenderView::scheduleWeightCheck() {
         request.buttons = QStringList{"OK"};
         alertService().runAlert(request);
     });
+}
+
+// ---- Renames ---------------------------------------------------------------------
+
+namespace {
+
+// Every record of every frame carrying the old name gets the new one.
+template <class Table>
+void renameCacheEntries(Table* table, const std::string& oldName, const std::string& newName) {
+    if (table == nullptr) {
+        return;
+    }
+    for (auto& frame : table->getCacheTable()) {
+        for (auto& record : frame) {
+            if (record.name == oldName) {
+                record.name = newName;
+            }
+        }
+    }
+}
+
+} // namespace
+
+void RigRenderView::renameBone(meshBone* bone, const std::string& newName) {
+    std::lock_guard<std::timed_mutex> lock(*drawLock());
+    if (bone == nullptr) {
+        return;
+    }
+    const std::string oldName = bone->getName();
+    bone->setName(newName);
+    if (render_anim_pose != nullptr && !render_anim_pose->getRenderCompositions().empty()) {
+        meshRenderBoneComposition* composition = render_anim_pose->getRenderCompositions().front();
+        for (const auto& region : composition->getRegions()) {
+            region->renameWeightBone(oldName, newName);
+        }
+        composition->initBonesMap();
+        composition->initRegionsMap();
+        renameCacheEntries(render_anim_pose->getBoneCacheManager(), oldName, newName);
+    }
+    if (meshBoneComposition* rig = EngineAppUtilities::getBoneComposition()) {
+        for (meshTriPackage* package : rig->getTriPackages()) {
+            package->renameWeightBone(oldName, newName);
+        }
+    }
+}
+
+void RigRenderView::renameMeshRegion(meshRenderRegion* region, const std::string& newName) {
+    std::lock_guard<std::timed_mutex> lock(*drawLock());
+    if (region == nullptr) {
+        return;
+    }
+    const std::string oldName = region->getName();
+    region->setName(newName);
+    // The region's triangle package in the rig carries the same name.
+    if (meshBoneComposition* rig = EngineAppUtilities::getBoneComposition()) {
+        if (meshTriPackage* package = meshBoneUtil::findTriPackage(rig, oldName)) {
+            package->setName(newName);
+        }
+    }
+    if (render_anim_pose != nullptr && !render_anim_pose->getRenderCompositions().empty()) {
+        meshRenderBoneComposition* composition = render_anim_pose->getRenderCompositions().front();
+        composition->initBonesMap();
+        composition->initRegionsMap();
+        renameCacheEntries(render_anim_pose->getDisplacementCacheManager(), oldName, newName);
+        renameCacheEntries(render_anim_pose->getUVWarpCacheManager(), oldName, newName);
+    }
 }

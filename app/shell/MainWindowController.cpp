@@ -67,6 +67,20 @@ MainWindowController::MainWindowController(ShellAppDelegate* delegate,
                                     [this](const NotificationCenter::Notification&) {
                                         MainQueue::async(this, [this] { endPlayBackWorker(); });
                                     });
+    // The rig view posts these from its frames too: the segment changes on
+    // the main thread.
+    for (const bool available : {false, true}) {
+        NotificationCenter::addObserver(
+            this, available ? MAIN_NOTIFY_TEST_AVAILABLE : MAIN_NOTIFY_TEST_EMPTY,
+            [this, available](const NotificationCenter::Notification&) {
+                MainQueue::async(this, [this, available] {
+                    if (boneModeSegmentControl != nullptr && boneModeSegmentControl->button(2) != nullptr) {
+                        boneModeSegmentControl->button(2)->setEnabled(available);
+                    }
+                });
+            },
+            NotificationCenter::Delivery::PostingThread);
+    }
 }
 
 MainWindowController::~MainWindowController() {
@@ -367,6 +381,7 @@ void MainWindowController::focusSplitViewWorker() {
     }
     pictureBtn = remeshBoundaryBtn = exportBtn = ghostBtn = postProcessBtn = animGraphBtn = stopBakeBtn = nullptr;
     bakeProgressBar = nullptr;
+    boneModeSegmentControl = nullptr;
     services_->clearUndoStacks();
     services_->clearRedoStacks();
 
@@ -722,6 +737,9 @@ bool MainWindowController::insertToolbarItem(const QString& identifier) {
                 segment->setFixedWidth(96);
                 group->addButton(segment, static_cast<int>(i));
                 row->addWidget(segment);
+            }
+            if (identifier == "MAIN_APP_TOOLBAR_BONE_MODE_EDIT_ID") {
+                boneModeSegmentControl = group;
             }
             control = segments;
         }

@@ -18,6 +18,7 @@
 #include <utility>
 
 class QAction;
+class QButtonGroup;
 class QFrame;
 class QLabel;
 class QProgressBar;
@@ -116,6 +117,7 @@ public:
     QToolButton* getMainModeButton() { return mainModeButton; }
     QFrame* getMainModePopover() { return mainModePopover; }
     QToolButton* getExportButton() { return exportBtn; }
+    QButtonGroup* getBoneModeSegmentControl() { return boneModeSegmentControl; }
     void exportBtnClick();
     void ghostBtnClick();
     void postProcessBtnClick();
@@ -252,6 +254,8 @@ private:
     QToolButton* animGraphBtn = nullptr;
     QProgressBar* bakeProgressBar = nullptr;
     QToolButton* stopBakeBtn = nullptr;
+    // Region / Bone / Test of the rig mode; segment 2 follows whether the rig can be tested.
+    QButtonGroup* boneModeSegmentControl = nullptr;
     int playbackWorkers_ = 0;
 
     int drawStopWaitMs_ = kDrawStopWaitMs;

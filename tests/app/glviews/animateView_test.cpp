@@ -1,5 +1,8 @@
 // The animate view on a real GL context: programs, the render loop, the posed
 // character, playback and re-bakes.
+#include "EngineCore/game/basicGame.h"
+#include "EngineCore/game/basicGameProcessInterface.h"
+#include "EngineCore/mesh/meshBone.h"
 #include "EngineCore/mesh/meshRenderBoneComposition.h"
 #include "EngineCore/mesh/meshRenderRegion.h"
 #include "EngineCore/render/shaderProgram.h"
@@ -361,4 +364,79 @@ TEST_F(GLViewTest, ACharacterWithoutWeightsIsDrawnAndTheUserIsTold) {
     EXPECT_NE(view->getPoseAnimRender(), nullptr);
     ASSERT_FALSE(alerts->alerts.empty());
     EXPECT_EQ(alerts->alerts.back().messageText, "No Bone Weighting");
+}
+
+namespace {
+
+// A gizmo that counts its updates and says when it is deleted.
+struct countingGizmo : basicGameProcessInterface {
+    explicit countingGizmo(std::atomic<bool>* deletedIn) : deleted(deletedIn) {}
+    ~countingGizmo() override { *deleted = true; }
+    void update() override { ++updates; }
+    std::atomic<bool>* deleted;
+    int updates = 0;
+};
+
+} // namespace
+
+TEST_F(GLViewTest, UiGizmosAreUpdatedOncePerDrawnFrameAndGoAfterTheirDeadFlag) {
+    showView();
+    drawFrames(1);
+    std::atomic<bool> deleted{false};
+    auto* gizmo = new countingGizmo(&deleted);
+    {
+        std::lock_guard<std::timed_mutex> lock(*view->getDrawLock());
+        ASSERT_TRUE(view->getGame()->addGameProcessObject("ui", gizmo));
+    }
+    drawFrames(3);
+    EXPECT_EQ(gizmo->updates, 3);
+    {
+        std::lock_guard<std::timed_mutex> lock(*view->getDrawLock());
+        gizmo->dead = true;
+    }
+    drawFrames(1);
+    EXPECT_TRUE(deleted);
+}
+
+TEST_F(GLViewTest, GhostingSwitchesAndARebuildClearsOnlyTheEnableFlag) {
+    ASSERT_NE(showPosedCharacter(), nullptr);
+    EXPECT_FALSE(view->getGhostingEnable());
+    view->enableGhostingRender(2, 1, 5);
+    EXPECT_TRUE(view->getGhostingEnable());
+    EXPECT_EQ(view->getPoseAnimRender()->getGhostPoints().size(), 3u);
+    view->clearGhostingRender();
+    EXPECT_FALSE(view->getGhostingEnable());
+    EXPECT_TRUE(view->getPoseAnimRender()->getGhostPoints().empty());
+    view->enableGhostingRender(2, 1, 5);
+    view->tryInstantRefreshPose();
+    settle();
+    EXPECT_FALSE(view->getGhostingEnable());
+    EXPECT_EQ(view->getGhostingBackTimes(), 2);
+    EXPECT_EQ(view->getGhostingFrontTimes(), 1);
+    EXPECT_EQ(view->getGhostingStepTimes(), 5);
+}
+
+TEST_F(GLViewTest, RenamingABoneOrARegionCarriesWeightsAndCachesAlong) {
+    renderPoseMeshEntity* entity = showPosedCharacter();
+    ASSERT_NE(entity, nullptr);
+    meshRenderBoneComposition* composition = entity->getRenderCompositions().front();
+    const auto tipBefore = entity->getBoneCacheManager()->retrieveSingleBoneValueAtTime("tip", 20.f);
+    meshBone* tip = composition->getBonesMap().at("tip");
+    view->renameBone(tip, "forearm");
+    EXPECT_EQ(tip->getName(), "forearm");
+    EXPECT_EQ(composition->getBonesMap().count("forearm"), 1u);
+    EXPECT_EQ(entity->getBoneCacheManager()->retrieveSingleBoneValueAtTime("forearm", 20.f), tipBefore);
+    meshTriPackage* package = EngineAppUtilities::getBoneComposition()->getTriPackages().front();
+    EXPECT_EQ(package->getWeightMap().count("tip"), 0u);
+    EXPECT_EQ(package->getWeightMap().count("forearm"), 1u);
+
+    meshRenderRegion* region = composition->getRegions().front().get();
+    const std::string oldName = region->getName();
+    view->renameMeshRegion(region, "arm");
+    EXPECT_EQ(composition->getRegionsMap().count("arm"), 1u);
+    EXPECT_EQ(composition->getRegionsMap().count(oldName), 0u);
+    EXPECT_EQ(package->getName(), "arm");
+    // The renamed character still poses from its caches.
+    const QImage frame = frameImage(20);
+    EXPECT_FALSE(isBackground(frame.pixelColor(imagePoint(posedCentroid(*entity, false)))));
 }

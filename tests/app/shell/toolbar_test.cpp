@@ -6,9 +6,12 @@
 #include "platform/ui/notificationNames.h"
 #include "tests/app/shell/shellFixture.h"
 
+#include <QButtonGroup>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QToolButton>
+
+#include <thread>
 
 TEST_F(ShellTest, EachMainModeInsertsItsToolbarItemsAfterTheModeButton) {
     launch();
@@ -127,4 +130,21 @@ TEST_F(ShellTest, StopAllRendersAsksTheBakeToStopBeforeItWaits) {
     const int stops = animateView().stopRequests;
     EXPECT_TRUE(window().stopAllRenders());
     EXPECT_EQ(animateView().stopRequests, stops + 1);
+}
+
+TEST_F(ShellTest, TheTestSegmentFollowsWhetherTheRigCanBeTested) {
+    launch();
+    installRigWithRootAndRegion();
+    window().switchMainMode(1);
+    QTest::qWait(10);
+    QButtonGroup* modes = window().getBoneModeSegmentControl();
+    ASSERT_NE(modes, nullptr);
+    EXPECT_FALSE(modes->button(2)->isEnabled());
+    // Posted from another thread, as the rig view's frames do.
+    std::thread([this] { NotificationCenter::post(MAIN_NOTIFY_TEST_AVAILABLE, this); }).join();
+    QTest::qWait(10);
+    EXPECT_TRUE(modes->button(2)->isEnabled());
+    NotificationCenter::post(MAIN_NOTIFY_TEST_EMPTY, this);
+    QTest::qWait(10);
+    EXPECT_FALSE(modes->button(2)->isEnabled());
 }
