@@ -102,6 +102,8 @@ void RigRenderView::bakeWorker() {
         std::unique_lock<std::timed_mutex> lock(*drawLock(), std::defer_lock);
         while (!lock.try_lock_for(std::chrono::milliseconds(5))) {
             if (bakeStop_.load()) {
+                recompute_cache = false;
+                run_blocked_recompute_cache = false;
                 baking_.store(false);
                 return;
             }
@@ -127,6 +129,11 @@ void RigRenderView::bakeWorker() {
             if (!complete) {
                 break;
             }
+        }
+        // Stop means stop: a request still pending does not start the bake again.
+        if (bakeStop_.load()) {
+            recompute_cache = false;
+            run_blocked_recompute_cache = false;
         }
     }
     baking_.store(false);
