@@ -161,7 +161,6 @@ private:
     renderPoseMeshEntity* makePoseEntity();
     // Puts the stored lighting maps back on a new entity.
     void applyLightingMaps();
-    void loadLightingMaps(bool withAmbientAndSpecular);
     void scheduleWeightCheck();
 
     std::unique_ptr<bodyManager> body_manager;
