@@ -440,3 +440,22 @@ TEST_F(GLViewTest, RenamingABoneOrARegionCarriesWeightsAndCachesAlong) {
     const QImage frame = frameImage(20);
     EXPECT_FALSE(isBackground(frame.pixelColor(imagePoint(posedCentroid(*entity, false)))));
 }
+
+TEST_F(GLViewTest, ZoomShrinksTheCameraViewButNeverBelowItsSmallestSize) {
+    showView(400, 400);
+    drawFrames(1);
+    const renderRect& camera = view->getRenderManager()->cameraView;
+    const float before = camera.width();
+    view->zoomCamera(1.1f);
+    EXPECT_NEAR(camera.width(), before / 1.1f, 1e-3f);
+    EXPECT_NEAR(camera.height(), before / 1.1f, 1e-3f);
+    for (int i = 0; i < 200; ++i) {
+        view->zoomCamera(1.1f);
+    }
+    EXPECT_GE(camera.width(), 1.024f - 1e-4f);
+    EXPECT_GE(camera.height(), 1.024f - 1e-4f);
+    // A screen point maps into the camera view: the centre to its centre.
+    const glm::vec2 centre = view->getWorldPosFromScreen(glm::vec2(200.f, 200.f));
+    EXPECT_NEAR(centre.x, (camera.x0 + camera.x1) / 2.f, 1e-3f);
+    EXPECT_NEAR(centre.y, (camera.y0 + camera.y1) / 2.f, 1e-3f);
+}
