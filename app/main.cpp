@@ -12,6 +12,7 @@
 #include "app/glviews/registerGLViews.h"
 #include "app/shell/MainWindowController.h"
 #include "app/shell/ShellAppDelegate.h"
+#include "app/timeline/registerTimelineViews.h"
 #include "EngineCore/document/EngineAppUtilities.h"
 #include "platform/ui/mainQueue.h"
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     parser.process(app);
 
     registerGLViews();
+    registerTimelineViews();
     if (parser.isSet(mode)) {
         // A project without a rig falls back to meshing when it opens.
         const QStringList modes{"meshing", "rig", "animate"};

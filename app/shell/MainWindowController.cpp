@@ -192,11 +192,7 @@ void MainWindowController::createRegisteredViews() {
     rig_render_view = ShellViewFactories::createAs<AnimateViewInterface>("RigRenderView", *this);
     rig_render_view->setBakeProgressHandler([this](const BakeProgress& progress) { showBakeProgress(progress); });
     // The transport is made after the animate view it drives.
-    if (ShellViewFactories::hasFactory("PlaybackView")) {
-        playback_view = ShellViewFactories::createAs<PlaybackViewInterface>("PlaybackView", *this);
-    } else {
-        playback_view = new PlaybackView;
-    }
+    playback_view = ShellViewFactories::createAs<PlaybackViewInterface>("PlaybackView", *this);
     // Kept by the window while its toolbar item is out (other main modes).
     playback_view->viewWidget()->setParent(this);
     playback_view->viewWidget()->hide();

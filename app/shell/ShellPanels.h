@@ -208,17 +208,3 @@ private:
     SplineEditorHolderView* splines_ = nullptr;
 };
 
-// The transport bar, until the timeline's transport is registered.
-class PlaybackView : public QWidget, public PlaybackViewInterface {
-public:
-    PlaybackView();
-    QWidget* viewWidget() override { return this; }
-    // Moves the transport to the frame.
-    void setTime(int frame) override;
-    int time() const override { return frame_; }
-    void enableUI(bool enable) override { setEnabled(enable); }
-
-private:
-    QLabel* label_;
-    int frame_ = 0;
-};

@@ -126,6 +126,13 @@ PlaybackView::PlaybackView(QWidget* parent) : QWidget(parent) {
 
 PlaybackView::~PlaybackView() { NotificationCenter::removeObservers(this); }
 
+void PlaybackView::adoptAnimateView(std::unique_ptr<PlaybackAnimateView> view) {
+    ownedAnimateView_ = std::move(view);
+    animateView_ = ownedAnimateView_.get();
+}
+
+int PlaybackView::time() const { return timeSlider->value(); }
+
 QString PlaybackView::imageName(const QToolButton* button) {
     return button->property(kImageProperty).toString();
 }

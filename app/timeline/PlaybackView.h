@@ -7,9 +7,12 @@
 // Every entry point is a slot, so a caller that cannot include this header
 // (the shell) reaches it by name through QMetaObject::invokeMethod.
 
+#include "app/shell/ShellViewInterfaces.h"
+
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 class PlaybackAnimateView;
@@ -22,7 +25,7 @@ class QToolButton;
 // keyboard must not ask for millions.
 constexpr int kMaxPlaybackFrame = 100000;
 
-class PlaybackView : public QWidget {
+class PlaybackView : public QWidget, public PlaybackViewInterface {
     Q_OBJECT
 
 public:
@@ -31,6 +34,11 @@ public:
 
     // The animate view the transport drives; may be null (nothing is posed).
     void setAnimateView(PlaybackAnimateView* view) { animateView_ = view; }
+    // The same, for a view (an adapter) the transport keeps for its own life.
+    void adoptAnimateView(std::unique_ptr<PlaybackAnimateView> view);
+    QWidget* viewWidget() override { return this; }
+    // The frame the slider shows.
+    int time() const override;
     // Rebuilds the key pane's rows after the playback range changed.
     void setKeyPaneRebuild(std::function<void()> rebuild) { keyPaneRebuild_ = std::move(rebuild); }
 
@@ -45,7 +53,7 @@ public:
 public slots:
     // Goes to the frame (kept inside the playback range). The current frame
     // changes on the main queue; during playback only the slider moves.
-    void setTime(int frame);
+    void setTime(int frame) override;
     void playClick();
     void repeatClick();
     void backSkipClick();
@@ -58,7 +66,7 @@ public slots:
     void timeSliderChange();
     // Disables every control (a runtime export, engine-driven playback);
     // enabling leaves the slider and the step buttons off while playing.
-    void enableUI(bool enable);
+    void enableUI(bool enable) override;
     void updateFrameInfo();
     void updateAnimateUIControls();
     void delayRunUpdateAnimateUIControls();
@@ -98,5 +106,6 @@ private:
     bool uiEnabled_ = true;
 
     PlaybackAnimateView* animateView_ = nullptr;
+    std::unique_ptr<PlaybackAnimateView> ownedAnimateView_;
     std::function<void()> keyPaneRebuild_;
 };

@@ -7,9 +7,12 @@
 #include "app/shell/MainWindowController.h"
 #include "app/shell/ShellAppDelegate.h"
 #include "app/shell/SplashScreen.h"
+#include "app/timeline/registerTimelineViews.h"
 #include "platform/ui/notificationCenter.h"
 #include "platform/ui/notificationNames.h"
 #include "tests/app/glviews/glViewFixture.h"
+
+#include <QToolButton>
 
 #include <chrono>
 #include <thread>
@@ -21,6 +24,7 @@ protected:
     void SetUp() override {
         GLViewTest::SetUp();
         registerGLViews();
+        registerTimelineViews();
         setStartupOpenFile("");
     }
 
@@ -122,6 +126,38 @@ TEST_F(MainWindowViewsTest, OpeningAnotherProjectDuringABakeSucceeds) {
 
     const QImage shot = window.grab().toImage();
     shot.save(QString::fromStdString(std::string(VX_TEST_ARTIFACT_DIR) + "/main-window-animate.png"));
+}
+
+TEST_F(MainWindowViewsTest, TheTransportPlaysTheAnimateViewAndStopsWhereItStarted) {
+    const std::string folder = openProject();
+    EngineAppUtilities::resetDocumentState();
+    MainWindowController& window = launchWith(folder);
+    window.switchMainMode(2);
+    RigRenderView& rig = animateView(window);
+    drawWindowFrames(rig, 4);
+    ASSERT_NE(rig.getPoseAnimRender(), nullptr);
+
+    QWidget* transport = window.getPlaybackView()->viewWidget();
+    auto* play = transport->findChild<QToolButton*>("playBtn");
+    ASSERT_NE(play, nullptr);
+    const int start = EngineAppUtilities::getPlaybackRange().first;
+    window.getPlaybackView()->setTime(start + 3);
+    QTest::qWait(20);
+    ASSERT_EQ(EngineAppUtilities::getCurrentFrame(), start + 3);
+
+    play->click();
+    EXPECT_TRUE(rig.getShouldPlayback());
+    drawWindowFrames(rig, 5);
+    // The view steps the document's frame on its own drawn frames.
+    EXPECT_GT(EngineAppUtilities::getCurrentFrame(), start + 3);
+    // Frame notifications reach the transport queued on the GUI thread.
+    QTest::qWait(20);
+    EXPECT_EQ(window.getPlaybackView()->time(), EngineAppUtilities::getCurrentFrame());
+
+    play->click();
+    QTest::qWait(20);
+    EXPECT_FALSE(rig.getShouldPlayback());
+    EXPECT_EQ(EngineAppUtilities::getCurrentFrame(), start + 3);
 }
 
 TEST_F(MainWindowViewsTest, TheRigAndMeshViewsClearToThePreferenceColour) {

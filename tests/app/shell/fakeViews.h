@@ -102,6 +102,18 @@ public:
     BakeProgressHandler progressHandler;
 };
 
+class FakePlaybackView : public QWidget, public PlaybackViewInterface {
+public:
+    FakePlaybackView() { setObjectName("PlaybackView"); }
+    QWidget* viewWidget() override { return this; }
+    void setTime(int frame) override { frame_ = frame; }
+    int time() const override { return frame_; }
+    void enableUI(bool enable) override { setEnabled(enable); }
+
+private:
+    int frame_ = 0;
+};
+
 // Registers the fakes for the life of the object.
 struct ScopedFakeViews {
     ScopedFakeViews() {
@@ -110,9 +122,10 @@ struct ScopedFakeViews {
         ShellViewFactories::registerFactory("BoneRenderView", [](MainWindowController&) { return new FakeRigView; });
         ShellViewFactories::registerFactory("RigRenderView",
                                             [](MainWindowController&) { return new FakeAnimateView; });
+        ShellViewFactories::registerFactory("PlaybackView", [](MainWindowController&) { return new FakePlaybackView; });
     }
     ~ScopedFakeViews() {
-        for (const char* name : {"TextureGridRenderView", "BoneRenderView", "RigRenderView"}) {
+        for (const char* name : {"TextureGridRenderView", "BoneRenderView", "RigRenderView", "PlaybackView"}) {
             ShellViewFactories::unregisterFactory(name);
         }
     }
