@@ -161,20 +161,26 @@ bool RigRenderView::bakeRange(renderPoseMeshEntity* entity) {
         }
         return !bakeStop_.load();
     };
-    bakeAnimationCaches(range.first, range.second, entity->getBoneCacheManager(), entity->getBonesMotorManager(),
+    const bool baked = bakeAnimationCaches(range.first, range.second, entity->getBoneCacheManager(), entity->getBonesMotorManager(),
                         entity->getDisplacementCacheManager(), entity->getUVWarpCacheManager(),
                         entity->getOpacityCacheManager(), entity->getDeformMotorManager(),
                         entity->getUVMotorManager(), entity->getWarpMotorManager(), entity->getOpacityMotorManager(),
                         entity->getForceFieldMotorManager(), composition->getRootBone(), composition->getBonesMap(),
                         composition->getRegionsMap(), true, onFrame);
-    // Stopped before its last frame: the partial caches would pose nothing
-    // past the stop, so the last complete bake goes back on screen.
-    const bool complete = progress.framesDone >= progress.framesToBake;
+    // Stopped before its last frame, or failed (the caches are then empty):
+    // the partial caches would pose nothing past the stop, so the last
+    // complete bake goes back on screen.
+    const bool complete = baked && progress.framesDone >= progress.framesToBake;
     lastBakeStopped_.store(!complete);
     if (!complete) {
         lastGood.restoreInto(*entity);
     }
-    progress.state = complete ? BakeProgress::State::Finished : BakeProgress::State::Stopped;
+    if (!baked) {
+        progress.state = BakeProgress::State::Failed;
+        progress.failure = meshBoneUtil::getBakeError();
+    } else {
+        progress.state = complete ? BakeProgress::State::Finished : BakeProgress::State::Stopped;
+    }
     reportBake(progress);
     return complete;
 }

@@ -805,8 +805,8 @@ void MainWindowController::showProgressIndicator(bool show) {
 void MainWindowController::showBakeProgress(const BakeProgress& progress) {
     switch (progress.state) {
     case BakeProgress::State::Running:
-        // A report about an earlier stopped bake no longer holds.
-        if (statusBar()->currentMessage().startsWith("Bake stopped")) {
+        // A report about an earlier stopped or failed bake no longer holds.
+        if (statusBar()->currentMessage().startsWith("Bake ")) {
             statusBar()->clearMessage();
         }
         showProgressIndicator(true);
@@ -825,6 +825,11 @@ void MainWindowController::showBakeProgress(const BakeProgress& progress) {
                 .arg(progress.framesDone)
                 .arg(progress.framesToBake),
             8000);
+        break;
+    case BakeProgress::State::Failed:
+        showProgressIndicator(false);
+        statusBar()->showMessage(QString("Bake failed: %1. The last complete bake is shown")
+                                     .arg(QString::fromStdString(progress.failure)));
         break;
     }
 }

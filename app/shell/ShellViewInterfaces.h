@@ -51,10 +51,12 @@ public:
 // What the main window hears about a running bake of the animate view. Called
 // on the main thread only.
 struct BakeProgress {
-    enum class State { Running, Finished, Stopped };
+    enum class State { Running, Finished, Stopped, Failed };
     State state = State::Running;
     int framesDone = 0;
     int framesToBake = 0;
+    // Why a failed bake failed (a range too long, out of memory).
+    std::string failure;
 };
 using BakeProgressHandler = std::function<void(const BakeProgress&)>;
 

@@ -260,6 +260,31 @@ TEST_F(GLViewTest, AStoppedBakeKeepsTheLastCompleteCachesOnScreenAndSaysSo) {
     EXPECT_EQ(after, before);
 }
 
+TEST_F(GLViewTest, AFailedBakeKeepsTheLastCompleteCachesAndGivesTheReason) {
+    renderPoseMeshEntity* entity = showPosedCharacter(480, 480);
+    ASSERT_NE(entity, nullptr);
+    const auto tipBefore = entity->getBoneCacheManager()->retrieveSingleBoneValueAtTime("tip", 20.f);
+    const std::pair<int, int> range = EngineAppUtilities::getPlaybackRange();
+
+    std::vector<BakeProgress> reports;
+    view->setBakeProgressHandler([&](const BakeProgress& progress) { reports.push_back(progress); });
+    // More frames than any bake may hold: refused before anything is allocated.
+    EngineAppUtilities::setPlaybackRange(0, static_cast<int>(meshAnimClip::kMaxFrames) + 10);
+    view->setRecomputeCache(true);
+    drawFrames(1);
+    view->waitForBake();
+    QTest::qWait(20);
+    EngineAppUtilities::setPlaybackRange(range.first, range.second);
+
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().state, BakeProgress::State::Failed);
+    EXPECT_FALSE(reports.back().failure.empty());
+    EXPECT_TRUE(view->lastBakeStopped());
+    EXPECT_TRUE(entity->getBoneCacheManager()->allReady());
+    const auto tipAfter = entity->getBoneCacheManager()->retrieveSingleBoneValueAtTime("tip", 20.f);
+    EXPECT_EQ(tipAfter.second, tipBefore.second);
+}
+
 TEST_F(GLViewTest, RebuildingThePoseWaitsForAFrameInProgress) {
     renderPoseMeshEntity* first = showPosedCharacter();
     ASSERT_NE(first, nullptr);
