@@ -16,6 +16,7 @@
 #include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
+#include <rapidjson/pointer.h>
 
 #include <cmath>
 
@@ -287,6 +288,66 @@ TEST_F(characterDocument, BadDocumentsAreRefusedAndLeaveTheStateUnchanged)
         const std::string after = docfixture::writeStateText();
         EXPECT_TRUE(after == good) << c.what << " " << firstDifference(good, after);
     }
+}
+
+// Values of the wrong kind deep inside a member would read as defaults (an
+// empty grid, no motors, triangles pointing past their points) and the next
+// save would write those defaults over the member: the document is refused.
+TEST_F(characterDocument, WrongKindsInsideMembersAreRefusedAndLeaveTheStateUnchanged)
+{
+    fillRichState();
+    const std::string good = docfixture::writeStateText();
+    setDocumentText(good);
+
+    const struct {
+        const char* pointer;
+        const char* json;
+        const char* error;
+    } cases[] = {
+        {"/MeshGrid/res_x", "\"six\"", "member MeshGrid: res_x (readInt) has the wrong type"},
+        {"/MeshGrid/res_y", "2.5", "res_y (readInt) has the wrong type"},
+        {"/BonesMotorManager.default/motors", "[1,2]", "member BonesMotorManager.default: motors is not an object"},
+        {"/BonesMotorManager.default/motors/motor_1", "5", "motor motor_1 is not an object"},
+        {"/BonesMotorManager.default/motors/motor_2/name", "7",
+         "member BonesMotorManager.default: name (readString) has the wrong type"},
+        {"/WarpMotorManager.default/motors", "\"none\"", "member WarpMotorManager.default: motors is not an object"},
+        {"/MeshBoneComposition/tri_packages/0/tri_indices", "[0,1,1000000]", "tri_index 1000000 outside its"},
+        {"/MeshBoneComposition/tri_packages/1/tri_indices", "[0,1,-5]", "tri_index -5 outside its"},
+        {"/MeshBoneComposition/tri_packages/2/tri_indices", "[0,1]", "has 2 tri_indices, not whole triangles"},
+        {"/MeshBoneComposition/tri_packages/0/tri_indices", "[0,1,\"2\"]", "tri_indices (readIntArray) has the wrong type"},
+        {"/MeshBoneComposition/tri_packages/0/scale_x", "true", "scale_x (readFloat) has the wrong type"},
+    };
+    for (const auto& c : cases) {
+        baseNode node(1, "");
+        ASSERT_TRUE(node.readFromString(good));
+        rapidjson::Document& doc = node.getDocument();
+        ASSERT_NE(rapidjson::Pointer(c.pointer).Get(doc), nullptr) << c.pointer;
+        rapidjson::Document replacement;
+        replacement.Parse(c.json);
+        rapidjson::Pointer(c.pointer).Set(doc, rapidjson::Value(replacement, doc.GetAllocator()));
+
+        std::string error;
+        vxtest::StdoutCapture out;
+        EXPECT_FALSE(readDocument(node, "default", &error)) << c.pointer;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.pointer << ": " << error;
+        EXPECT_TRUE(out.contains("ERROR!")) << c.pointer;
+        out.text();
+        const std::string after = docfixture::writeStateText();
+        EXPECT_TRUE(after == good) << c.pointer << " " << firstDifference(good, after);
+    }
+
+    // The same kind of damage in a document-wide list refuses that list.
+    vxtest::TempDir dir;
+    baseNode node(1, "");
+    ASSERT_TRUE(node.readFromString(good));
+    ASSERT_NE(rapidjson::Pointer("/AnchorHolder/anchors/0/point").Get(node.getDocument()), nullptr);
+    rapidjson::Pointer("/AnchorHolder/anchors/0/point").Set(node.getDocument(), "here");
+    ASSERT_TRUE(node.writeFile(dir.file("anchors.qdf")));
+    vxtest::StdoutCapture out;
+    EXPECT_FALSE(loadAnchorPoints(dir.file("anchors.qdf")));
+    EXPECT_TRUE(out.contains("member AnchorHolder: point (readGlmVec2) has the wrong type")) << out.text();
+    ASSERT_NE(getAnchorPointHolder().findAnchorPoint("default"), nullptr);
+    EXPECT_EQ(getAnchorPointHolder().findAnchorPoint("default")->point, glm::vec2(1.5f, -2.f));
 }
 
 TEST_F(characterDocument, CorruptOrTruncatedFilesLoadNothing)
