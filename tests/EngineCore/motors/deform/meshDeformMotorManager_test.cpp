@@ -167,7 +167,8 @@ TEST(meshDeformMotorManager, ParallelStepEqualsSerialStepBitForBit)
         ASSERT_EQ(a.size(), b.size());
         for (size_t k = 0; k < a.size(); ++k) {
             ASSERT_EQ(a[k].size(), b[k].size());
-            ASSERT_EQ(0, std::memcmp(a[k].data(), b[k].data(), a[k].size() * sizeof(glm::vec2)))
+            // (an empty list may have no storage, which memcmp must not get)
+            ASSERT_TRUE(a[k].empty() || std::memcmp(a[k].data(), b[k].data(), a[k].size() * sizeof(glm::vec2)) == 0)
                 << "frame " << frame << " list " << k;
         }
     }
