@@ -10,9 +10,46 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 using namespace deformtest;
+
+// Every plain operator new of this test program is counted, so a test can
+// show that a stretch of work allocates nothing. (TBB's own task memory does
+// not come from operator new.)
+namespace {
+std::atomic<long> newCalls{0};
+
+void* countedAllocation(std::size_t size)
+{
+    newCalls.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (void* p = countedAllocation(size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size)
+{
+    if (void* p = countedAllocation(size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return countedAllocation(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return countedAllocation(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -173,6 +210,70 @@ TEST(meshDeformMotorManager, ParallelStepEqualsSerialStepBitForBit)
         }
     }
     EXPECT_NE(parallel.region(5)->getLocalDisplacements()[7], glm::vec2(0.f));
+}
+
+// The step keeps its grouping of motors into region tasks between frames: a
+// steady step allocates nothing, and a motor added or moved to another
+// region after some frames is grouped in at the next step.
+TEST(meshDeformMotorManager, SteadyStepsAllocateNothingAndChangesRegroupTheMotors)
+{
+    character parallel(12, 300);
+    character serial(12, 300);
+    meshDeformMotorManager parallelMotors;
+    meshDeformMotorManager serialMotors;
+    installWaves(parallelMotors, parallel, 10);
+    installWaves(serialMotors, serial, 10);
+    for (meshDeformMotorManager* m : {&parallelMotors, &serialMotors})
+        m->resetMotorsToTime(0.f);
+    auto stepBoth = [&](int frames) {
+        for (int frame = 0; frame < frames; ++frame) {
+            parallelMotors.step();
+            updateDeformMotorsSerial(serialMotors.getMotors(), false);
+        }
+        const auto a = displacementsOf(parallel);
+        const auto b = displacementsOf(serial);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t k = 0; k < a.size(); ++k)
+            ASSERT_TRUE(a[k] == b[k]) << "list " << k;
+    };
+
+    parallelMotors.step(); // the first step groups the motors
+    updateDeformMotorsSerial(serialMotors.getMotors(), false);
+    const long before = newCalls.load();
+    for (int frame = 0; frame < 20; ++frame)
+        parallelMotors.step();
+    EXPECT_EQ(newCalls.load() - before, 0) << "allocations in 20 steady steps";
+    for (int frame = 0; frame < 20; ++frame)
+        updateDeformMotorsSerial(serialMotors.getMotors(), false);
+    stepBoth(1);
+
+    // A motor for region 10, added after the tasks were kept.
+    for (meshDeformMotorManager* m : {&parallelMotors, &serialMotors}) {
+        character& target = m == &parallelMotors ? parallel : serial;
+        auto extra = std::make_unique<waveMotor>();
+        extra->setupForRegion(target.region(10), nullptr);
+        extra->makeInterpolators(0.f);
+        auto* track = static_cast<bezierPathSplineInterpolator*>(extra->getInterpolator("amount"));
+        track->setKeyValue(0.f, 2.f);
+        track->setKeyValue(40.f, 2.f);
+        track->rebuildFrameTable();
+        m->addMotor(std::move(extra));
+    }
+    stepBoth(3);
+    EXPECT_NE(parallel.region(10)->getLocalDisplacements()[7], glm::vec2(0.f));
+
+    // Region 2's motor moves to region 11; region 2 keeps what it last had.
+    parallelMotors.getMotors()[2]->setRegion(parallel.region(11));
+    serialMotors.getMotors()[2]->setRegion(serial.region(11));
+    stepBoth(3);
+    EXPECT_NE(parallel.region(11)->getLocalDisplacements()[7], glm::vec2(0.f));
+
+    // A removed motor is no longer run.
+    auto removed = parallelMotors.removeMotor(parallelMotors.getMotors()[0].get());
+    serialMotors.removeMotor(serialMotors.getMotors()[0].get());
+    const int runsBefore = static_cast<waveMotor*>(removed.get())->runs;
+    stepBoth(2);
+    EXPECT_EQ(static_cast<waveMotor*>(removed.get())->runs, runsBefore);
 }
 
 TEST(meshDeformMotorManager, DisableMapRoundTripsAndSelectsTheSkinning)
