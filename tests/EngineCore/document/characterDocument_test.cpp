@@ -81,6 +81,20 @@ std::string firstDifference(const std::string& a, const std::string& b)
     return "at " + std::to_string(i) + ":\n  " + a.substr(from, 160) + "\n  " + b.substr(from, 160);
 }
 
+// The document text with the value at the JSON pointer (which must exist)
+// replaced by the given JSON.
+std::string withValue(const std::string& text, const char* pointer, const char* json)
+{
+    baseNode node(1, "");
+    EXPECT_TRUE(node.readFromString(text));
+    rapidjson::Document& doc = node.getDocument();
+    EXPECT_NE(rapidjson::Pointer(pointer).Get(doc), nullptr) << pointer;
+    rapidjson::Document replacement;
+    replacement.Parse(json);
+    rapidjson::Pointer(pointer).Set(doc, rapidjson::Value(replacement, doc.GetAllocator()));
+    return node.getJsonString();
+}
+
 bool contains(const std::vector<std::string>& list, const std::string& item)
 {
     return std::find(list.begin(), list.end(), item) != list.end();
@@ -277,6 +291,30 @@ TEST_F(characterDocument, BadDocumentsAreRefusedAndLeaveTheStateUnchanged)
         {"wrong-kind clip member", "{\"WarpMotorManager.default\":[]}", "is not an object"},
         {"wrong-kind sound member", "{\"soundMotorManager.default\":\"x\"}", "is not an object"},
         {"cyclic rig", cyclic, "MeshBoneComposition"},
+        // Values of the wrong kind deep inside a member would read as
+        // defaults (an empty grid, no motors, triangles pointing past their
+        // points) and the next save would write those over the member.
+        {"grid resolution a string", withValue(good, "/MeshGrid/res_x", "\"six\""),
+         "member MeshGrid: res_x (readInt) has the wrong type"},
+        {"grid resolution a fraction", withValue(good, "/MeshGrid/res_y", "2.5"), "res_y (readInt) has the wrong type"},
+        {"bone motors an array", withValue(good, "/BonesMotorManager.default/motors", "[1,2]"),
+         "member BonesMotorManager.default: motors is not an object"},
+        {"bone motor a number", withValue(good, "/BonesMotorManager.default/motors/motor_1", "5"),
+         "motor motor_1 is not an object"},
+        {"bone motor name a number", withValue(good, "/BonesMotorManager.default/motors/motor_2/name", "7"),
+         "member BonesMotorManager.default: name (readString) has the wrong type"},
+        {"warp motors a string", withValue(good, "/WarpMotorManager.default/motors", "\"none\""),
+         "member WarpMotorManager.default: motors is not an object"},
+        {"triangle past the points", withValue(good, "/MeshBoneComposition/tri_packages/0/tri_indices", "[0,1,1000000]"),
+         "tri_index 1000000 outside its"},
+        {"negative triangle corner", withValue(good, "/MeshBoneComposition/tri_packages/1/tri_indices", "[0,1,-5]"),
+         "tri_index -5 outside its"},
+        {"part of a triangle", withValue(good, "/MeshBoneComposition/tri_packages/2/tri_indices", "[0,1]"),
+         "has 2 tri_indices, not whole triangles"},
+        {"triangle corner a string", withValue(good, "/MeshBoneComposition/tri_packages/0/tri_indices", "[0,1,\"2\"]"),
+         "tri_indices (readIntArray) has the wrong type"},
+        {"package scale a bool", withValue(good, "/MeshBoneComposition/tri_packages/0/scale_x", "true"),
+         "scale_x (readFloat) has the wrong type"},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -290,59 +328,14 @@ TEST_F(characterDocument, BadDocumentsAreRefusedAndLeaveTheStateUnchanged)
     }
 }
 
-// Values of the wrong kind deep inside a member would read as defaults (an
-// empty grid, no motors, triangles pointing past their points) and the next
-// save would write those defaults over the member: the document is refused.
-TEST_F(characterDocument, WrongKindsInsideMembersAreRefusedAndLeaveTheStateUnchanged)
+// A value of the wrong kind inside a document-wide list would read as a
+// default and be saved so: the list is refused and stays as it was.
+TEST_F(characterDocument, WrongKindsInADocumentWideListRefuseThatList)
 {
     fillRichState();
-    const std::string good = docfixture::writeStateText();
-    setDocumentText(good);
-
-    const struct {
-        const char* pointer;
-        const char* json;
-        const char* error;
-    } cases[] = {
-        {"/MeshGrid/res_x", "\"six\"", "member MeshGrid: res_x (readInt) has the wrong type"},
-        {"/MeshGrid/res_y", "2.5", "res_y (readInt) has the wrong type"},
-        {"/BonesMotorManager.default/motors", "[1,2]", "member BonesMotorManager.default: motors is not an object"},
-        {"/BonesMotorManager.default/motors/motor_1", "5", "motor motor_1 is not an object"},
-        {"/BonesMotorManager.default/motors/motor_2/name", "7",
-         "member BonesMotorManager.default: name (readString) has the wrong type"},
-        {"/WarpMotorManager.default/motors", "\"none\"", "member WarpMotorManager.default: motors is not an object"},
-        {"/MeshBoneComposition/tri_packages/0/tri_indices", "[0,1,1000000]", "tri_index 1000000 outside its"},
-        {"/MeshBoneComposition/tri_packages/1/tri_indices", "[0,1,-5]", "tri_index -5 outside its"},
-        {"/MeshBoneComposition/tri_packages/2/tri_indices", "[0,1]", "has 2 tri_indices, not whole triangles"},
-        {"/MeshBoneComposition/tri_packages/0/tri_indices", "[0,1,\"2\"]", "tri_indices (readIntArray) has the wrong type"},
-        {"/MeshBoneComposition/tri_packages/0/scale_x", "true", "scale_x (readFloat) has the wrong type"},
-    };
-    for (const auto& c : cases) {
-        baseNode node(1, "");
-        ASSERT_TRUE(node.readFromString(good));
-        rapidjson::Document& doc = node.getDocument();
-        ASSERT_NE(rapidjson::Pointer(c.pointer).Get(doc), nullptr) << c.pointer;
-        rapidjson::Document replacement;
-        replacement.Parse(c.json);
-        rapidjson::Pointer(c.pointer).Set(doc, rapidjson::Value(replacement, doc.GetAllocator()));
-
-        std::string error;
-        vxtest::StdoutCapture out;
-        EXPECT_FALSE(readDocument(node, "default", &error)) << c.pointer;
-        EXPECT_NE(error.find(c.error), std::string::npos) << c.pointer << ": " << error;
-        EXPECT_TRUE(out.contains("ERROR!")) << c.pointer;
-        out.text();
-        const std::string after = docfixture::writeStateText();
-        EXPECT_TRUE(after == good) << c.pointer << " " << firstDifference(good, after);
-    }
-
-    // The same kind of damage in a document-wide list refuses that list.
     vxtest::TempDir dir;
-    baseNode node(1, "");
-    ASSERT_TRUE(node.readFromString(good));
-    ASSERT_NE(rapidjson::Pointer("/AnchorHolder/anchors/0/point").Get(node.getDocument()), nullptr);
-    rapidjson::Pointer("/AnchorHolder/anchors/0/point").Set(node.getDocument(), "here");
-    ASSERT_TRUE(node.writeFile(dir.file("anchors.qdf")));
+    ASSERT_TRUE(vxtest::writeFile(dir.file("anchors.qdf"),
+                                  withValue(docfixture::writeStateText(), "/AnchorHolder/anchors/0/point", "\"here\"")));
     vxtest::StdoutCapture out;
     EXPECT_FALSE(loadAnchorPoints(dir.file("anchors.qdf")));
     EXPECT_TRUE(out.contains("member AnchorHolder: point (readGlmVec2) has the wrong type")) << out.text();

@@ -53,6 +53,17 @@ std::vector<RegionMeshBind::binding> referenceBindings(const meshObject& object,
     return out;
 }
 
+// count points spread evenly over [-extent, extent] in x and y.
+std::vector<glm::vec2> randomPoints(unsigned seed, int count, float extent)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> coord(-extent, extent);
+    std::vector<glm::vec2> pts;
+    for (int i = 0; i < count; ++i)
+        pts.emplace_back(coord(random), coord(random));
+    return pts;
+}
+
 RegionMeshBind makeBind(const regionFixture& region, meshObject& object, const std::vector<float>& points,
                         glm::vec2 globalScale, bool project, bool back)
 {
@@ -131,11 +142,7 @@ TEST(RegionMeshBind, ChoosesExactlyAsTheFullScanDoes)
 {
     // Points inside and outside the sphere's outline, on a turned sphere so
     // that the rim holds slivers of every slant.
-    std::mt19937 random(7);
-    std::uniform_real_distribution<float> coord(-180.f, 180.f);
-    std::vector<glm::vec2> pts;
-    for (int i = 0; i < 600; ++i)
-        pts.emplace_back(coord(random), coord(random));
+    const std::vector<glm::vec2> pts = randomPoints(7, 600, 180.f);
     regionFixture region(pts);
     const std::vector<float> points = warptest::flatPoints(pts);
 
@@ -178,11 +185,7 @@ TEST(RegionMeshBind, ChoosesExactlyAsTheFullScanDoes)
 // bind. Every bind reached from a task gives what it gives alone.
 TEST(RegionMeshBind, BindsReachedFromTasksMatchTheirSerialResults)
 {
-    std::mt19937 random(11);
-    std::uniform_real_distribution<float> coord(-150.f, 150.f);
-    std::vector<glm::vec2> pts;
-    for (int i = 0; i < 2000; ++i)
-        pts.emplace_back(coord(random), coord(random));
+    const std::vector<glm::vec2> pts = randomPoints(11, 2000, 150.f);
     regionFixture region(pts);
     const std::vector<float> points = warptest::flatPoints(pts);
 
