@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
-#include <vector>
 #include <new>
 #include <stdexcept>
+#include <system_error>
+#include <vector>
 
 namespace dataExSerialize {
 
@@ -87,9 +88,11 @@ numberScan scanNumber(const char* text, size_t length, size_t& i)
     // Infinity cannot be written back: such a number is refused like one
     // with too long an exponent, so whatever is read can be saved again.
     if (decimalExponent > kLargestDecimalExponent) return numberScan::refused;
-    if (decimalExponent == kLargestDecimalExponent &&
-        !std::isfinite(std::strtod(std::string(text + start, i - start).c_str(), nullptr))) {
-        return numberScan::refused;
+    if (decimalExponent == kLargestDecimalExponent) {
+        // from_chars rounds as the exact parse does, whatever the locale
+        double value = 0.0;
+        if (std::from_chars(text + start, text + i, value).ec == std::errc::result_out_of_range)
+            return numberScan::refused;
     }
     if (paddedDigits > kExactPaddedDigits) return numberScan::approximate;
     if (significant > kExactDigits || decimalExponent > kExactDecimalExponent ||
