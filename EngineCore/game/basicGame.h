@@ -98,9 +98,10 @@ public:
     basicGame(renderManager* renderManagerIn, bodyManager* bodyManagerIn, textureManager* textureManagerIn,
               collisionPackageManager* packageManagerIn);
     // Sweeps the dead objects one last time (deleting those not externally
-    // owned, as every sweep does); deletes no live process objects and no
-    // textures: their owners do. The presentation objects still listed go
-    // with the game.
+    // owned, as every sweep does; their destructors may flag render entities,
+    // so the render manager must outlive the game); deletes no live process
+    // objects and no textures: their owners do. The presentation objects
+    // still listed go with the game.
     ~basicGame() override;
 
     void setShaderPrograms(const programList& programsIn) { programs = programsIn; }
