@@ -201,9 +201,54 @@ def runtime_player_seeds(out):
     put(folder, zipped("short_character_data.json", [text], declared=len(text) - 7))
 
 
+# ---- Document readers: crafted damage -----------------------------------------
+# A small whole character document (grid, rig, one bone motor, every clip
+# manager) and copies of it with one member damaged the way a broken disk or a
+# hand edit would: values of the wrong kind inside members, triangles outside
+# their points, numbers at and past the double range, nesting past the limit.
+# Each goes to the JSON readers and, wrapped, to the archive reader.
+
+def document_damage_texts():
+    with open(os.path.join(ROOT, "tests", "fuzz", "characterDocument_seed.json"), encoding="utf-8") as f:
+        base = f.read().strip()
+    yield base
+    package = ("MeshBoneComposition", "tri_packages", 0)
+    damage = [
+        (("MeshGrid", "res_x"), "six"),
+        (("MeshGrid", "res_y"), 2.5),
+        (("BonesMotorManager.default", "motors"), [1, 2]),
+        (("BonesMotorManager.default", "motors", "motor_1"), 5),
+        (("BonesMotorManager.default", "motors", "motor_1", "name"), 7),
+        (("WarpMotorManager.default", "motors"), "none"),
+        (package + ("tri_indices",), [0, 1, 1000000]),
+        (package + ("tri_indices",), [0, 1, -5]),
+        (package + ("tri_indices",), [0, 1]),
+        (package + ("tri_indices",), [0, 1, "2"]),
+        (package + ("scale_x",), True),
+        (("AnchorHolder", "anchors"), [{"anim_clip": "default", "point": "here"}]),
+    ]
+    for path, value in damage:
+        copy = json.loads(base)
+        target = copy
+        for key in path[:-1]:
+            target = target[key]
+        target[path[-1]] = value
+        yield json.dumps(copy, separators=(",", ":"))
+    # numbers are spliced in as text: json.dumps cannot write them
+    for number in ("-2e308", "1.7976931348623159e308", "1e309", "1.7976931348623157e308",
+                   "-1.7976931348623157e308", "1" + "0" * 309, "0.0001e313", "1e-400", "1e999999"):
+        yield base.replace('"scale_x":1.0', '"scale_x":' + number, 1)
+    yield "[" * 1001 + "]" * 1001
+    yield '{"BASE_KEY":' + "[" * 5000 + "]" * 5000 + "}"
+
+
 def main():
     out = sys.argv[1]
     runtime_player_seeds(out)
+    for text in document_damage_texts():
+        data = text.encode()
+        put(os.path.join(out, "json"), data)
+        put(os.path.join(out, "archive"), archive_of(text))
     for text in json_texts():
         data = text.encode()
         # every reader gets every text: the fuzzer finds its way from any JSON
