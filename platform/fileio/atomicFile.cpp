@@ -63,15 +63,6 @@ bool isTemporaryBesideName(const std::string& fileName)
     return true;
 }
 
-bool regularFileSize(const std::string& path, uint64_t& size)
-{
-    struct stat st;
-    size = 0;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    size = uint64_t(st.st_size);
-    return true;
-}
-
 int createTemporaryBeside(const std::string& targetPath, std::string& tmpName)
 {
     tmpName.clear();

@@ -11,7 +11,6 @@
 // a pipe, a folder) is refused: renaming over it would replace the node.
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 
 class atomicFileWriter {
@@ -52,10 +51,6 @@ int createTemporaryBeside(const std::string& targetPath, std::string& tmpName);
 // True for a file name createTemporaryBeside makes: "." + the target's name
 // + ".tmp" + eight hexadecimal digits.
 bool isTemporaryBesideName(const std::string& fileName);
-
-// True when path (links followed) is a regular file; its size in size. Only
-// looks at the file: a pipe or a device is never opened, so this cannot block.
-bool regularFileSize(const std::string& path, uint64_t& size);
 
 bool writeFileAtomically(const std::string& path, const void* data, size_t size);
 inline bool writeFileAtomically(const std::string& path, const std::string& data)

@@ -99,17 +99,3 @@ TEST(atomicFile, TemporaryNamesAreRecognisedAndNothingElse)
     };
     for (const auto& [name, expected] : names) EXPECT_EQ(isTemporaryBesideName(name), expected) << name;
 }
-
-TEST(atomicFile, RegularFileSizeNeverOpensAPipe)
-{
-    vxtest::TempDir dir;
-    ASSERT_TRUE(vxtest::writeFile(dir.file("five"), "12345"));
-    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
-    uint64_t size = 99;
-    EXPECT_TRUE(regularFileSize(dir.file("five"), size));
-    EXPECT_EQ(size, 5u);
-    EXPECT_FALSE(regularFileSize(dir.file("pipe"), size)); // would block if opened
-    EXPECT_FALSE(regularFileSize("/dev/zero", size));
-    EXPECT_FALSE(regularFileSize(dir.file("missing"), size));
-    EXPECT_FALSE(regularFileSize(dir.path(), size));
-}
