@@ -14,7 +14,8 @@
 
 #include <iostream>
 
-ShellAppDelegate::ShellAppDelegate(ServicesFactory servicesFactory) : servicesFactory_(std::move(servicesFactory)) {
+ShellAppDelegate::ShellAppDelegate(ServicesFactory servicesFactory)
+    : servicesFactory_(std::move(servicesFactory)), exit_([](int status) { QCoreApplication::exit(status); }) {
     if (!servicesFactory_) {
         servicesFactory_ = [] { return std::make_unique<EngineProjectServices>(); };
     }
@@ -82,6 +83,22 @@ bool ShellAppDelegate::applicationShouldTerminate() {
     default:
         return false;
     }
+}
+
+bool ShellAppDelegate::terminate() {
+    if (!mainWindow_) {
+        if (!applicationShouldTerminate()) {
+            return false;
+        }
+        exit_(0);
+        return true;
+    }
+    // The close asks the question; an approved close ends the program.
+    return mainWindow_->close();
+}
+
+void ShellAppDelegate::mainWindowDidClose() {
+    exit_(0);
 }
 
 void ShellAppDelegate::loadUtilWindows() {

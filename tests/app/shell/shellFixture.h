@@ -109,6 +109,7 @@ protected:
         if (!delegate) {
             makeDelegate();
         }
+        delegate->setExitFunction([this](int status) { applicationExits.push_back(status); });
         delegate->applicationDidFinishLaunching();
         splash()->setExitFunction([this](int status) { exitStatuses.push_back(status); });
         QTest::qWait(20);
@@ -129,5 +130,7 @@ protected:
     ScopedScriptedAlerts alerts;
     std::unique_ptr<ShellAppDelegate> delegate;
     RecordingServices* services = nullptr;
+    // the start screen's exits, and the application's
     std::vector<int> exitStatuses;
+    std::vector<int> applicationExits;
 };
