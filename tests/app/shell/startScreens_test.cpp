@@ -60,6 +60,15 @@ protected:
                                     "https://127.0.0.1:1/tile_" + std::to_string(i) + ".png");
         }
     }
+    // The module the first frame makes records what reaches it.
+    void recordModuleInto(RecordingModule*& recording) {
+        view().setModuleFactory([&recording](std::shared_ptr<VXStartResponse> response) {
+            auto made = std::make_unique<RecordingModule>(std::move(response), std::vector<std::string>{});
+            recording = made.get();
+            return made;
+        });
+    }
+
     // The splash's new-project button, pressed in its view after a drawn frame.
     void pressNewProject() {
         splash()->initGLRenders();
@@ -136,11 +145,7 @@ TEST_F(StartScreenTest, OnlyASuccessfulDecodablePictureBecomesATile) {
 TEST_F(StartScreenTest, KeysReachTheScreenAsWidgetLibraryCodesAndShiftIsIgnored) {
     launch();
     RecordingModule* recording = nullptr;
-    view().setModuleFactory([&recording](std::shared_ptr<VXStartResponse> response) {
-        auto made = std::make_unique<RecordingModule>(std::move(response), std::vector<std::string>{});
-        recording = made.get();
-        return made;
-    });
+    recordModuleInto(recording);
     // Before the first frame there is no module: nothing happens.
     QTest::keyClick(&view(), Qt::Key_Return);
     view().prepareOpenGL();
@@ -262,11 +267,7 @@ TEST_F(StartScreenTest, TheStartWindowQuitsOrDismissesByItsCount) {
 TEST_F(StartScreenTest, EscapeClosesTheStartScreenLikeItsCloseBox) {
     launch();
     RecordingModule* recording = nullptr;
-    view().setModuleFactory([&recording](std::shared_ptr<VXStartResponse> response) {
-        auto made = std::make_unique<RecordingModule>(std::move(response), std::vector<std::string>{});
-        recording = made.get();
-        return made;
-    });
+    recordModuleInto(recording);
     view().prepareOpenGL();
     ASSERT_NE(recording, nullptr);
     ASSERT_TRUE(splash()->isShowing());
