@@ -62,6 +62,8 @@ TEST(projectFilesKill, SavesKilledAtRandomMomentsLeaveAnOpenableProjectWithItsHi
     const int kills = 30;
     for (int kill = 0; kill < kills; ++kill) {
         SCOPED_TRACE(kill);
+        // the child has none of this process's threads: nothing of theirs may be pending
+        finishArchiveReads();
         std::fflush(stdout);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);

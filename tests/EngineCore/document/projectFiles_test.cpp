@@ -11,7 +11,9 @@
 #include "tests/support/testSupport.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -801,4 +804,54 @@ TEST_F(projectFiles, PipesAndDevicesInAProjectFolderAreNeverOpened)
         }
     }
     EXPECT_LT(secondsSince(start), 2.0) << "a call waited on the pipe";
+}
+
+namespace {
+
+// The address space this process has mapped now, in bytes.
+uint64_t mappedBytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+    }
+    return 0;
+}
+
+} // namespace
+
+// An archive larger than the format can hold is refused by its size: a
+// child process with little room to allocate restores from it and saves
+// over it, both refusing it without reading it into memory.
+TEST_F(projectFiles, AnArchiveLargerThanTheFormatHoldsIsRefusedBeforeItIsRead)
+{
+    makeSavedProject(dir.path());
+    const std::string archivePath = dir.file("archive.data");
+    const std::vector<unsigned char> good = vxtest::readBytes(archivePath);
+    ASSERT_TRUE(writeBytesToFile(good, archivePath));
+    fs::resize_file(archivePath, 8 + fastlzMaxCompressedSize(VersionArchiver::archiverDoc::maxArchiveLength) + 1);
+    const uint64_t mapped = mappedBytes();
+    ASSERT_GT(mapped, 0u);
+
+    // the child has none of this process's threads: nothing of theirs may be pending
+    finishArchiveReads();
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        if (devNull >= 0) ::dup2(devNull, STDOUT_FILENO);
+        // far less than the file: reading it whole would fail
+        const rlimit room{mapped + (256u << 20), mapped + (256u << 20)};
+        ::setrlimit(RLIMIT_AS, &room);
+        int alerts = 0;
+        const bool restored = restoreProjectChange(archivePath, 0, [&](const projectAlert&) { ++alerts; });
+        edit();
+        const bool saved = saveProject(dir.path());
+        ::_exit(!restored && alerts == 1 && saved ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_TRUE(fs::exists(dir.file("archive.data.damaged")));
 }
