@@ -9,6 +9,7 @@
 #include "app/shell/UtilityWindows.h"
 #include "platform/ui/alertService.h"
 #include "platform/ui/mainQueue.h"
+#include "platform/ui/userDefaults.h"
 
 #include <QCoreApplication>
 
@@ -56,6 +57,9 @@ bool ShellAppDelegate::applicationOpenFile(const std::string& path) {
         return false;
     }
     const bool loaded = mainWindow_->loadProjectFromPath(path, false);
+    if (loaded) {
+        RecentDocuments::noteNewRecentDocument(path);
+    }
     if (loaded && !mainWindow_->getAllowMenus()) {
         MainQueue::async(mainWindow_.get(), [this] {
             if (SplashScreenGLController* splash = getSplashScreenWindow()) {

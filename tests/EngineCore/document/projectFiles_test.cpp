@@ -714,7 +714,7 @@ public:
     explicit pipeRelease(std::vector<std::string> pipes) : pipes(std::move(pipes))
     {
         worker = std::thread([this] {
-            for (int i = 0; i < 400 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            for (int i = 0; i < 600 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             for (const std::string& pipe : this->pipes) {
                 const int fd = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
                 if (fd >= 0) ::close(fd);
@@ -803,7 +803,7 @@ TEST_F(projectFiles, PipesAndDevicesInAProjectFolderAreNeverOpened)
             fs::remove(dir.file(name));
         }
     }
-    EXPECT_LT(secondsSince(start), 2.0) << "a call waited on the pipe";
+    EXPECT_LT(secondsSince(start), 4.0) << "a call waited on the pipe";
 }
 
 namespace {

@@ -499,4 +499,9 @@ TEST_F(ShellTest, OpeningRefusesAPlainFolderWithTheReasonAndRecordsAProject) {
     EXPECT_EQ(alerts->alerts.size(), 1u);
     ASSERT_FALSE(RecentDocuments::recentDocuments().empty());
     EXPECT_EQ(RecentDocuments::recentDocuments().front(), project);
+
+    // handed over by the system
+    const std::string other = makeProjectFolder("Owl.vlxProj");
+    ASSERT_TRUE(delegate->applicationOpenFile(other));
+    EXPECT_EQ(RecentDocuments::recentDocuments(), (std::vector<std::string>{other, project}));
 }
