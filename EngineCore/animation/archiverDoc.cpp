@@ -15,6 +15,7 @@
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <sys/stat.h>
 
 namespace VersionArchiver {
 
@@ -185,6 +186,15 @@ std::vector<uint8_t> compressFollowing(const std::string& text, bool first)
 }
 } // namespace
 
+struct archiverDoc::appendSource {
+    std::string path;
+    struct stat stamp {};
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0;
+    std::string plain;
+    archiveLayout layout;
+};
+
 archiverDoc::archiverDoc() = default;
 archiverDoc::~archiverDoc() = default;
 
@@ -234,21 +244,33 @@ bool archiverDoc::setNewBaseData(const std::string& documentPath, const std::str
     return true;
 }
 
+void archiverDoc::refuseRead(const char* where, const std::string& reason)
+{
+    readError = reason;
+    std::cout << "archiverDoc::" << where << " ERROR! " << reason << std::endl;
+}
+
 bool archiverDoc::readFile(const std::string& archivePath)
 {
     documentFromFile = false;
+    readError.clear();
     if (!fileExists(archivePath)) {
+        readError = "the archive file is missing: " + archivePath;
         return false;
     }
     const std::string text = readAllBytes(archivePath);
     if (text.empty()) {
+        if (readError.empty()) readError = "the archive file holds no changes: " + archivePath;
         return false;
     }
     rapidjson::Document parsed;
     std::string error;
-    if (!dataExSerialize::parseJson(parsed, text, error) || !parsed.IsObject()) {
-        std::cout << "archiverDoc::readFile() - ERROR! Archive file does not hold a JSON object: " << archivePath
-                  << std::endl;
+    if (!dataExSerialize::parseJson(parsed, text, error)) {
+        refuseRead("readFile() -", "Archive file " + archivePath + " is not readable JSON: " + error);
+        return false;
+    }
+    if (!parsed.IsObject()) {
+        refuseRead("readFile() -", "Archive file does not hold a JSON object: " + archivePath);
         return false;
     }
     dropPieces();
@@ -256,6 +278,7 @@ bool archiverDoc::readFile(const std::string& archivePath)
     documentFromFile = true;
     auto base = document.FindMember("BASE_KEY");
     if (base == document.MemberEnd() || !base->value.IsString()) {
+        readError = "the archive file holds no base document: " + archivePath;
         return false;
     }
     baseData.assign(base->value.GetString(), base->value.GetStringLength());
@@ -265,17 +288,18 @@ bool archiverDoc::readFile(const std::string& archivePath)
 
 std::string archiverDoc::readAllBytes(const std::string& archivePath)
 {
+    readError.clear();
     size_t size = 0;
     std::unique_ptr<char[]> bytes = readFileBytes(archivePath, size);
     if (!bytes || size == 0) {
         return {};
     }
     if (size < 8) {
-        std::cout << "archiverDoc::readAllBytes: ERROR! Archive file is too short!" << std::endl;
+        refuseRead("readAllBytes:", "Archive file is too short!");
         return {};
     }
     if (getInt32(bytes.get()) != archiveMagic) {
-        std::cout << "archiverDoc::readAllBytes: ERROR! Magic Key DOES NOT MATCH!" << std::endl;
+        refuseRead("readAllBytes:", "Magic Key DOES NOT MATCH!");
         return {};
     }
     const int32_t stored = getInt32(bytes.get() + 4);
@@ -287,8 +311,7 @@ std::string archiverDoc::readAllBytes(const std::string& archivePath)
     const size_t length = size_t(stored);
     const size_t blockSize = size - 8;
     if (length > fastlzMaxDecompressedSize(blockSize) || length > maxArchiveLength) {
-        std::cout << "archiverDoc::readAllBytes: ERROR! Stored length " << stored
-                  << " does not fit the archive file!" << std::endl;
+        refuseRead("readAllBytes:", "Stored length " + std::to_string(stored) + " does not fit the archive file!");
         return {};
     }
     std::string text;
@@ -296,7 +319,7 @@ std::string archiverDoc::readAllBytes(const std::string& archivePath)
     size_t written = 0;
     fastlzStatus st = fastlzDecompress(bytes.get() + 8, blockSize, &text[0], length, written);
     if (st != fastlzStatus::ok || written != length || text[length - 1] != '\0') {
-        std::cout << "archiverDoc::readAllBytes: ERROR! Compressed data is damaged!" << std::endl;
+        refuseRead("readAllBytes:", "Compressed data is damaged!");
         return {};
     }
     text.resize(length - 1);
@@ -608,28 +631,50 @@ bool archiverDoc::addChange(const std::string& documentPath, const std::string& 
     return written;
 }
 
-bool archiverDoc::appendChangeToFile(const std::string& documentPath, const std::string& archivePath)
+bool archiverDoc::prepareAppend(const std::string& archivePath)
 {
-    const std::string text = readFileToString(documentPath);
-    size_t size = 0;
-    const std::unique_ptr<char[]> bytes = readFileBytes(archivePath, size);
-    if (text.empty() || !bytes || size <= 8 || getInt32(bytes.get()) != archiveMagic) return false;
-    const char* block = bytes.get() + 8;
+    appendRead.reset();
+    auto read = std::make_unique<appendSource>();
+    read->path = archivePath;
+    if (::stat(archivePath.c_str(), &read->stamp) != 0) return false;
+    read->bytes = readFileBytes(archivePath, read->size);
+    const size_t size = read->size;
+    if (!read->bytes || size <= 8 || getInt32(read->bytes.get()) != archiveMagic) return false;
+    const char* block = read->bytes.get() + 8;
     const size_t blockSize = size - 8;
-    const int32_t stored = getInt32(bytes.get() + 4);
+    const int32_t stored = getInt32(read->bytes.get() + 4);
     if (fastlzBlockLevel(block, blockSize) != 2 || stored <= 0 ||
         size_t(stored) > fastlzMaxDecompressedSize(blockSize) || size_t(stored) > maxArchiveLength) {
         return false;
     }
-    std::string plain(size_t(stored), '\0');
+    std::string& plain = read->plain;
+    plain.assign(size_t(stored), '\0');
     size_t decoded = 0;
     if (fastlzDecompress(block, blockSize, &plain[0], plain.size(), decoded) != fastlzStatus::ok ||
         decoded != plain.size() || plain.back() != '\0') {
         return false;
     }
     plain.pop_back();
-    archiveLayout layout;
-    if (!scanLayout(plain, layout)) return false;
+    if (!scanLayout(plain, read->layout)) return false;
+    appendRead = std::move(read);
+    return true;
+}
+
+bool archiverDoc::appendChangeToFile(const std::string& documentPath, const std::string& archivePath)
+{
+    const std::string text = readFileToString(documentPath);
+    struct stat now {};
+    const bool current = appendRead && appendRead->path == archivePath && ::stat(archivePath.c_str(), &now) == 0 &&
+                         now.st_dev == appendRead->stamp.st_dev && now.st_ino == appendRead->stamp.st_ino &&
+                         now.st_size == appendRead->stamp.st_size &&
+                         now.st_mtim.tv_sec == appendRead->stamp.st_mtim.tv_sec &&
+                         now.st_mtim.tv_nsec == appendRead->stamp.st_mtim.tv_nsec;
+    if (text.empty() || (!current && !prepareAppend(archivePath))) return false;
+    const std::unique_ptr<appendSource> read = std::move(appendRead);
+    const char* block = read->bytes.get() + 8;
+    const size_t blockSize = read->size - 8;
+    const std::string& plain = read->plain;
+    const archiveLayout& layout = read->layout;
 
     // The kept text: [0, headKept) and the changes [changesFrom, changesTo).
     const size_t count = layout.memberStarts.size();

@@ -18,6 +18,7 @@
 #include <ctime>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ public:
     // False when the archive file could not be written.
     bool setNewBaseData(const std::string& documentPath, const std::string& archivePath);
     bool readFile(const std::string& archivePath);
+    // Why the last readFile or readAllBytes refused the file ("the archive
+    // file is missing", the JSON parser's reason, ...); empty after a read
+    // that succeeded.
+    const std::string& getReadError() const { return readError; }
     // The JSON text of the archive file (without its terminating zero); empty
     // when the file is missing, too short, of another magic, claims an
     // impossible length or holds a damaged block.
@@ -62,6 +67,11 @@ public:
     // a failed write, returns false with the file as it was (the caller then
     // reads the archive whole). This object's document is left alone.
     bool appendChangeToFile(const std::string& documentPath, const std::string& archivePath);
+    // The read half of appendChangeToFile, done ahead (while the document a
+    // new archive would start from is still there): false when the file
+    // cannot be taken that way. The append reads the file again when it has
+    // changed since.
+    bool prepareAppend(const std::string& archivePath);
     bool restoreChange(int position, const std::string& archivePath, const std::string& documentPath);
     std::vector<std::string> getChangeDates() const;
     std::string getChangeData(int position) const;
@@ -109,6 +119,10 @@ private:
     std::function<std::time_t()> clock;
     // set by readFile when its call replaced the document with the file's content
     bool documentFromFile = false;
+    std::string readError;
+    // Prints "archiverDoc::<where> ERROR! <reason>" and keeps the reason in
+    // readError.
+    void refuseRead(const char* where, const std::string& reason);
     struct compressedPiece {
         std::vector<uint8_t> block; // empty: not compressed yet
         size_t plainLength = 0;
@@ -116,6 +130,9 @@ private:
     compressedPiece headPiece;
     std::deque<compressedPiece> changePieces;
     bool piecesInStep = false;
+    // the file prepareAppend read
+    struct appendSource;
+    std::unique_ptr<appendSource> appendRead;
 };
 
 } // namespace VersionArchiver

@@ -1,8 +1,9 @@
 // libFuzzer target for the change archive reader: each input is a whole
 // "archive.data" file (magic, length, FastLZ block of JSON). A read archive is
-// also listed and written back, as a save would. The same file also goes
-// through the direct append, which must take only files the whole read takes
-// and write what recording the change after that read writes.
+// also listed and written back, as a save would; a refused one must say why.
+// The same file also goes through the direct append, which must take only
+// files the whole read takes and write what recording the change after that
+// read writes.
 
 #include "EngineCore/animation/archiverDoc.h"
 #include "tests/fuzz/fuzzFile.h"
@@ -32,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             archive.getChangeData(static_cast<int>(i));
         }
         archive.writeArchiveFile(path);
+    } else if (archive.getReadError().empty()) {
+        std::abort(); // a refused archive must say why
     }
     if (took) {
         VersionArchiver::archiverDoc whole;

@@ -6,7 +6,6 @@
 #include "EngineCore/mesh/meshTriPackage.h"
 #include "app/shell/MainSplitView.h"
 #include "app/shell/ShellPanels.h"
-#include "app/shell/ShellRenderViews.h"
 #include "platform/ui/notificationCenter.h"
 #include "platform/ui/notificationNames.h"
 
@@ -21,18 +20,6 @@
 #include <thread>
 
 using EngineAppUtilities::getRecentOpenFile;
-
-namespace {
-
-// A rig with a root bone and one region: enough for the animate mode.
-void installRigWithRootAndRegion() {
-    auto* rig = new meshBoneComposition();
-    rig->setRootBone(new meshBone("root", glm::vec4(0, 0, 0, 1), glm::vec4(10, 0, 0, 1)));
-    rig->addTriPackage(new meshTriPackage());
-    EngineAppUtilities::setBoneComposition(rig);
-}
-
-} // namespace
 
 TEST_F(ShellTest, ClosingTheStartScreenAtLaunchQuitsWithStatus3) {
     launch();
@@ -135,7 +122,7 @@ TEST_F(ShellTest, EachMainModeShowsItsTabAndDrawsOnlyItsView) {
     struct Case {
         int mode;
         QWidget* split;
-        ShellRenderView* view;
+        EditingViewInterface* view;
     };
     const Case cases[] = {
         {1, window().getBoneSplitView(), window().getBoneRenderView()},
@@ -146,11 +133,11 @@ TEST_F(ShellTest, EachMainModeShowsItsTabAndDrawsOnlyItsView) {
         window().switchMainMode(c.mode);
         EXPECT_EQ(window().getMainTabView()->currentIndex(), c.mode);
         EXPECT_EQ(window().getMainTabView()->currentWidget(), c.split);
-        ShellRenderView* views[] = {window().getTextureRenderView(), window().getBoneRenderView(),
+        EditingViewInterface* views[] = {window().getTextureRenderView(), window().getBoneRenderView(),
                                     window().getRigRenderView()};
-        for (ShellRenderView* view : views) {
-            EXPECT_EQ(view->getDrawActive(), view == c.view) << "mode " << c.mode << " "
-                                                             << view->objectName().toStdString();
+        for (EditingViewInterface* view : views) {
+            EXPECT_EQ(view->getDrawActive(), view == c.view)
+                << "mode " << c.mode << " " << view->viewWidget()->objectName().toStdString();
         }
         // The outer divider leaves the panels 450 at the right.
         EXPECT_EQ(static_cast<MainSplitView*>(c.split)->dividerPosition(), 1200 - 450) << "mode " << c.mode;
@@ -203,7 +190,7 @@ TEST_F(ShellTest, ResizingKeepsTheDividersWhereTheLastFocusPutThem) {
 
 TEST_F(ShellTest, StopAllRendersWaitsForAFrameInProgressThenGoesOn) {
     launch();
-    RigRenderView* view = window().getRigRenderView();
+    AnimateViewInterface* view = window().getRigRenderView();
     view->setDrawActive(true);
     std::atomic<bool> locked{false};
     std::thread bake([&] {
@@ -232,7 +219,7 @@ TEST_F(ShellTest, ProjectIsNotReplacedWhileAViewKeepsDrawingPastTheWait) {
     ASSERT_TRUE(window().loadProjectFromPath(open, false));
     const size_t loads = services->loaded.size();
     window().setDrawStopWait(30);
-    RigRenderView* view = window().getRigRenderView();
+    AnimateViewInterface* view = window().getRigRenderView();
     std::atomic<bool> locked{false};
     std::atomic<bool> release{false};
     std::thread bake([&] {
@@ -451,4 +438,57 @@ TEST_F(ShellTest, ExportPopoverClosesTheOpenToolWindowsAndOpensTheChosenExport) 
     EXPECT_FALSE(window().getExportModePopover()->isVisible());
     EXPECT_TRUE(delegate->utilityWindow("getExportJSONWindowController")->isWindowVisible());
     EXPECT_FALSE(delegate->utilityWindow("getExportVideoWindowController")->isWindowLoaded());
+}
+
+// Quit ends the program after the unsaved-changes question, even with
+// another window (Preferences) open; a cancelled question keeps everything.
+TEST_F(ShellTest, QuitEndsTheProgramWithAnotherWindowOpen) {
+    launch();
+    ASSERT_TRUE(window().loadProjectFromPath(makeProjectFolder("open.vlxProj"), false));
+    delegate->getPreferencesWindowController()->showWindow();
+    ASSERT_TRUE(delegate->getPreferencesWindowController()->window()->isVisible());
+    EngineAppUtilities::setDocumentModified(true);
+    QAction* quit = window().menuAction("terminate:");
+    ASSERT_NE(quit, nullptr);
+
+    alerts->alertReplies.push_back(2); // Cancel
+    quit->trigger();
+    EXPECT_TRUE(applicationExits.empty());
+    EXPECT_TRUE(window().isVisible());
+    ASSERT_EQ(alerts->alerts.size(), 1u);
+
+    alerts->alertReplies.push_back(1); // Don't Save
+    quit->trigger();
+    EXPECT_EQ(applicationExits, std::vector<int>{0});
+    EXPECT_EQ(alerts->alerts.size(), 2u) << "asked once per Quit";
+}
+
+// The open panel hands back whatever folder the user picked: one that is not
+// a project folder is refused with the reason; a project opened is added to
+// the recent documents.
+TEST_F(ShellTest, OpeningRefusesAPlainFolderWithTheReasonAndRecordsAProject) {
+    launch();
+    const QString plain = dir.filePath("Holiday pictures");
+    QDir().mkpath(plain);
+    alerts->openPanelReplies.push_back(QStringList{plain});
+    window().openDocument();
+    EXPECT_TRUE(services->loaded.empty());
+    ASSERT_EQ(alerts->alerts.size(), 1u);
+    EXPECT_EQ(alerts->alerts[0].messageText, "Not a project folder");
+    EXPECT_TRUE(alerts->alerts[0].informativeText.contains("Holiday pictures"));
+    EXPECT_TRUE(alerts->alerts[0].informativeText.contains(".vlxProj"));
+    EXPECT_TRUE(RecentDocuments::recentDocuments().empty());
+
+    const std::string project = makeProjectFolder("Fox.vlxProj");
+    alerts->openPanelReplies.push_back(QStringList{QString::fromStdString(project)});
+    window().openDocument();
+    EXPECT_EQ(services->loaded, std::vector<std::string>{project});
+    EXPECT_EQ(alerts->alerts.size(), 1u);
+    ASSERT_FALSE(RecentDocuments::recentDocuments().empty());
+    EXPECT_EQ(RecentDocuments::recentDocuments().front(), project);
+
+    // handed over by the system
+    const std::string other = makeProjectFolder("Owl.vlxProj");
+    ASSERT_TRUE(delegate->applicationOpenFile(other));
+    EXPECT_EQ(RecentDocuments::recentDocuments(), (std::vector<std::string>{other, project}));
 }
