@@ -110,27 +110,12 @@ void BM_ProjectSaveWithFullArchive(benchmark::State& st)
     st.counters["archive_MB"] = double(vxtest::readBytes(getCharacterArchivePath(p.dir.path())).size()) / 1e6;
 }
 
-// The first save after the project was opened: the archive is read and
-// every change compressed once.
-void BM_ProjectFirstSaveOfASession(benchmark::State& st)
-{
-    largeProject& p = project();
-    std::string error;
-    for (auto _ : st) {
-        vxtest::StdoutCapture quiet;
-        // Another writer's archive (a new file) is never trusted from memory.
-        st.PauseTiming();
-        rewriteArchiveAsNewFile(p.dir.path());
-        settle();
-        st.ResumeTiming();
-        setDocumentModified(true);
-        if (!saveProject(p.dir.path(), &error)) st.SkipWithError(error.c_str());
-    }
-}
-
-// The first save right after the project was opened, while its archive is
-// still being read on another thread.
-void BM_ProjectFirstSaveRightAfterOpening(benchmark::State& st)
+// First saves over another writer's archive (a new file: never trusted from
+// memory), after the reads the previous save left on other threads ended.
+// With `openFor` >= 0 the project is opened first and the save follows that
+// many seconds later (the archive read on another thread meanwhile, or still
+// being read at 0).
+void timeFirstSaves(benchmark::State& st, int openFor)
 {
     largeProject& p = project();
     std::string error;
@@ -140,31 +125,17 @@ void BM_ProjectFirstSaveRightAfterOpening(benchmark::State& st)
         rewriteArchiveAsNewFile(p.dir.path());
         settle();
         std::string clip = "clip_9";
-        if (!loadProject(p.dir.path(), false, clip, &error)) st.SkipWithError(error.c_str());
+        if (openFor >= 0 && !loadProject(p.dir.path(), false, clip, &error)) st.SkipWithError(error.c_str());
+        if (openFor > 0) std::this_thread::sleep_for(std::chrono::seconds(openFor));
         st.ResumeTiming();
         setDocumentModified(true);
         if (!saveProject(p.dir.path(), &error)) st.SkipWithError(error.c_str());
     }
 }
 
-// The first save a few seconds after the project was opened: the archive
-// was read and compressed on another thread meanwhile.
-void BM_ProjectFirstSaveAfterOpening(benchmark::State& st)
-{
-    largeProject& p = project();
-    std::string error;
-    for (auto _ : st) {
-        vxtest::StdoutCapture quiet;
-        st.PauseTiming();
-        rewriteArchiveAsNewFile(p.dir.path());
-        std::string clip = "clip_9";
-        if (!loadProject(p.dir.path(), false, clip, &error)) st.SkipWithError(error.c_str());
-        std::this_thread::sleep_for(std::chrono::seconds(4));
-        st.ResumeTiming();
-        setDocumentModified(true);
-        if (!saveProject(p.dir.path(), &error)) st.SkipWithError(error.c_str());
-    }
-}
+void BM_ProjectFirstSaveOfASession(benchmark::State& st) { timeFirstSaves(st, -1); }
+void BM_ProjectFirstSaveRightAfterOpening(benchmark::State& st) { timeFirstSaves(st, 0); }
+void BM_ProjectFirstSaveAfterOpening(benchmark::State& st) { timeFirstSaves(st, 4); }
 
 void BM_ProjectLoad(benchmark::State& st)
 {
