@@ -432,6 +432,46 @@ void noteArchiveWritten(bool written)
     if (!written || ::stat(open.path.c_str(), &open.stamp) != 0) open = archiveSession();
 }
 
+// Whether a save goes through the archive in memory: this process holds
+// the file (the one it wrote last, or a finished read of it), or a read of
+// it still runs (it may write the file: the save waits for it).
+bool archiveHeld(const std::string& archivePath)
+{
+    struct stat now {};
+    if (::stat(archivePath.c_str(), &now) != 0) return true;
+    const archiveSession& open = session();
+    if (open.archive && open.path == archivePath && sameFile(now, open.stamp)) return true;
+    const auto running = [](const std::future<readArchive>& read) {
+        return read.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    };
+    const archivePrefetch& reads = prefetch();
+    if (reads.archive.valid() && reads.path == archivePath && (running(reads.archive) || sameFile(now, reads.stamp))) {
+        return true;
+    }
+    for (const auto& read : reads.abandoned) {
+        if (read.first == archivePath && running(read.second)) return true;
+    }
+    return false;
+}
+
+// Records the document straight in an archive this process does not hold,
+// read for it ahead by `direct`, without reading every earlier change (then
+// reads it on another thread for the saves to come); reads it whole when
+// the write fails.
+bool recordInUnreadArchive(const std::string& folder, VersionArchiver::archiverDoc& direct,
+                           const std::string& document, const std::string& archivePath)
+{
+    direct.setChangeLimit(getBackupLimit());
+    if (archiveFileReadable(archivePath) && direct.appendChangeToFile(document, archivePath)) {
+        session() = archiveSession();
+        prefetchArchive(folder);
+        return true;
+    }
+    const bool recorded = openArchive(archivePath, document).addChange(document, archivePath);
+    noteArchiveWritten(recorded);
+    return recorded;
+}
+
 // The written document as it must read back: the same bytes, parsing to an
 // object.
 bool documentReadsBack(const std::string& path, const std::string& expected)
@@ -596,14 +636,23 @@ bool writeAndReplaceDocument(const std::string& folder, bool otherFolder, bool& 
         removeEntry(archivePath);
     }
     const std::string base = !otherFolder && isRegularFile(target) ? target : tmp;
-    VersionArchiver::archiverDoc& archive = openArchive(archivePath, base);
+    // An archive this process neither holds nor is reading (another
+    // writer's) takes the change straight into its file, when it can.
+    VersionArchiver::archiverDoc direct;
+    const bool unread = !otherFolder && isRegularFile(archivePath) && !archiveHeld(archivePath) &&
+                        archiveFileReadable(archivePath) && direct.prepareAppend(archivePath);
+    VersionArchiver::archiverDoc* archive = unread ? nullptr : &openArchive(archivePath, base);
 
     if (stepFails(projectSaveStep::replaceDocument, target) || !renameDurably(tmp, target)) {
         return fail(function, "could not replace " + target, errorText);
     }
     replaced = true;
-    const bool recorded = !stepFails(projectSaveStep::recordChange, archivePath) && archive.addChange(target, archivePath);
-    noteArchiveWritten(recorded);
+    bool recorded = false;
+    if (!stepFails(projectSaveStep::recordChange, archivePath)) {
+        recorded = archive ? archive->addChange(target, archivePath)
+                           : recordInUnreadArchive(folder, direct, target, archivePath);
+    }
+    if (archive) noteArchiveWritten(recorded);
     if (!recorded) return fail(function, target + " was saved but could not be recorded in " + archivePath, errorText);
     return true;
 }

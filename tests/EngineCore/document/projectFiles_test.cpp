@@ -255,6 +255,35 @@ TEST_F(projectFiles, SixteenSavesKeepFifteenChangesTheNewestBeingTheDocument)
     EXPECT_TRUE(changes.back() == readFileToString(dir.file("character.qdf")));
 }
 
+// Saves over an archive this process has not read (another writer's file)
+// record straight into it; the saves right after wait for it to be read.
+TEST_F(projectFiles, SavesOverAnotherWritersArchiveKeepTheLimitAndTheNewestDocument)
+{
+    ASSERT_TRUE(setBackupLimit(3));
+    ASSERT_TRUE(createProject(dir.path(), ""));
+    const std::string archivePath = dir.file("archive.data");
+    for (int i = 0; i < 2; ++i) {
+        edit();
+        vxtest::StdoutCapture quiet;
+        ASSERT_TRUE(saveProject(dir.path()));
+    }
+    std::vector<std::string> expected = archiveChanges(archivePath);
+    ASSERT_EQ(expected.size(), 3u);
+    for (int round = 0; round < 2; ++round) {
+        const std::vector<unsigned char> bytes = vxtest::readBytes(archivePath);
+        fs::remove(archivePath);
+        ASSERT_TRUE(writeBytesToFile(bytes, archivePath));
+        for (int save = 0; save < 3; ++save) {
+            edit();
+            vxtest::StdoutCapture quiet;
+            ASSERT_TRUE(saveProject(dir.path()));
+            expected.erase(expected.begin());
+            expected.push_back(readFileToString(dir.file("character.qdf")));
+            ASSERT_TRUE(archiveChanges(archivePath) == expected) << "round " << round << ", save " << save;
+        }
+    }
+}
+
 // The archive is read on another thread when a project opens; the first save
 // adds to what was read, or reads the file again when another writer has
 // replaced it since.
