@@ -34,7 +34,7 @@ class BoneTabHolderView;
 class BoneBoneView;
 class BoneRegionView;
 class TimelineView;
-class PartsView;
+class PartsViewInterface;
 class MotorEditHolderView;
 class MotorEditView;
 class DeformMotorEditView;
@@ -179,7 +179,7 @@ public:
     BoneTabHolderView* getBoneTabHolderView() { return bone_tab_holder_view; }
     AnimateViewInterface* getRigRenderView() { return rig_render_view; }
     TimelineView* getTimelineView() { return timeline_view; }
-    PartsView* getPartsView() { return parts_view; }
+    PartsViewInterface* getPartsView() { return parts_view; }
     MotorEditHolderView* getMotorEditHolderView() { return motor_edit_holder_view; }
     MotorEditView* getMotorEditView() { return motor_edit_view; }
     DeformMotorEditView* getDeformMotorEditView() { return deform_motor_edit_view; }
@@ -236,7 +236,7 @@ private:
     BoneRegionView* bone_region_view = nullptr;
     AnimateViewInterface* rig_render_view = nullptr;
     TimelineView* timeline_view = nullptr;
-    PartsView* parts_view = nullptr;
+    PartsViewInterface* parts_view = nullptr;
     MotorEditHolderView* motor_edit_holder_view = nullptr;
     MotorEditView* motor_edit_view = nullptr;
     DeformMotorEditView* deform_motor_edit_view = nullptr;
