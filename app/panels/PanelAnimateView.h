@@ -17,6 +17,8 @@ public:
     virtual void renameBone(meshBone* bone, const std::string& newName) = 0;
     // The region and the rig's triangle package of the old name.
     virtual void renameRegion(meshRenderRegion* region, const std::string& newName) = 0;
+    // Asks for a re-bake of the motors' caches on the view's next frame.
+    virtual void setRecomputeCache(bool flag) = 0;
     // Held while the view draws; panels take it before they change what it draws.
     virtual std::timed_mutex* getDrawLock() = 0;
 };

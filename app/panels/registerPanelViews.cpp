@@ -22,6 +22,7 @@ public:
     void renameRegion(meshRenderRegion* region, const std::string& newName) override {
         view_->renameMeshRegion(region, newName);
     }
+    void setRecomputeCache(bool flag) override { view_->setRecomputeCache(flag); }
     std::timed_mutex* getDrawLock() override { return view_->getDrawLock(); }
 
 private:

@@ -22,9 +22,11 @@ public:
     void setRigMode(int mode) override { rigMode = mode; }
     void renameBone(meshBone* bone, const std::string& newName) override { bone->setName(newName); }
     void renameRegion(meshRenderRegion*, const std::string& newName) override { renamedRegions.push_back(newName); }
+    void setRecomputeCache(bool flag) override { recomputeRequests += flag ? 1 : 0; }
     std::timed_mutex* getDrawLock() override { return &drawLock; }
 
     int rigMode = 100;
+    int recomputeRequests = 0;
     std::vector<std::string> renamedRegions;
     std::timed_mutex drawLock;
 };
