@@ -71,9 +71,22 @@ MotorEditView::MotorEditView(PanelAnimateView* animateView, std::function<void(i
     properties_inspector_view = new PropertyInspectorView(animateView, std::move(moveTransport), this);
     properties_inspector_view->setMode(0);
     placeUI();
+    // The bone list derives the selected motor and tells its followers.
+    NotificationCenter::addObserver(this, MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE,
+                                    [this](const NotificationCenter::Notification& note) {
+                                        if (note.object != this) {
+                                            updateViewData();
+                                        }
+                                    });
 }
 
-MotorEditView::~MotorEditView() = default;
+MotorEditView::~MotorEditView() { NotificationCenter::removeObservers(this); }
+
+void MotorEditView::clearEditedMotor() {
+    properties_inspector_view->setInterpolateManager(nullptr);
+    properties_inspector_view->removeUI();
+    properties_inspector_view->updateUI();
+}
 
 void MotorEditView::updateViewData() {
     meshBonesMotor* motor = EngineAppUtilities::getSelectedBoneMotor();

@@ -5,6 +5,8 @@
 // its animation. It keeps no engine state: every refresh reads the selected
 // motor from the document and the options from the motor's descriptor.
 
+#include "app/shell/ShellViewInterfaces.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -18,7 +20,7 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 
-class MotorEditView : public QWidget {
+class MotorEditView : public QWidget, public MotorPanelInterface {
 public:
     MotorEditView(PanelAnimateView* animateView, std::function<void(int)> moveTransport, QWidget* parent = nullptr);
     ~MotorEditView() override;
@@ -27,7 +29,10 @@ public:
     void updateViewData();
     void updatePropertiesView();
     PropertyInspectorView* getPropertyView() const { return properties_inspector_view; }
-    void placeUI();
+    QWidget* viewWidget() override { return this; }
+    void placeUI() override;
+    // The inspector lets go of its motor and shows nothing.
+    void clearEditedMotor() override;
 
     void createConstantsUIList();
     void updateConstantsUIList();

@@ -1,6 +1,7 @@
 #include "app/panels/registerPanelViews.h"
 
 #include "app/glviews/RigRenderView.h"
+#include "app/panels/MotorEditView.h"
 #include "app/panels/PanelAnimateView.h"
 #include "app/panels/PartsView.h"
 #include "app/shell/MainWindowController.h"
@@ -29,34 +30,50 @@ private:
     RigRenderView* view_;
 };
 
-// Owned by the parts view (deleted with it).
-class OwningPartsView : public PartsView {
+// Keeps a panel's adapter alive as long as the panel (a child made after
+// the panel's own controls, so it goes after them).
+class AdapterHolder : public QObject {
 public:
-    OwningPartsView(std::unique_ptr<PanelAnimateView> animateView, std::function<void(int)> setEditTab)
-        : PartsView(animateView.get(), std::move(setEditTab)), animateView_(std::move(animateView)) {}
-    ~OwningPartsView() override {
-        // The lists (children) use the adapter until they are gone.
-        qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
-    }
+    AdapterHolder(std::unique_ptr<PanelAnimateView> adapter, QObject* owner)
+        : QObject(owner), adapter_(std::move(adapter)) {}
 
 private:
-    std::unique_ptr<PanelAnimateView> animateView_;
+    std::unique_ptr<PanelAnimateView> adapter_;
 };
+
+std::unique_ptr<PanelAnimateView> adapterFor(MainWindowController& window) {
+    if (auto* view = dynamic_cast<RigRenderView*>(window.getRigRenderView())) {
+        return std::make_unique<RigRenderViewPanelAdapter>(view);
+    }
+    return nullptr;
+}
+
+std::function<void(int)> transportOf(MainWindowController& window) {
+    return [&window](int frame) {
+        if (PlaybackViewInterface* transport = window.getPlaybackView()) {
+            transport->setTime(frame);
+        }
+    };
+}
 
 } // namespace
 
 void registerPanelViews() {
     ShellViewFactories::registerFactory("PartsView", [](MainWindowController& window) -> QWidget* {
-        std::unique_ptr<PanelAnimateView> adapter;
-        if (auto* view = dynamic_cast<RigRenderView*>(window.getRigRenderView())) {
-            adapter = std::make_unique<RigRenderViewPanelAdapter>(view);
-        }
-        auto* parts = new OwningPartsView(std::move(adapter), [&window](int tab) {
+        std::unique_ptr<PanelAnimateView> adapter = adapterFor(window);
+        auto* parts = new PartsView(adapter.get(), [&window](int tab) {
             if (MotorEditHolderView* holder = window.getMotorEditHolderView()) {
                 holder->setTab(tab);
             }
         });
         parts->initUI();
+        new AdapterHolder(std::move(adapter), parts);
         return parts;
+    });
+    ShellViewFactories::registerFactory("MotorEditView", [](MainWindowController& window) -> QWidget* {
+        std::unique_ptr<PanelAnimateView> adapter = adapterFor(window);
+        auto* panel = new MotorEditView(adapter.get(), transportOf(window));
+        new AdapterHolder(std::move(adapter), panel);
+        return panel;
     });
 }

@@ -264,13 +264,17 @@ void MainWindowController::createRigSplitView() {
         parts_view = new EmptyPartsView;
     }
     motor_edit_holder_view = new MotorEditHolderView;
-    motor_edit_view = new MotorEditView;
+    if (ShellViewFactories::hasFactory("MotorEditView")) {
+        motor_edit_view = ShellViewFactories::createAs<MotorPanelInterface>("MotorEditView", *this);
+    } else {
+        motor_edit_view = new EmptyMotorEditView;
+    }
     deform_motor_edit_view = new DeformMotorEditView;
     path_edit_view = new PathEditView;
     guide_edit_view = new GuideEditView;
     warp_edit_view = new WarpEditView;
     force_edit_view = new ForceEditView;
-    motor_edit_holder_view->addHolderView(motor_edit_view, "BonesTab");
+    motor_edit_holder_view->addHolderView(motor_edit_view->viewWidget(), "BonesTab");
     motor_edit_holder_view->addHolderView(deform_motor_edit_view, "DeformTab");
     motor_edit_holder_view->addHolderView(path_edit_view, "PathTab");
     motor_edit_holder_view->addHolderView(guide_edit_view, "GuideTab");

@@ -36,7 +36,7 @@ class BoneRegionView;
 class TimelineView;
 class PartsViewInterface;
 class MotorEditHolderView;
-class MotorEditView;
+class MotorPanelInterface;
 class DeformMotorEditView;
 class PathEditView;
 class GuideEditView;
@@ -181,7 +181,7 @@ public:
     TimelineView* getTimelineView() { return timeline_view; }
     PartsViewInterface* getPartsView() { return parts_view; }
     MotorEditHolderView* getMotorEditHolderView() { return motor_edit_holder_view; }
-    MotorEditView* getMotorEditView() { return motor_edit_view; }
+    MotorPanelInterface* getMotorEditView() { return motor_edit_view; }
     DeformMotorEditView* getDeformMotorEditView() { return deform_motor_edit_view; }
     ForceEditView* getForceEditView() { return force_edit_view; }
     PlaybackViewInterface* getPlaybackView() { return playback_view; }
@@ -238,7 +238,7 @@ private:
     TimelineView* timeline_view = nullptr;
     PartsViewInterface* parts_view = nullptr;
     MotorEditHolderView* motor_edit_holder_view = nullptr;
-    MotorEditView* motor_edit_view = nullptr;
+    MotorPanelInterface* motor_edit_view = nullptr;
     DeformMotorEditView* deform_motor_edit_view = nullptr;
     PathEditView* path_edit_view = nullptr;
     GuideEditView* guide_edit_view = nullptr;

@@ -114,9 +114,14 @@ private:
     bool hasEditedMotor_ = false;
 };
 
-class MotorEditView : public MotorPropertyPanel {
+// The bone-motor page while no bone-motor panel is registered (tests of
+// other views): it shows its title only.
+class EmptyMotorEditView : public MotorPropertyPanel, public MotorPanelInterface {
 public:
-    MotorEditView() : MotorPropertyPanel("MotorEditView", "Bone Motors") {}
+    EmptyMotorEditView() : MotorPropertyPanel("MotorEditView", "Bone Motors") {}
+    QWidget* viewWidget() override { return this; }
+    void placeUI() override { MotorPropertyPanel::placeUI(); }
+    void clearEditedMotor() override { MotorPropertyPanel::clearEditedMotor(); }
 };
 
 class DeformMotorEditView : public MotorPropertyPanel {

@@ -8,7 +8,8 @@
 // (RigViewInterface), "RigRenderView" (AnimateViewInterface) and
 // "PlaybackView" (PlaybackViewInterface; the shell's own plain transport
 // stands in while nothing is registered) and "PartsView" (PartsViewInterface;
-// optional: without it the animate mode shows no part lists). The transport
+// optional: without it the animate mode shows no part lists) and
+// "MotorEditView" (MotorPanelInterface; optional, an empty page without it). The transport
 // and the parts view are made after the animate view, so their constructors
 // can reach it through the window.
 

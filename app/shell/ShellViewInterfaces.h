@@ -114,3 +114,14 @@ public:
     // NO hides every list while the animation plays.
     virtual void enableView(bool enable) = 0;
 };
+
+// The bone-motor panel, the first page of the motor edit holder.
+class MotorPanelInterface {
+public:
+    virtual ~MotorPanelInterface() = default;
+    virtual QWidget* viewWidget() = 0;
+    // Lays the controls out for the current size.
+    virtual void placeUI() = 0;
+    // Drops the motor it shows: a project is made or loaded.
+    virtual void clearEditedMotor() = 0;
+};
