@@ -1,6 +1,7 @@
 #include "app/panels/registerPanelViews.h"
 
 #include "app/glviews/RigRenderView.h"
+#include "app/panels/DeformMotorEditView.h"
 #include "app/panels/MotorEditView.h"
 #include "app/panels/PanelAnimateView.h"
 #include "app/panels/PartsView.h"
@@ -56,6 +57,17 @@ std::function<void(int)> transportOf(MainWindowController& window) {
     };
 }
 
+// A motor panel with its own adapter, moving the transport through the window.
+template <class Panel>
+void registerMotorPanel(const char* name) {
+    ShellViewFactories::registerFactory(name, [](MainWindowController& window) -> QWidget* {
+        std::unique_ptr<PanelAnimateView> adapter = adapterFor(window);
+        auto* panel = new Panel(adapter.get(), transportOf(window));
+        new AdapterHolder(std::move(adapter), panel);
+        return panel;
+    });
+}
+
 } // namespace
 
 void registerPanelViews() {
@@ -70,10 +82,6 @@ void registerPanelViews() {
         new AdapterHolder(std::move(adapter), parts);
         return parts;
     });
-    ShellViewFactories::registerFactory("MotorEditView", [](MainWindowController& window) -> QWidget* {
-        std::unique_ptr<PanelAnimateView> adapter = adapterFor(window);
-        auto* panel = new MotorEditView(adapter.get(), transportOf(window));
-        new AdapterHolder(std::move(adapter), panel);
-        return panel;
-    });
+    registerMotorPanel<MotorEditView>("MotorEditView");
+    registerMotorPanel<DeformMotorEditView>("DeformMotorEditView");
 }

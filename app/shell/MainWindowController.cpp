@@ -253,6 +253,14 @@ void MainWindowController::createBoneSplitView() {
     addMainTabViewItem(boneSplitView);
 }
 
+MotorPanelInterface* MainWindowController::createMotorPanel(const char* className, const char* title) {
+    // Optional: tests of other views run with empty pages.
+    if (ShellViewFactories::hasFactory(className)) {
+        return ShellViewFactories::createAs<MotorPanelInterface>(className, *this);
+    }
+    return new EmptyMotorEditView(className, title);
+}
+
 void MainWindowController::createRigSplitView() {
     rig_render_view->setCanPoseCurve(true);
     timeline_view = new TimelineView;
@@ -264,18 +272,14 @@ void MainWindowController::createRigSplitView() {
         parts_view = new EmptyPartsView;
     }
     motor_edit_holder_view = new MotorEditHolderView;
-    if (ShellViewFactories::hasFactory("MotorEditView")) {
-        motor_edit_view = ShellViewFactories::createAs<MotorPanelInterface>("MotorEditView", *this);
-    } else {
-        motor_edit_view = new EmptyMotorEditView;
-    }
-    deform_motor_edit_view = new DeformMotorEditView;
+    motor_edit_view = createMotorPanel("MotorEditView", "Bone Motors");
+    deform_motor_edit_view = createMotorPanel("DeformMotorEditView", "Region Motors");
     path_edit_view = new PathEditView;
     guide_edit_view = new GuideEditView;
     warp_edit_view = new WarpEditView;
     force_edit_view = new ForceEditView;
     motor_edit_holder_view->addHolderView(motor_edit_view->viewWidget(), "BonesTab");
-    motor_edit_holder_view->addHolderView(deform_motor_edit_view, "DeformTab");
+    motor_edit_holder_view->addHolderView(deform_motor_edit_view->viewWidget(), "DeformTab");
     motor_edit_holder_view->addHolderView(path_edit_view, "PathTab");
     motor_edit_holder_view->addHolderView(guide_edit_view, "GuideTab");
     motor_edit_holder_view->addHolderView(warp_edit_view, "WarpTab");

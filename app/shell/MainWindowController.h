@@ -37,7 +37,6 @@ class TimelineView;
 class PartsViewInterface;
 class MotorEditHolderView;
 class MotorPanelInterface;
-class DeformMotorEditView;
 class PathEditView;
 class GuideEditView;
 class WarpEditView;
@@ -63,6 +62,8 @@ public:
     void createTextureSplitView();
     void createBoneSplitView();
     void createRigSplitView();
+    // The registered panel of the slot, or an empty page.
+    MotorPanelInterface* createMotorPanel(const char* className, const char* title);
     // 11 manual weighting, 12 automatic; any other value only removes the weighting tab.
     void swapBoneSplitView(int value);
     // Stops the three views and the layer-order window, then waits (bounded)
@@ -182,7 +183,7 @@ public:
     PartsViewInterface* getPartsView() { return parts_view; }
     MotorEditHolderView* getMotorEditHolderView() { return motor_edit_holder_view; }
     MotorPanelInterface* getMotorEditView() { return motor_edit_view; }
-    DeformMotorEditView* getDeformMotorEditView() { return deform_motor_edit_view; }
+    MotorPanelInterface* getDeformMotorEditView() { return deform_motor_edit_view; }
     ForceEditView* getForceEditView() { return force_edit_view; }
     PlaybackViewInterface* getPlaybackView() { return playback_view; }
     QToolBar* getMainToolBar() { return mainToolBar; }
@@ -239,7 +240,7 @@ private:
     PartsViewInterface* parts_view = nullptr;
     MotorEditHolderView* motor_edit_holder_view = nullptr;
     MotorPanelInterface* motor_edit_view = nullptr;
-    DeformMotorEditView* deform_motor_edit_view = nullptr;
+    MotorPanelInterface* deform_motor_edit_view = nullptr;
     PathEditView* path_edit_view = nullptr;
     GuideEditView* guide_edit_view = nullptr;
     WarpEditView* warp_edit_view = nullptr;

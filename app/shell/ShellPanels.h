@@ -114,19 +114,14 @@ private:
     bool hasEditedMotor_ = false;
 };
 
-// The bone-motor page while no bone-motor panel is registered (tests of
-// other views): it shows its title only.
+// A motor page while no panel is registered for it (tests of other views):
+// it shows its title only.
 class EmptyMotorEditView : public MotorPropertyPanel, public MotorPanelInterface {
 public:
-    EmptyMotorEditView() : MotorPropertyPanel("MotorEditView", "Bone Motors") {}
+    EmptyMotorEditView(const QString& className, const QString& title) : MotorPropertyPanel(className, title) {}
     QWidget* viewWidget() override { return this; }
     void placeUI() override { MotorPropertyPanel::placeUI(); }
     void clearEditedMotor() override { MotorPropertyPanel::clearEditedMotor(); }
-};
-
-class DeformMotorEditView : public MotorPropertyPanel {
-public:
-    DeformMotorEditView() : MotorPropertyPanel("DeformMotorEditView", "Region Motors") {}
 };
 
 class PathEditView : public PanelView {

@@ -9,7 +9,8 @@
 // "PlaybackView" (PlaybackViewInterface; the shell's own plain transport
 // stands in while nothing is registered) and "PartsView" (PartsViewInterface;
 // optional: without it the animate mode shows no part lists) and
-// "MotorEditView" (MotorPanelInterface; optional, an empty page without it). The transport
+// "MotorEditView" and "DeformMotorEditView" (MotorPanelInterface; optional,
+// an empty page without them). The transport
 // and the parts view are made after the animate view, so their constructors
 // can reach it through the window.
 
