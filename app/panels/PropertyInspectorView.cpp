@@ -234,13 +234,16 @@ bezierPathSplineInterpolator* PropertyInspectorView::curveOf(int row) const {
 void PropertyInspectorView::updateValues() {
     const float frame = currentFrame();
     for (int row = 0; row < rowCount(); ++row) {
-        const propertyViews& views = property_views[static_cast<size_t>(row)];
+        propertyViews& views = property_views[static_cast<size_t>(row)];
         const bezierPathSplineInterpolator* curve = curveOf(row);
         const int key = curve == nullptr ? -1 : keyAtFrame(*curve, frame);
         if (key >= 0) {
             const int pointCount = static_cast<int>(curve->getPoints().size());
             views.value->setText(QString::asprintf("%1.3f", curve->getPoints()[static_cast<size_t>(key)].y));
-            views.value->setStyleSheet("background-color: white;");
+            if (views.shownKeyed != 1) {
+                views.value->setStyleSheet("background-color: white;");
+                views.shownKeyed = 1;
+            }
             views.buttons[NextKey]->setVisible(true);
             views.buttons[PrevKey]->setVisible(true);
             views.buttons[NextKey]->setEnabled(key < pointCount - 1);
@@ -250,7 +253,10 @@ void PropertyInspectorView::updateValues() {
             views.buttons[ClosestKey]->setVisible(false);
         } else {
             views.value->setText("NO KEY");
-            views.value->setStyleSheet("background-color: rgb(211, 211, 211);");
+            if (views.shownKeyed != 0) {
+                views.value->setStyleSheet("background-color: rgb(211, 211, 211);");
+                views.shownKeyed = 0;
+            }
             for (Button which : {NextKey, PrevKey, RemoveKey}) {
                 views.buttons[which]->setVisible(false);
             }

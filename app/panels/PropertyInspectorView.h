@@ -71,6 +71,9 @@ private:
         QLabel* label = nullptr;
         QLineEdit* value = nullptr;
         QToolButton* buttons[ButtonCount] = {};
+        // The field's look last set: -1 none yet, 0 "NO KEY", 1 keyed
+        // (a style sheet costs more than the rest of a row's refresh).
+        int shownKeyed = -1;
     };
 
     bezierPathSplineInterpolator* curveOf(int row) const;
