@@ -41,13 +41,22 @@ std::unique_ptr<interpolatorManager> makeMotor(int count) {
     return motor;
 }
 
+// An inspector showing a motor of `count` properties in an empty document.
+struct InspectorBench {
+    explicit InspectorBench(int count) {
+        EngineAppUtilities::resetDocumentState();
+        EngineAppUtilities::setPlaybackRange(0, 100);
+        motor = makeMotor(count);
+        inspector.resize(400, 600);
+        inspector.setInterpolateManager(motor.get());
+    }
+    std::unique_ptr<interpolatorManager> motor;
+    PropertyInspectorView inspector{nullptr, {}};
+};
+
 void BM_InspectorResyncUI(benchmark::State& state) {
-    EngineAppUtilities::resetDocumentState();
-    EngineAppUtilities::setPlaybackRange(0, 100);
-    std::unique_ptr<interpolatorManager> motor = makeMotor(static_cast<int>(state.range(0)));
-    PropertyInspectorView inspector(nullptr, {});
-    inspector.resize(400, 600);
-    inspector.setInterpolateManager(motor.get());
+    InspectorBench bench(static_cast<int>(state.range(0)));
+    PropertyInspectorView& inspector = bench.inspector;
     for (auto _ : state) {
         inspector.resyncUI();
     }
@@ -56,12 +65,8 @@ void BM_InspectorResyncUI(benchmark::State& state) {
 BENCHMARK(BM_InspectorResyncUI)->Arg(200)->Unit(benchmark::kMillisecond);
 
 void BM_InspectorUpdateValues(benchmark::State& state) {
-    EngineAppUtilities::resetDocumentState();
-    EngineAppUtilities::setPlaybackRange(0, 100);
-    std::unique_ptr<interpolatorManager> motor = makeMotor(static_cast<int>(state.range(0)));
-    PropertyInspectorView inspector(nullptr, {});
-    inspector.resize(400, 600);
-    inspector.setInterpolateManager(motor.get());
+    InspectorBench bench(static_cast<int>(state.range(0)));
+    PropertyInspectorView& inspector = bench.inspector;
     inspector.resyncUI();
     int frame = 0;
     for (auto _ : state) {

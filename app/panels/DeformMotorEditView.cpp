@@ -24,25 +24,11 @@ meshRenderRegion* firstSelectedRegion() {
     return regions.empty() ? nullptr : regions.front();
 }
 
-QLabel* valueLabel(QWidget* parent) {
-    auto* label = new QLabel(parent);
-    QFont font = label->font();
-    font.setBold(true);
-    font.setPointSize(12);
-    label->setFont(font);
-    return label;
-}
-
 } // namespace
 
 DeformMotorEditView::DeformMotorEditView(PanelAnimateView* animateView, std::function<void(int)> moveTransport,
                                          QWidget* parent)
-    : QWidget(parent), animateView_(animateView) {
-    setObjectName("DeformMotorEditView");
-    nameLabel = new QLabel("Motor Name:", this);
-    nameValueLabel = valueLabel(this);
-    typeLabel = new QLabel("Motor Type:", this);
-    typeValueLabel = valueLabel(this);
+    : MotorPanelBase("DeformMotorEditView", animateView, std::move(moveTransport), 1, parent) {
     enableImageSwitchBtn = new QCheckBox("Enable Image Swap", this);
     enableImageSwitchBtn->setToolTip("Enables image swapping for this region.");
     enableImageSwitchBtn->hide();
@@ -51,14 +37,12 @@ DeformMotorEditView::DeformMotorEditView(PanelAnimateView* animateView, std::fun
     disableDqSwitchBtn->setToolTip("Disables/Enables Dual Quaternion Deformation on this region.");
     disableDqSwitchBtn->hide();
     connect(disableDqSwitchBtn, &QCheckBox::clicked, this, [this] { disableDqSwitchBtnClick(); });
-    properties_inspector_view = new PropertyInspectorView(animateView, std::move(moveTransport), this);
-    properties_inspector_view->setMode(1);
     placeUI();
     NotificationCenter::addObserver(this, MAIN_NOTIFY_REGION_MOTOR_SELECTION_CHANGE,
                                     [this](const NotificationCenter::Notification&) { updateViewData(); });
 }
 
-DeformMotorEditView::~DeformMotorEditView() { NotificationCenter::removeObservers(this); }
+DeformMotorEditView::~DeformMotorEditView() = default;
 
 void DeformMotorEditView::updateViewData() {
     meshRenderRegion* region = firstSelectedRegion();
@@ -83,28 +67,16 @@ void DeformMotorEditView::updateViewData() {
     typeValueLabel->setText(worker == nullptr ? "<EMPTY>" : QString::fromStdString(worker->getDisplayName()));
 }
 
-void DeformMotorEditView::clearEditedMotor() {
-    properties_inspector_view->setInterpolateManager(nullptr);
-    properties_inspector_view->removeUI();
-    properties_inspector_view->updateUI();
-}
-
-void DeformMotorEditView::updatePropertiesView() { properties_inspector_view->resyncUI(); }
-
 void DeformMotorEditView::disableDqSwitchBtnClick() {
     meshRenderRegion* region = firstSelectedRegion();
     meshDeformMotorManager* manager = EngineAppUtilities::getDeformMotorManager();
     if (region == nullptr || manager == nullptr) {
         return;
     }
-    {
-        PanelDrawLock lock(animateView_);
-        if (!lock.owns()) {
-            disableDqSwitchBtn->setChecked(!disableDqSwitchBtn->isChecked());
-            return;
-        }
-        EngineAppUtilities::addUndoCheckpoint(2, true, true);
-        manager->setRegionDisableDQ(region, disableDqSwitchBtn->isChecked());
+    const bool disable = disableDqSwitchBtn->isChecked();
+    if (!editUnderDrawLock(animateView_, true, [&] { manager->setRegionDisableDQ(region, disable); })) {
+        disableDqSwitchBtn->setChecked(!disable);
+        return;
     }
     if (animateView_ != nullptr) {
         animateView_->setRecomputeCache(true);
@@ -118,20 +90,18 @@ void DeformMotorEditView::enableImageSwitchBtnClick() {
         return;
     }
     const bool on = enableImageSwitchBtn->isChecked();
-    {
-        PanelDrawLock lock(animateView_);
-        if (!lock.owns()) {
-            enableImageSwitchBtn->setChecked(!on);
-            return;
-        }
-        EngineAppUtilities::addUndoCheckpoint(2, true, true);
+    const bool done = editUnderDrawLock(animateView_, true, [&] {
         region->setUseUvWarp(on);
         if (on) {
             manager->addMotorForRegion(region); // none added when the region has one
         } else if (const auto* motor = manager->getMotorForRegion(region)) {
-            // Deleted with its keys; the checkpoint above brings it back.
+            // Deleted with its keys; the checkpoint before the edit brings it back.
             manager->removeMotor(motor);
         }
+    });
+    if (!done) {
+        enableImageSwitchBtn->setChecked(!on);
+        return;
     }
     if (animateView_ != nullptr) {
         animateView_->setRecomputeCache(true);
@@ -139,18 +109,7 @@ void DeformMotorEditView::enableImageSwitchBtnClick() {
 }
 
 void DeformMotorEditView::placeUI() {
-    nameLabel->setGeometry(5, 5, 80, 20);
-    nameValueLabel->setGeometry(85, 5, 250, 20);
-    typeLabel->setGeometry(5, 25, 80, 20);
-    typeValueLabel->setGeometry(85, 25, 250, 20);
     enableImageSwitchBtn->setGeometry(5, 50, 210, 25);
     disableDqSwitchBtn->setGeometry(5, 80, 210, 25);
-    const int top = 110;
-    properties_inspector_view->setGeometry(5, top, std::max(0, width() - 10), std::max(0, height() - top - 5));
-    properties_inspector_view->updateUI();
-}
-
-void DeformMotorEditView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    placeUI();
+    placeCommonUI(110);
 }

@@ -34,26 +34,10 @@ dataExchangeWorker* selectedMotorWorker() {
     return motor == nullptr ? nullptr : dataWorkerRegistry::getInstance().findWorkerForNode(motor);
 }
 
-QLabel* plainLabel(const QString& text, QWidget* parent, bool bold) {
-    auto* label = new QLabel(text, parent);
-    if (bold) {
-        QFont font = label->font();
-        font.setBold(true);
-        font.setPointSize(12);
-        label->setFont(font);
-    }
-    return label;
-}
-
 } // namespace
 
 MotorEditView::MotorEditView(PanelAnimateView* animateView, std::function<void(int)> moveTransport, QWidget* parent)
-    : QWidget(parent), animateView_(animateView) {
-    setObjectName("MotorEditView");
-    nameLabel = plainLabel("Motor Name:", this, false);
-    nameValueLabel = plainLabel("", this, true);
-    typeLabel = plainLabel("Motor Type:", this, false);
-    typeValueLabel = plainLabel("", this, true);
+    : MotorPanelBase("MotorEditView", animateView, std::move(moveTransport), 0, parent) {
 
     removeMotorBtn = new QToolButton(this);
     removeMotorBtn->setText("Remove Motor");
@@ -68,8 +52,6 @@ MotorEditView::MotorEditView(PanelAnimateView* animateView, std::function<void(i
     showBonesPlaybackCheckbox->setChecked(EngineAppUtilities::isItemVisible("main_animation", "show_playback_bones"));
     connect(showBonesPlaybackCheckbox, &QCheckBox::clicked, this, [this] { showBonesCheckClick(); });
 
-    properties_inspector_view = new PropertyInspectorView(animateView, std::move(moveTransport), this);
-    properties_inspector_view->setMode(0);
     placeUI();
     // The bone list derives the selected motor and tells its followers.
     NotificationCenter::addObserver(this, MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE,
@@ -80,13 +62,7 @@ MotorEditView::MotorEditView(PanelAnimateView* animateView, std::function<void(i
                                     });
 }
 
-MotorEditView::~MotorEditView() { NotificationCenter::removeObservers(this); }
-
-void MotorEditView::clearEditedMotor() {
-    properties_inspector_view->setInterpolateManager(nullptr);
-    properties_inspector_view->removeUI();
-    properties_inspector_view->updateUI();
-}
+MotorEditView::~MotorEditView() = default;
 
 void MotorEditView::updateViewData() {
     meshBonesMotor* motor = EngineAppUtilities::getSelectedBoneMotor();
@@ -106,8 +82,6 @@ void MotorEditView::updateViewData() {
     placeUI();
 }
 
-void MotorEditView::updatePropertiesView() { properties_inspector_view->resyncUI(); }
-
 void MotorEditView::createConstantsUIList() {
     for (motorConstantsUI& row : constants_ui_list) {
         delete row.label;
@@ -121,7 +95,7 @@ void MotorEditView::createConstantsUIList() {
     }
     for (const dataExchangeField& field : worker->getFields()) {
         motorConstantsUI row;
-        row.label = plainLabel(QString::fromStdString(field.name), this, false);
+        row.label = new QLabel(QString::fromStdString(field.name), this);
         if (field.kind == dataExchangeField::kNamedItem) {
             // Choosing another capture or path needs the list windows that
             // come with the install sheets; the button shows the current one.
@@ -203,17 +177,14 @@ bool MotorEditView::setConstantsFromUIList() {
         return false;
     }
     int changed = 0;
-    {
-        // A bake reads the options: the write waits for it.
-        PanelDrawLock lock(animateView_);
-        if (!lock.owns()) {
-            updateConstantsUIList();
-            return false;
-        }
-        EngineAppUtilities::addUndoCheckpoint(2, true, true);
-        for (const dataExchangeField& change : changes) {
-            changed += worker->setField(change) ? 1 : 0;
-        }
+    // A bake reads the options: the write waits for it.
+    if (!editUnderDrawLock(animateView_, true, [&] {
+            for (const dataExchangeField& change : changes) {
+                changed += worker->setField(change) ? 1 : 0;
+            }
+        })) {
+        updateConstantsUIList();
+        return false;
     }
     if (changed > 0 && animateView_ != nullptr) {
         animateView_->setRecomputeCache(true);
@@ -272,11 +243,6 @@ void MotorEditView::showBonesCheckClick() {
 }
 
 void MotorEditView::placeUI() {
-    const int w = width();
-    nameLabel->setGeometry(5, 5, 80, 20);
-    nameValueLabel->setGeometry(85, 5, 200, 20);
-    typeLabel->setGeometry(5, 25, 80, 20);
-    typeValueLabel->setGeometry(85, 25, 200, 20);
     removeMotorBtn->setGeometry(5, 50, 156, 30);
     showBonesPlaybackCheckbox->setGeometry(185, 50, 196, 30);
     int y = 90;
@@ -290,11 +256,5 @@ void MotorEditView::placeUI() {
         }
         y += 30;
     }
-    properties_inspector_view->setGeometry(5, y, std::max(0, w - 10), std::max(0, height() - y - 5));
-    properties_inspector_view->updateUI();
-}
-
-void MotorEditView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    placeUI();
+    placeCommonUI(y);
 }

@@ -5,9 +5,7 @@
 // its animation. It keeps no engine state: every refresh reads the selected
 // motor from the document and the options from the motor's descriptor.
 
-#include "app/shell/ShellViewInterfaces.h"
-
-#include <QWidget>
+#include "app/panels/MotorPanelBase.h"
 
 #include <functional>
 #include <vector>
@@ -20,19 +18,14 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 
-class MotorEditView : public QWidget, public MotorPanelInterface {
+class MotorEditView : public MotorPanelBase {
 public:
     MotorEditView(PanelAnimateView* animateView, std::function<void(int)> moveTransport, QWidget* parent = nullptr);
     ~MotorEditView() override;
 
     // Full refresh from the selected bone motor.
     void updateViewData();
-    void updatePropertiesView();
-    PropertyInspectorView* getPropertyView() const { return properties_inspector_view; }
-    QWidget* viewWidget() override { return this; }
     void placeUI() override;
-    // The inspector lets go of its motor and shows nothing.
-    void clearEditedMotor() override;
 
     void createConstantsUIList();
     void updateConstantsUIList();
@@ -43,8 +36,6 @@ public:
     void showBonesCheckClick();
 
     // For the owner's tests and layout.
-    QLabel* nameValue() const { return nameValueLabel; }
-    QLabel* typeValue() const { return typeValueLabel; }
     QToolButton* removeButton() const { return removeMotorBtn; }
     QCheckBox* showBonesCheckbox() const { return showBonesPlaybackCheckbox; }
     struct motorConstantsUI {
@@ -54,17 +45,8 @@ public:
     };
     const std::vector<motorConstantsUI>& constantsRows() const { return constants_ui_list; }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
-    PanelAnimateView* animateView_;
-    QLabel* nameLabel = nullptr;
-    QLabel* typeLabel = nullptr;
-    QLabel* nameValueLabel = nullptr;
-    QLabel* typeValueLabel = nullptr;
     QToolButton* removeMotorBtn = nullptr;
     QCheckBox* showBonesPlaybackCheckbox = nullptr;
-    PropertyInspectorView* properties_inspector_view = nullptr;
     std::vector<motorConstantsUI> constants_ui_list;
 };

@@ -2,6 +2,7 @@
 // What the panels call on the animate view. The program adapts the real view
 // (registerPanelViews.cpp); tests hand in a fake.
 
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -37,3 +38,8 @@ private:
     std::timed_mutex* lock_ = nullptr;
     bool owned_ = false;
 };
+
+// An edit of what the animate view draws: under its draw lock, after an undo
+// checkpoint of the animate mode (light or whole). False, with nothing
+// recorded or changed, when the view stayed busy.
+bool editUnderDrawLock(PanelAnimateView* view, bool lightCheckpoint, const std::function<void()>& edit);

@@ -6,23 +6,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <chrono>
-
-PanelDrawLock::PanelDrawLock(PanelAnimateView* view) {
-    if (view == nullptr || view->getDrawLock() == nullptr) {
-        return;
-    }
-    lock_ = view->getDrawLock();
-    // A bake holds the lock for its whole run; the edit waits as long as the
-    // main window's own edits do, then gives up rather than hang the GUI.
-    owned_ = lock_->try_lock_for(std::chrono::seconds(2));
-}
-
-PanelDrawLock::~PanelDrawLock() {
-    if (lock_ != nullptr && owned_) {
-        lock_->unlock();
-    }
-}
 
 PartListView::PartListView(std::unique_ptr<PartListSource> source, bool multipleSelection, QWidget* parent)
     : QTreeView(parent), model_(new PartListModel(std::move(source), this)) {

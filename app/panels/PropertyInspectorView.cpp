@@ -297,13 +297,8 @@ std::pair<int, float> PropertyInspectorView::getClosestKnot(int row) const {
 }
 
 bool PropertyInspectorView::changeCurve(const std::function<void()>& change) {
-    {
-        PanelDrawLock lock(animateView_);
-        if (!lock.owns()) {
-            return false;
-        }
-        EngineAppUtilities::addUndoCheckpoint(2, true, true);
-        change();
+    if (!editUnderDrawLock(animateView_, true, change)) {
+        return false;
     }
     if (animateView_ != nullptr) {
         animateView_->setRecomputeCache(true);

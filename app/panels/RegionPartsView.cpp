@@ -1,3 +1,4 @@
+#include "app/panels/DrivenPartSource.h"
 #include "app/panels/PanelAnimateView.h"
 #include "app/panels/PartListView.h"
 
@@ -20,9 +21,9 @@ meshDeformMotor* deformMotorOf(const meshRenderRegion* region) {
     return manager == nullptr || region == nullptr ? nullptr : manager->getMotorForRegion(region);
 }
 
-class RegionPartSource : public PartListSource {
+class RegionPartSource : public DrivenPartSource<meshDeformMotor> {
 public:
-    explicit RegionPartSource(PanelAnimateView* animateView) : animateView_(animateView) {}
+    explicit RegionPartSource(PanelAnimateView* animateView) : DrivenPartSource(animateView, "Region", kRegionGroup) {}
 
     std::vector<PartRow> buildRows() override {
         std::vector<PartRow> rows;
@@ -35,23 +36,6 @@ public:
             rows.push_back(PartRow{region->getName(), region.get(), -1, {}});
         }
         return rows;
-    }
-
-    std::vector<std::pair<PartColumn, QString>> columns() const override {
-        return {{PartColumn::Visible, "Visible"},
-                {PartColumn::MainName, "Region"},
-                {PartColumn::MotorName, "Motor Name"},
-                {PartColumn::MotorType, "Motor Type"}};
-    }
-    std::string visibilityGroup() const override { return kRegionGroup; }
-
-    QString motorName(const PartRow& row) const override {
-        const meshDeformMotor* motor = deformMotorOf(static_cast<meshRenderRegion*>(row.object));
-        return motor == nullptr ? QString() : QString::fromStdString(motor->getName());
-    }
-    QString motorType(const PartRow& row) const override {
-        const meshDeformMotor* motor = deformMotorOf(static_cast<meshRenderRegion*>(row.object));
-        return motor == nullptr ? QString() : QString::fromStdString(motor->getTypeName());
     }
 
     bool renamePart(const PartRow& row, const std::string& typed) override {
@@ -72,34 +56,12 @@ public:
         return true;
     }
 
-    bool renameMotor(const PartRow& row, const std::string& typed) override {
-        meshDeformMotorManager* manager = EngineAppUtilities::getDeformMotorManager();
-        meshDeformMotor* motor = deformMotorOf(static_cast<meshRenderRegion*>(row.object));
-        if (manager == nullptr || motor == nullptr) {
-            return false;
-        }
-        std::optional<std::string> name = acceptedRename(typed, motor->getName(), [manager](const std::string& text) {
-            return manager->getMotorByName(text) != nullptr;
-        });
-        if (!name) {
-            return false;
-        }
-        {
-            PanelDrawLock lock(animateView_);
-            if (!lock.owns()) {
-                return false;
-            }
-            EngineAppUtilities::addUndoCheckpoint(2, true, true);
-            motor->setName(*name);
-        }
-        NotificationCenter::post(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, this);
-        return true;
+protected:
+    meshDeformMotor* motorOf(const PartRow& row) const override { return deformMotorOf(static_cast<meshRenderRegion*>(row.object)); }
+    // Only asked about a part that has a motor, so the manager exists.
+    bool motorNameTaken(const std::string& name) const override {
+        return EngineAppUtilities::getDeformMotorManager()->getMotorByName(name) != nullptr;
     }
-
-    void visibilityChanged() override { NotificationCenter::post(MAIN_NOTIFY_ANIM_VIS_CHANGE, this); }
-
-private:
-    PanelAnimateView* animateView_;
 };
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "app/panels/DrivenPartSource.h"
 #include "app/panels/PanelAnimateView.h"
 #include "app/panels/PartListView.h"
 
@@ -25,9 +26,9 @@ meshBonesMotor* firstMotorOf(const meshBone* bone) {
     return motors.empty() ? nullptr : motors.front();
 }
 
-class BonePartSource : public PartListSource {
+class BonePartSource : public DrivenPartSource<meshBonesMotor> {
 public:
-    explicit BonePartSource(PanelAnimateView* animateView) : animateView_(animateView) {}
+    explicit BonePartSource(PanelAnimateView* animateView) : DrivenPartSource(animateView, "Bone", kBoneGroup) {}
 
     std::vector<PartRow> buildRows() override {
         std::vector<PartRow> rows;
@@ -54,23 +55,6 @@ public:
         return rows;
     }
 
-    std::vector<std::pair<PartColumn, QString>> columns() const override {
-        return {{PartColumn::Visible, "Visible"},
-                {PartColumn::MainName, "Bone"},
-                {PartColumn::MotorName, "Motor Name"},
-                {PartColumn::MotorType, "Motor Type"}};
-    }
-    std::string visibilityGroup() const override { return kBoneGroup; }
-
-    QString motorName(const PartRow& row) const override {
-        const meshBonesMotor* motor = firstMotorOf(static_cast<meshBone*>(row.object));
-        return motor == nullptr ? QString() : QString::fromStdString(motor->getName());
-    }
-    QString motorType(const PartRow& row) const override {
-        const meshBonesMotor* motor = firstMotorOf(static_cast<meshBone*>(row.object));
-        return motor == nullptr ? QString() : QString::fromStdString(motor->getTypeName());
-    }
-
     bool renamePart(const PartRow& row, const std::string& typed) override {
         auto* bone = static_cast<meshBone*>(row.object);
         meshBoneComposition* rig = EngineAppUtilities::getBoneComposition();
@@ -88,33 +72,12 @@ public:
         return true;
     }
 
-    bool renameMotor(const PartRow& row, const std::string& typed) override {
-        meshBonesMotorManager* manager = EngineAppUtilities::getBonesMotorManager();
-        meshBonesMotor* motor = firstMotorOf(static_cast<meshBone*>(row.object));
-        if (manager == nullptr || motor == nullptr) {
-            return false;
-        }
-        std::optional<std::string> name = acceptedRename(
-            typed, motor->getName(), [manager](const std::string& text) { return manager->findMotor(text) != nullptr; });
-        if (!name) {
-            return false;
-        }
-        {
-            PanelDrawLock lock(animateView_);
-            if (!lock.owns()) {
-                return false;
-            }
-            EngineAppUtilities::addUndoCheckpoint(2, true, true);
-            motor->setName(*name);
-        }
-        NotificationCenter::post(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, this);
-        return true;
+protected:
+    meshBonesMotor* motorOf(const PartRow& row) const override { return firstMotorOf(static_cast<meshBone*>(row.object)); }
+    // Only asked about a part that has a motor, so the manager exists.
+    bool motorNameTaken(const std::string& name) const override {
+        return EngineAppUtilities::getBonesMotorManager()->findMotor(name) != nullptr;
     }
-
-    void visibilityChanged() override { NotificationCenter::post(MAIN_NOTIFY_ANIM_VIS_CHANGE, this); }
-
-private:
-    PanelAnimateView* animateView_;
 };
 
 } // namespace
