@@ -10,6 +10,7 @@
 #include "platform/gl/glHeaders.h"
 
 #include "app/glviews/registerGLViews.h"
+#include "app/panels/registerPanelViews.h"
 #include "app/shell/MainWindowController.h"
 #include "app/shell/ShellAppDelegate.h"
 #include "app/timeline/registerTimelineViews.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
 
     registerGLViews();
     registerTimelineViews();
+    registerPanelViews();
     if (parser.isSet(mode)) {
         // A project without a rig falls back to meshing when it opens.
         const QStringList modes{"meshing", "rig", "animate"};

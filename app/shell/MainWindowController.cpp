@@ -253,21 +253,33 @@ void MainWindowController::createBoneSplitView() {
     addMainTabViewItem(boneSplitView);
 }
 
+MotorPanelInterface* MainWindowController::createMotorPanel(const char* className, const char* title) {
+    // Optional: tests of other views run with empty pages.
+    if (ShellViewFactories::hasFactory(className)) {
+        return ShellViewFactories::createAs<MotorPanelInterface>(className, *this);
+    }
+    return new EmptyMotorEditView(className, title);
+}
+
 void MainWindowController::createRigSplitView() {
     rig_render_view->setCanPoseCurve(true);
     timeline_view = new TimelineView;
     timeline_view->initUI();
-    parts_view = new PartsView;
-    parts_view->initUI();
+    // Optional: tests of other views run without part lists.
+    if (ShellViewFactories::hasFactory("PartsView")) {
+        parts_view = ShellViewFactories::createAs<PartsViewInterface>("PartsView", *this);
+    } else {
+        parts_view = new EmptyPartsView;
+    }
     motor_edit_holder_view = new MotorEditHolderView;
-    motor_edit_view = new MotorEditView;
-    deform_motor_edit_view = new DeformMotorEditView;
+    motor_edit_view = createMotorPanel("MotorEditView", "Bone Motors");
+    deform_motor_edit_view = createMotorPanel("DeformMotorEditView", "Region Motors");
     path_edit_view = new PathEditView;
     guide_edit_view = new GuideEditView;
     warp_edit_view = new WarpEditView;
     force_edit_view = new ForceEditView;
-    motor_edit_holder_view->addHolderView(motor_edit_view, "BonesTab");
-    motor_edit_holder_view->addHolderView(deform_motor_edit_view, "DeformTab");
+    motor_edit_holder_view->addHolderView(motor_edit_view->viewWidget(), "BonesTab");
+    motor_edit_holder_view->addHolderView(deform_motor_edit_view->viewWidget(), "DeformTab");
     motor_edit_holder_view->addHolderView(path_edit_view, "PathTab");
     motor_edit_holder_view->addHolderView(guide_edit_view, "GuideTab");
     motor_edit_holder_view->addHolderView(warp_edit_view, "WarpTab");
@@ -278,7 +290,7 @@ void MainWindowController::createRigSplitView() {
     rigColumnSplitView->addWidget(rig_render_view->viewWidget());
     rigColumnSplitView->addWidget(timeline_view);
     rigPropSplitView = new MainSplitView("rigPropSplitView", Qt::Vertical, false);
-    rigPropSplitView->addWidget(parts_view);
+    rigPropSplitView->addWidget(parts_view->viewWidget());
     rigPropSplitView->addWidget(motor_edit_holder_view);
     rigSplitView = new MainSplitView("rigSplitView", Qt::Horizontal, true);
     rigSplitView->addWidget(rigColumnSplitView);
@@ -415,10 +427,7 @@ void MainWindowController::focusSplitViewWorker() {
         rig_render_view->setShouldRefreshTexture(true);
         rig_render_view->setShouldRefreshGuides(true);
         rig_render_view->setDrawActive(true);
-        parts_view->getRigPartsHolderView()->reloadData();
-        parts_view->getRegionPartsHolderView()->reloadData();
-        parts_view->getForcePartsHolderView()->reloadData();
-        parts_view->getGuidePartsHolderView()->reloadData();
+        parts_view->reloadAllLists();
         motor_edit_view->placeUI();
         timeline_view->refreshUI();
         timeline_view->getKnotHolderView()->clearInterpolateManagers();
@@ -585,9 +594,7 @@ void MainWindowController::refreshRigRenderView() {
 }
 
 void MainWindowController::refreshRigDataView() {
-    parts_view->getRigPartsHolderView()->reloadData();
-    parts_view->getRegionPartsHolderView()->reloadData();
-    parts_view->getForcePartsHolderView()->reloadData();
+    parts_view->reloadRigDataLists();
 }
 
 // ---- Toolbar --------------------------------------------------------------------

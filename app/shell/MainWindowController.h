@@ -34,10 +34,9 @@ class BoneTabHolderView;
 class BoneBoneView;
 class BoneRegionView;
 class TimelineView;
-class PartsView;
+class PartsViewInterface;
 class MotorEditHolderView;
-class MotorEditView;
-class DeformMotorEditView;
+class MotorPanelInterface;
 class PathEditView;
 class GuideEditView;
 class WarpEditView;
@@ -63,6 +62,8 @@ public:
     void createTextureSplitView();
     void createBoneSplitView();
     void createRigSplitView();
+    // The registered panel of the slot, or an empty page.
+    MotorPanelInterface* createMotorPanel(const char* className, const char* title);
     // 11 manual weighting, 12 automatic; any other value only removes the weighting tab.
     void swapBoneSplitView(int value);
     // Stops the three views and the layer-order window, then waits (bounded)
@@ -179,10 +180,10 @@ public:
     BoneTabHolderView* getBoneTabHolderView() { return bone_tab_holder_view; }
     AnimateViewInterface* getRigRenderView() { return rig_render_view; }
     TimelineView* getTimelineView() { return timeline_view; }
-    PartsView* getPartsView() { return parts_view; }
+    PartsViewInterface* getPartsView() { return parts_view; }
     MotorEditHolderView* getMotorEditHolderView() { return motor_edit_holder_view; }
-    MotorEditView* getMotorEditView() { return motor_edit_view; }
-    DeformMotorEditView* getDeformMotorEditView() { return deform_motor_edit_view; }
+    MotorPanelInterface* getMotorEditView() { return motor_edit_view; }
+    MotorPanelInterface* getDeformMotorEditView() { return deform_motor_edit_view; }
     ForceEditView* getForceEditView() { return force_edit_view; }
     PlaybackViewInterface* getPlaybackView() { return playback_view; }
     QToolBar* getMainToolBar() { return mainToolBar; }
@@ -236,10 +237,10 @@ private:
     BoneRegionView* bone_region_view = nullptr;
     AnimateViewInterface* rig_render_view = nullptr;
     TimelineView* timeline_view = nullptr;
-    PartsView* parts_view = nullptr;
+    PartsViewInterface* parts_view = nullptr;
     MotorEditHolderView* motor_edit_holder_view = nullptr;
-    MotorEditView* motor_edit_view = nullptr;
-    DeformMotorEditView* deform_motor_edit_view = nullptr;
+    MotorPanelInterface* motor_edit_view = nullptr;
+    MotorPanelInterface* deform_motor_edit_view = nullptr;
     PathEditView* path_edit_view = nullptr;
     GuideEditView* guide_edit_view = nullptr;
     WarpEditView* warp_edit_view = nullptr;

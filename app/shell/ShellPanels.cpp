@@ -62,39 +62,9 @@ void MotorEditHolderView::enableView(bool enable) {
     getTabView()->setVisible(enable);
 }
 
-PartsView::PartsView() {
+EmptyPartsView::EmptyPartsView() {
     setObjectName("PartsView");
     setMinimumSize(40, 40);
-}
-
-void PartsView::initUI() {
-    if (tabs_ != nullptr) {
-        return;
-    }
-    tabs_ = new QTabWidget;
-    rigParts_ = new PanelView("BonesPartsHolderView", "Bones");
-    regionParts_ = new PanelView("RegionPartsHolderView", "Regions");
-    forceParts_ = new PanelView("ForcePartsHolderView", "Force Fields");
-    guideParts_ = new PanelView("GuidePartsHolderView", "Guides");
-    tabs_->addTab(rigParts_, "Bones");
-    tabs_->addTab(regionParts_, "Regions");
-    tabs_->addTab(forceParts_, "Fields");
-    tabs_->addTab(guideParts_, "Guides");
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(tabs_);
-}
-
-void PartsView::selectFirstTab() {
-    if (tabs_ != nullptr) {
-        tabs_->setCurrentIndex(0);
-    }
-}
-
-void PartsView::enableView(bool enable) {
-    if (tabs_ != nullptr) {
-        tabs_->setVisible(enable);
-    }
 }
 
 TimelineView::TimelineView() {

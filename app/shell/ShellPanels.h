@@ -114,14 +114,14 @@ private:
     bool hasEditedMotor_ = false;
 };
 
-class MotorEditView : public MotorPropertyPanel {
+// A motor page while no panel is registered for it (tests of other views):
+// it shows its title only.
+class EmptyMotorEditView : public MotorPropertyPanel, public MotorPanelInterface {
 public:
-    MotorEditView() : MotorPropertyPanel("MotorEditView", "Bone Motors") {}
-};
-
-class DeformMotorEditView : public MotorPropertyPanel {
-public:
-    DeformMotorEditView() : MotorPropertyPanel("DeformMotorEditView", "Region Motors") {}
+    EmptyMotorEditView(const QString& className, const QString& title) : MotorPropertyPanel(className, title) {}
+    QWidget* viewWidget() override { return this; }
+    void placeUI() override { MotorPropertyPanel::placeUI(); }
+    void clearEditedMotor() override { MotorPropertyPanel::clearEditedMotor(); }
 };
 
 class PathEditView : public PanelView {
@@ -151,24 +151,16 @@ public:
     void enableView(bool enable);
 };
 
-// The part lists of the animate mode, one holder a kind.
-class PartsView : public QWidget {
+// The animate mode's place for the part lists while no parts view is
+// registered (tests of other views): it shows no list.
+class EmptyPartsView : public QWidget, public PartsViewInterface {
 public:
-    PartsView();
-    void initUI();
-    PanelView* getRigPartsHolderView() { return rigParts_; }
-    PanelView* getRegionPartsHolderView() { return regionParts_; }
-    PanelView* getForcePartsHolderView() { return forceParts_; }
-    PanelView* getGuidePartsHolderView() { return guideParts_; }
-    void selectFirstTab();
-    void enableView(bool enable);
-
-private:
-    QTabWidget* tabs_ = nullptr;
-    PanelView* rigParts_ = nullptr;
-    PanelView* regionParts_ = nullptr;
-    PanelView* forceParts_ = nullptr;
-    PanelView* guideParts_ = nullptr;
+    EmptyPartsView();
+    QWidget* viewWidget() override { return this; }
+    void reloadRigDataLists() override {}
+    void reloadAllLists() override {}
+    void selectFirstTab() override {}
+    void enableView(bool enable) override { setVisible(enable); }
 };
 
 // A key or curve pane; it drops every interpolator manager it shows.

@@ -7,8 +7,12 @@
 // Slots: "TextureGridRenderView" (MeshViewInterface), "BoneRenderView"
 // (RigViewInterface), "RigRenderView" (AnimateViewInterface) and
 // "PlaybackView" (PlaybackViewInterface; the shell's own plain transport
-// stands in while nothing is registered). The transport is made after the
-// animate view, so its constructor can reach it through the window.
+// stands in while nothing is registered) and "PartsView" (PartsViewInterface;
+// optional: without it the animate mode shows no part lists) and
+// "MotorEditView" and "DeformMotorEditView" (MotorPanelInterface; optional,
+// an empty page without them). The transport
+// and the parts view are made after the animate view, so their constructors
+// can reach it through the window.
 
 #include <functional>
 #include <string>

@@ -99,3 +99,29 @@ public:
     // Enables or disables the transport's own buttons.
     virtual void enableUI(bool enable) = 0;
 };
+
+// The parts view of the animate mode: one list a kind of part (bones,
+// regions, paths, guides, warps, force fields), beside the animate view.
+class PartsViewInterface {
+public:
+    virtual ~PartsViewInterface() = default;
+    virtual QWidget* viewWidget() = 0;
+    // The bone, region and force-field lists: the rig's data changed.
+    virtual void reloadRigDataLists() = 0;
+    // Every list: the animate mode got the focus.
+    virtual void reloadAllLists() = 0;
+    virtual void selectFirstTab() = 0;
+    // NO hides every list while the animation plays.
+    virtual void enableView(bool enable) = 0;
+};
+
+// The bone-motor panel, the first page of the motor edit holder.
+class MotorPanelInterface {
+public:
+    virtual ~MotorPanelInterface() = default;
+    virtual QWidget* viewWidget() = 0;
+    // Lays the controls out for the current size.
+    virtual void placeUI() = 0;
+    // Drops the motor it shows: a project is made or loaded.
+    virtual void clearEditedMotor() = 0;
+};

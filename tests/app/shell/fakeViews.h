@@ -114,6 +114,20 @@ private:
     int frame_ = 0;
 };
 
+class FakePartsView : public QWidget, public PartsViewInterface {
+public:
+    FakePartsView() { setObjectName("PartsView"); }
+    QWidget* viewWidget() override { return this; }
+    void reloadRigDataLists() override { ++rigDataReloads; }
+    void reloadAllLists() override { ++allReloads; }
+    void selectFirstTab() override { ++firstTabSelections; }
+    void enableView(bool enable) override { enabled = enable; }
+    int rigDataReloads = 0;
+    int allReloads = 0;
+    int firstTabSelections = 0;
+    bool enabled = true;
+};
+
 // Registers the fakes for the life of the object.
 struct ScopedFakeViews {
     ScopedFakeViews() {
@@ -123,9 +137,10 @@ struct ScopedFakeViews {
         ShellViewFactories::registerFactory("RigRenderView",
                                             [](MainWindowController&) { return new FakeAnimateView; });
         ShellViewFactories::registerFactory("PlaybackView", [](MainWindowController&) { return new FakePlaybackView; });
+        ShellViewFactories::registerFactory("PartsView", [](MainWindowController&) { return new FakePartsView; });
     }
     ~ScopedFakeViews() {
-        for (const char* name : {"TextureGridRenderView", "BoneRenderView", "RigRenderView", "PlaybackView"}) {
+        for (const char* name : {"TextureGridRenderView", "BoneRenderView", "RigRenderView", "PlaybackView", "PartsView"}) {
             ShellViewFactories::unregisterFactory(name);
         }
     }

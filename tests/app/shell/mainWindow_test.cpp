@@ -164,6 +164,19 @@ TEST_F(ShellTest, AnimateModeNeedsARigWithRootAndRegions) {
     window().showMainModePopover(false);
 }
 
+TEST_F(ShellTest, TheAnimateModeReloadsEveryPartListWhenItGetsTheFocus) {
+    launch();
+    installRigWithRootAndRegion();
+    auto* parts = static_cast<FakePartsView*>(window().getPartsView());
+    ASSERT_EQ(parts->viewWidget()->objectName(), "PartsView");
+    const int allBefore = parts->allReloads;
+    window().switchMainMode(2);
+    EXPECT_EQ(parts->allReloads, allBefore + 1);
+    const int rigDataBefore = parts->rigDataReloads;
+    window().refreshRigDataView();
+    EXPECT_EQ(parts->rigDataReloads, rigDataBefore + 1);
+}
+
 TEST_F(ShellTest, RefocusingAModeEmptiesTheUndoAndRedoHistory) {
     launch();
     const int undoBefore = services->undoClears;

@@ -1,0 +1,87 @@
+#include "app/panels/registerPanelViews.h"
+
+#include "app/glviews/RigRenderView.h"
+#include "app/panels/DeformMotorEditView.h"
+#include "app/panels/MotorEditView.h"
+#include "app/panels/PanelAnimateView.h"
+#include "app/panels/PartsView.h"
+#include "app/shell/MainWindowController.h"
+#include "app/shell/ShellPanels.h"
+#include "app/shell/ShellViewFactories.h"
+
+#include <memory>
+
+namespace {
+
+// The main window's animate view as the panels see it.
+class RigRenderViewPanelAdapter : public PanelAnimateView {
+public:
+    explicit RigRenderViewPanelAdapter(RigRenderView* view) : view_(view) {}
+    // The animate view switches its rig mode itself once it has the part
+    // edit modes; until then a tab changes only the edit panel.
+    void setRigMode(int) override {}
+    void renameBone(meshBone* bone, const std::string& newName) override { view_->renameBone(bone, newName); }
+    void renameRegion(meshRenderRegion* region, const std::string& newName) override {
+        view_->renameMeshRegion(region, newName);
+    }
+    void setRecomputeCache(bool flag) override { view_->setRecomputeCache(flag); }
+    std::timed_mutex* getDrawLock() override { return view_->getDrawLock(); }
+
+private:
+    RigRenderView* view_;
+};
+
+// Keeps a panel's adapter alive as long as the panel (a child made after
+// the panel's own controls, so it goes after them).
+class AdapterHolder : public QObject {
+public:
+    AdapterHolder(std::unique_ptr<PanelAnimateView> adapter, QObject* owner)
+        : QObject(owner), adapter_(std::move(adapter)) {}
+
+private:
+    std::unique_ptr<PanelAnimateView> adapter_;
+};
+
+std::unique_ptr<PanelAnimateView> adapterFor(MainWindowController& window) {
+    if (auto* view = dynamic_cast<RigRenderView*>(window.getRigRenderView())) {
+        return std::make_unique<RigRenderViewPanelAdapter>(view);
+    }
+    return nullptr;
+}
+
+std::function<void(int)> transportOf(MainWindowController& window) {
+    return [&window](int frame) {
+        if (PlaybackViewInterface* transport = window.getPlaybackView()) {
+            transport->setTime(frame);
+        }
+    };
+}
+
+// A motor panel with its own adapter, moving the transport through the window.
+template <class Panel>
+void registerMotorPanel(const char* name) {
+    ShellViewFactories::registerFactory(name, [](MainWindowController& window) -> QWidget* {
+        std::unique_ptr<PanelAnimateView> adapter = adapterFor(window);
+        auto* panel = new Panel(adapter.get(), transportOf(window));
+        new AdapterHolder(std::move(adapter), panel);
+        return panel;
+    });
+}
+
+} // namespace
+
+void registerPanelViews() {
+    ShellViewFactories::registerFactory("PartsView", [](MainWindowController& window) -> QWidget* {
+        std::unique_ptr<PanelAnimateView> adapter = adapterFor(window);
+        auto* parts = new PartsView(adapter.get(), [&window](int tab) {
+            if (MotorEditHolderView* holder = window.getMotorEditHolderView()) {
+                holder->setTab(tab);
+            }
+        });
+        parts->initUI();
+        new AdapterHolder(std::move(adapter), parts);
+        return parts;
+    });
+    registerMotorPanel<MotorEditView>("MotorEditView");
+    registerMotorPanel<DeformMotorEditView>("DeformMotorEditView");
+}

@@ -1,0 +1,3 @@
+#pragma once
+// Hands the parts view's constructor to the main window (ShellViewFactories).
+void registerPanelViews();
