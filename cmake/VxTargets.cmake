@@ -45,6 +45,9 @@ endfunction()
 function(_vx_speed_up name kind)
   if(VX_UNITY_BUILD)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VX_UNITY_BATCH})
+    # GCC takes a source file included into a batch for a header and warns
+    # about every test fixture declared in an anonymous namespace
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
   if(NOT VX_PCH)
     return()
@@ -138,6 +141,7 @@ function(vx_test name)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
       "sh;${PROJECT_SOURCE_DIR}/cmake/xvfbFixture.sh;run;${VX_XVFB_STATE_DIR}")
     set(gl_props FIXTURES_REQUIRED vx_xvfb LABELS gl)
+    set_property(GLOBAL PROPERTY VX_NEEDS_XVFB ON)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
