@@ -1,7 +1,7 @@
 // The program: hands the arguments to the application loop. A project folder
 // given on the command line is opened instead of the start screen.
 //
-//   vellix [PROJECT.vlxProj] [--screenshot FILE.png]
+//   vellix [PROJECT.vlxProj] [--mode meshing|rig|animate] [--screenshot FILE.png]
 //
 // --screenshot saves what the user sees first as one PNG once it is up: every
 // window on screen side by side, the main window on the right, so the start
@@ -9,14 +9,20 @@
 // opened). It prints the file's path and quits with 0 once the file is
 // written, 1 otherwise; `make run` uses it when there is no display.
 
+#include "platform/gl/glHeaders.h"
+
+#include "app/glviews/registerGLViews.h"
 #include "app/shell/MainWindowController.h"
 #include "app/shell/ShellAppDelegate.h"
+#include "app/timeline/registerTimelineViews.h"
+#include "EngineCore/document/EngineAppUtilities.h"
 #include "platform/ui/mainQueue.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QPainter>
 #include <QPixmap>
+#include <QSurfaceFormat>
 #include <QWidget>
 
 #include <algorithm>
@@ -58,6 +64,12 @@ QImage screenshotOfWindows(QWidget* mainWindow) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // No version and no profile: the driver's highest compatibility profile.
+    // Depth 24 and stencil 8 (NanoVG's stencil strokes need the stencil).
+    QSurfaceFormat format;
+    format.setDepthBufferSize(24);
+    format.setStencilBufferSize(8);
+    QSurfaceFormat::setDefaultFormat(format);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Vellix");
     QApplication::setApplicationVersion("0.1");
@@ -67,11 +79,26 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription("2D character animation authoring");
     parser.addHelpOption();
     parser.addVersionOption();
-    QCommandLineOption screenshot("screenshot", "Save the main window as a PNG file and quit.", "file");
+    QCommandLineOption screenshot(
+        "screenshot", "Save the windows on screen (the main window on the right) as a PNG file and quit.", "file");
     parser.addOption(screenshot);
+    QCommandLineOption mode("mode", "The main mode to start in: meshing, rig or animate.", "mode");
+    parser.addOption(mode);
     parser.addPositionalArgument("project", "A project folder (.vlxProj) to open.");
     parser.process(app);
 
+    registerGLViews();
+    registerTimelineViews();
+    if (parser.isSet(mode)) {
+        // A project without a rig falls back to meshing when it opens.
+        const QStringList modes{"meshing", "rig", "animate"};
+        const int chosen = static_cast<int>(modes.indexOf(parser.value(mode)));
+        if (chosen < 0) {
+            std::cerr << "vellix: unknown mode " << parser.value(mode).toStdString() << std::endl;
+            return 2;
+        }
+        EngineAppUtilities::setMainMode(chosen);
+    }
     ShellAppDelegate delegate;
     const QStringList projects = parser.positionalArguments();
     if (!projects.isEmpty()) {

@@ -23,26 +23,11 @@ namespace {
 
 constexpr int32_t kFrames = 280;
 
-baketest::rigShape benchShape()
-{
-    baketest::rigShape shape;
-    shape.chains = 6;
-    shape.bonesPerChain = 10;
-    shape.regions = 10;
-    shape.columns = 50;
-    shape.rows = 20;
-    shape.fkMotors = 19;
-    shape.deformMotors = 10;
-    shape.warp = true;
-    shape.physics = true;
-    return shape;
-}
-
 baketest::character& benchCharacter()
 {
     // The first bake builds what later bakes reuse (the warp sphere's
     // bindings, the soft body's constraints); it is not what an edit costs.
-    static baketest::character c{benchShape()};
+    static baketest::character c{baketest::referenceShape()};
     static const bool warmed = (c.bake(0, kFrames - 1), true);
     (void)warmed;
     return c;

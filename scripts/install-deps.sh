@@ -10,7 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # data formats
   rapidjson-dev libflatbuffers-dev flatbuffers-compiler libmsgpack-cxx-dev
-  libminizip-dev zlib1g-dev libpng-dev libspng-dev libturbojpeg0-dev libstb-dev libgif-dev
+  libminizip-dev zlib1g-dev libpng-dev libspng-dev libturbojpeg0-dev libjpeg62-turbo-dev libstb-dev libgif-dev
   # engine libraries
   libspdlog-dev libfmt-dev liblua5.2-dev libglm-dev libeigen3-dev libbox2d-dev libtbb-dev
   # FBX scenes are checked against Assimp; bitmap fonts come from DejaVu

@@ -85,21 +85,33 @@ bool archiverDoc::setNewBaseData(const std::string& documentPath, const std::str
     return true;
 }
 
+void archiverDoc::refuseRead(const char* where, const std::string& reason)
+{
+    readError = reason;
+    std::cout << "archiverDoc::" << where << " ERROR! " << reason << std::endl;
+}
+
 bool archiverDoc::readFile(const std::string& archivePath)
 {
     documentFromFile = false;
+    readError.clear();
     if (!fileExists(archivePath)) {
+        readError = "the archive file is missing: " + archivePath;
         return false;
     }
     const std::string text = readAllBytes(archivePath);
     if (text.empty()) {
+        if (readError.empty()) readError = "the archive file holds no changes: " + archivePath;
         return false;
     }
     rapidjson::Document parsed;
     std::string error;
-    if (!dataExSerialize::parseJson(parsed, text, error) || !parsed.IsObject()) {
-        std::cout << "archiverDoc::readFile() - ERROR! Archive file does not hold a JSON object: " << archivePath
-                  << std::endl;
+    if (!dataExSerialize::parseJson(parsed, text, error)) {
+        refuseRead("readFile() -", "Archive file " + archivePath + " is not readable JSON: " + error);
+        return false;
+    }
+    if (!parsed.IsObject()) {
+        refuseRead("readFile() -", "Archive file does not hold a JSON object: " + archivePath);
         return false;
     }
     dropPieces();
@@ -107,6 +119,7 @@ bool archiverDoc::readFile(const std::string& archivePath)
     documentFromFile = true;
     auto base = document.FindMember("BASE_KEY");
     if (base == document.MemberEnd() || !base->value.IsString()) {
+        readError = "the archive file holds no base document: " + archivePath;
         return false;
     }
     baseData.assign(base->value.GetString(), base->value.GetStringLength());
@@ -116,17 +129,18 @@ bool archiverDoc::readFile(const std::string& archivePath)
 
 std::string archiverDoc::readAllBytes(const std::string& archivePath)
 {
+    readError.clear();
     size_t size = 0;
     std::unique_ptr<char[]> bytes = readFileBytes(archivePath, size);
     if (!bytes || size == 0) {
         return {};
     }
     if (size < 8) {
-        std::cout << "archiverDoc::readAllBytes: ERROR! Archive file is too short!" << std::endl;
+        refuseRead("readAllBytes:", "Archive file is too short!");
         return {};
     }
     if (getInt32(bytes.get()) != archiveMagic) {
-        std::cout << "archiverDoc::readAllBytes: ERROR! Magic Key DOES NOT MATCH!" << std::endl;
+        refuseRead("readAllBytes:", "Magic Key DOES NOT MATCH!");
         return {};
     }
     const int32_t stored = getInt32(bytes.get() + 4);
@@ -138,8 +152,7 @@ std::string archiverDoc::readAllBytes(const std::string& archivePath)
     const size_t length = size_t(stored);
     const size_t blockSize = size - 8;
     if (length > fastlzMaxDecompressedSize(blockSize) || length > maxArchiveLength) {
-        std::cout << "archiverDoc::readAllBytes: ERROR! Stored length " << stored
-                  << " does not fit the archive file!" << std::endl;
+        refuseRead("readAllBytes:", "Stored length " + std::to_string(stored) + " does not fit the archive file!");
         return {};
     }
     std::string text;
@@ -147,7 +160,7 @@ std::string archiverDoc::readAllBytes(const std::string& archivePath)
     size_t written = 0;
     fastlzStatus st = fastlzDecompress(bytes.get() + 8, blockSize, &text[0], length, written);
     if (st != fastlzStatus::ok || written != length || text[length - 1] != '\0') {
-        std::cout << "archiverDoc::readAllBytes: ERROR! Compressed data is damaged!" << std::endl;
+        refuseRead("readAllBytes:", "Compressed data is damaged!");
         return {};
     }
     text.resize(length - 1);

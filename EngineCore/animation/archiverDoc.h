@@ -44,6 +44,10 @@ public:
     // False when the archive file could not be written.
     bool setNewBaseData(const std::string& documentPath, const std::string& archivePath);
     bool readFile(const std::string& archivePath);
+    // Why the last readFile or readAllBytes refused the file ("the archive
+    // file is missing", the JSON parser's reason, ...); empty after a read
+    // that succeeded.
+    const std::string& getReadError() const { return readError; }
     // The JSON text of the archive file (without its terminating zero); empty
     // when the file is missing, too short, of another magic, claims an
     // impossible length or holds a damaged block.
@@ -100,6 +104,10 @@ private:
     std::function<std::time_t()> clock;
     // set by readFile when its call replaced the document with the file's content
     bool documentFromFile = false;
+    std::string readError;
+    // Prints "archiverDoc::<where> ERROR! <reason>" and keeps the reason in
+    // readError.
+    void refuseRead(const char* where, const std::string& reason);
     struct compressedPiece {
         std::vector<uint8_t> block; // empty: not compressed yet
         size_t plainLength = 0;

@@ -114,15 +114,26 @@ std::string dataHolder::toJson(const dataAttributeHolder& holder)
     return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
 }
 
-bool dataHolder::fromJson(const std::string& text, dataAttributeHolder& holder)
+bool dataHolder::fromJson(const std::string& text, dataAttributeHolder& holder, std::string* error)
 {
     // files written before the format existed are empty
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
         return true;
     }
     rapidjson::Document doc;
-    std::string error;
-    if (!dataExSerialize::parseJson(doc, text, error) || !doc.IsObject() || !doc.HasMember("attributes") || !doc["attributes"].IsArray()) {
+    std::string parseError;
+    const char* refusal = nullptr;
+    if (!dataExSerialize::parseJson(doc, text, parseError)) {
+        refusal = "";
+    } else if (!doc.IsObject()) {
+        refusal = "the text is not a JSON object";
+    } else if (!doc.HasMember("attributes")) {
+        refusal = "the text has no attributes member";
+    } else if (!doc["attributes"].IsArray()) {
+        refusal = "attributes is not an array";
+    }
+    if (refusal) {
+        if (error) *error = *refusal ? std::string(refusal) : parseError;
         return false;
     }
     for (const auto& e : doc["attributes"].GetArray()) {
@@ -142,8 +153,10 @@ bool dataHolder::loadFile(const std::string& path, dataAttributeHolder& holder, 
     }
     std::ostringstream text;
     text << in.rdbuf();
-    if (!fromJson(text.str(), holder)) {
-        std::cout << "dataHolder::readData() - Error! Not an attribute file: " << path << std::endl;
+    std::string error;
+    if (!fromJson(text.str(), holder, &error)) {
+        std::cout << "dataHolder::readData() - Error! Not an attribute file: " << path << " (" << error << ")"
+                  << std::endl;
         return false;
     }
     return true;

@@ -70,9 +70,10 @@ public:
     std::vector<dataHoldObject*> objects;
 
     // The file form of a holder, and back. fromJson gives false for text that is
-    // not an attribute file; entries it cannot read are skipped.
+    // not an attribute file, with the reason (the JSON parser's, or what the
+    // text lacks) in error when given; entries it cannot read are skipped.
     static std::string toJson(const dataAttributeHolder& holder);
-    static bool fromJson(const std::string& text, dataAttributeHolder& holder);
+    static bool fromJson(const std::string& text, dataAttributeHolder& holder, std::string* error = nullptr);
 
 private:
     // false, printing readError + path, when the file cannot be opened; false,

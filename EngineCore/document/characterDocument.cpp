@@ -68,6 +68,36 @@ bool refuseRead(const std::string& function, const std::string& error, std::stri
     return false;
 }
 
+// Every manager stores its motors as an object of motor objects. A manager
+// reading anything else keeps nothing of it, and the next save would write
+// the empty manager over the member.
+bool motorsHaveTheirShape(const std::string& key, const rapidjson::Value& member, std::string& error)
+{
+    const rapidjson::Value* motors = findMember(member, "motors");
+    if (!motors) return true;
+    if (!motors->IsObject()) {
+        error = "member " + key + ": motors is not an object";
+        return false;
+    }
+    for (const auto& motor : motors->GetObject()) {
+        if (!motor.value.IsObject()) {
+            error = "member " + key + ": motor " + std::string(motor.name.GetString(), motor.name.GetStringLength()) +
+                    " is not an object";
+            return false;
+        }
+    }
+    return true;
+}
+
+// A value of the wrong kind inside a member reads as a default (a grid
+// resolution of 0, say), and the next save would write that default over it.
+bool noWrongKind(const readBudget& budget, const std::string& key, std::string& error)
+{
+    if (budget.wrongKind().empty()) return true;
+    error = "member " + key + ": " + budget.wrongKind() + " has the wrong type";
+    return false;
+}
+
 // The managers of one clip and the document-wide objects, read completely
 // before any of them replaces the state's.
 struct readDocumentParts {
@@ -242,6 +272,10 @@ bool readDocument(baseNode& node, const std::string& clipName, std::string* erro
         if (member && !member->IsObject()) {
             return refuseRead("readDocument", "member " + key + " is not an object", errorText);
         }
+        std::string shapeError;
+        if (member && !motorsHaveTheirShape(key, *member, shapeError)) {
+            return refuseRead("readDocument", shapeError, errorText);
+        }
         members[key] = member;
     }
 
@@ -254,6 +288,7 @@ bool readDocument(baseNode& node, const std::string& clipName, std::string* erro
         if (!readNodeChecked(parts.grid.get(), doc, *member)) {
             return refuseRead("readDocument", "member MeshGrid could not be read", errorText);
         }
+        if (!noWrongKind(budget, "MeshGrid", error)) return refuseRead("readDocument", error, errorText);
         parts.grid->setTextureFolder(s.projectFolder);
     }
     if (const rapidjson::Value* member = members["MeshBoneComposition"]) {
@@ -262,6 +297,7 @@ bool readDocument(baseNode& node, const std::string& clipName, std::string* erro
         if (!parts.rig->dataReadChecked(doc, *member, &rigError)) {
             return refuseRead("readDocument", "member MeshBoneComposition: " + rigError, errorText);
         }
+        if (!noWrongKind(budget, "MeshBoneComposition", error)) return refuseRead("readDocument", error, errorText);
     }
 
     parts.bones = std::make_unique<meshBonesMotorManager>();
@@ -273,7 +309,8 @@ bool readDocument(baseNode& node, const std::string& clipName, std::string* erro
         } else {
             const std::vector<meshBone*> allBones = parts.rig->getAllBones();
             if (!runRead("BonesMotorManager." + clipName,
-                         [&] { parts.bones->dataReadBack(doc, *member, allBones); }, error)) {
+                         [&] { parts.bones->dataReadBack(doc, *member, allBones); }, error) ||
+                !noWrongKind(budget, "BonesMotorManager." + clipName, error)) {
                 return refuseRead("readDocument", error, errorText);
             }
         }
@@ -285,7 +322,7 @@ bool readDocument(baseNode& node, const std::string& clipName, std::string* erro
         if (named) manager->setName(clipName);
         const rapidjson::Value* member = members[key];
         if (!member) return true;
-        return runRead(key, [&] { manager->dataReadBack(doc, *member); }, error);
+        return runRead(key, [&] { manager->dataReadBack(doc, *member); }, error) && noWrongKind(budget, key, error);
     };
     parts.deform = std::make_unique<meshDeformMotorManager>();
     parts.uv = std::make_unique<meshUVMotorManager>();
@@ -382,9 +419,12 @@ bool readListMember(rapidjson::Document& doc, const std::string& key, const std:
         return true;
     }
     T loaded = target;
+    readBudget budget;
     if (!readNodeChecked(&loaded, doc, *member)) {
         return refuseRead(function, "member " + key + " could not be read", errorText);
     }
+    std::string error;
+    if (!noWrongKind(budget, key, error)) return refuseRead(function, error, errorText);
     target = loaded;
     return true;
 }

@@ -80,6 +80,27 @@ void refuse(const std::string& error, std::string* errorText)
     if (errorText) *errorText = error;
 }
 
+// The renderer and the weights walk the triangles' corners straight into the
+// package's points: whole triangles, every corner one of the points.
+bool trianglesFitPoints(const meshTriPackage& package, std::string& error)
+{
+    const std::vector<int32_t>& indices = package.getIndices();
+    const size_t points = package.getPts().size();
+    if (indices.size() % 3 != 0) {
+        error = "triangle package " + package.getName() + " has " + std::to_string(indices.size()) +
+                " tri_indices, not whole triangles";
+        return false;
+    }
+    for (const int32_t index : indices) {
+        if (index < 0 || static_cast<size_t>(index) >= points) {
+            error = "triangle package " + package.getName() + " has the tri_index " + std::to_string(index) +
+                    " outside its " + std::to_string(points) + " points";
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 meshBoneComposition::meshBoneComposition()
@@ -258,6 +279,11 @@ bool meshBoneComposition::dataReadChecked(rapidjson::Document& doc, const rapidj
             auto package = std::make_unique<meshTriPackage>();
             if (!readNodeChecked(package.get(), doc, element)) {
                 refuse("a triangle package could not be read", errorText);
+                return false;
+            }
+            std::string trianglesError;
+            if (!trianglesFitPoints(*package, trianglesError)) {
+                refuse(trianglesError, errorText);
                 return false;
             }
             packages.push_back(std::move(package));

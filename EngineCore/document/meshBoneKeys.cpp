@@ -45,7 +45,9 @@ void fitIntoChannel(interpolatorManager* motor, const char* name, const std::vec
 // Frames within this of a range end count as inside it.
 constexpr float frameTolerance = 1e-3f;
 
-void appendStraightHandles(std::vector<glm::vec2>& points, const glm::vec2& from, const glm::vec2& to)
+// The ends are taken by value: callers pass elements of `points` itself,
+// which the first push may reallocate.
+void appendStraightHandles(std::vector<glm::vec2>& points, glm::vec2 from, glm::vec2 to)
 {
     points.push_back(from + (to - from) / 3.f);
     points.push_back(from + (to - from) * (2.f / 3.f));

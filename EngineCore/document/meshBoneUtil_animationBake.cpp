@@ -1,5 +1,6 @@
 #include "EngineCore/document/meshBoneUtil_animationBake.h"
 
+#include "EngineCore/animation/meshAnimClip.h"
 #include "EngineCore/mesh/meshBone.h"
 #include "EngineCore/mesh/meshBoneCacheManager.h"
 #include "EngineCore/mesh/meshDisplacementCacheManager.h"
@@ -22,7 +23,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <iostream>
 #include <mutex>
+#include <new>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace {
@@ -38,10 +43,19 @@ std::atomic<bool> baking{false};
 // Queued frame loops not yet over, counted from the queueing call so that
 // isComputingCache holds true before such a loop has taken the lock.
 std::atomic<int> queuedBakes{0};
+// Why the last frame loop failed; written under the bake lock.
+std::mutex bakeErrorLock;
+std::string bakeError;
+
+void setBakeError(const std::string& reason)
+{
+    std::lock_guard<std::mutex> lock(bakeErrorLock);
+    bakeError = reason;
+}
 
 } // namespace
 
-void bakeAnimationCaches(int32_t start, int32_t end, meshBoneCacheManager* boneCache,
+bool bakeAnimationCaches(int32_t start, int32_t end, meshBoneCacheManager* boneCache,
                          meshBonesMotorManager* boneMotors, meshDisplacementCacheManager* displacementCache,
                          meshUVWarpCacheManager* uvWarpCache, meshOpacityCacheManager* opacityCache,
                          meshDeformMotorManager* deformMotors, meshUVMotorManager* uvMotors,
@@ -50,10 +64,10 @@ void bakeAnimationCaches(int32_t start, int32_t end, meshBoneCacheManager* boneC
                          const meshRegionMap& regionsMap, bool synchronous, const bakeProgressCallback& progress)
 {
     if (synchronous) {
-        meshBoneUtil::computeAnimationCaches(start, end, boneCache, boneMotors, displacementCache, uvWarpCache,
-                                             opacityCache, deformMotors, uvMotors, warpMotors, opacityMotors,
-                                             forceFieldMotors, rootBone, bonesMap, regionsMap, progress);
-        return;
+        return meshBoneUtil::computeAnimationCaches(start, end, boneCache, boneMotors, displacementCache,
+                                                    uvWarpCache, opacityCache, deformMotors, uvMotors, warpMotors,
+                                                    opacityMotors, forceFieldMotors, rootBone, bonesMap, regionsMap,
+                                                    progress);
     }
     // A running loop stops after its frame; the queued loop then waits on the
     // bake lock and resets the caches itself, under the lock, so nothing here
@@ -69,20 +83,18 @@ void bakeAnimationCaches(int32_t start, int32_t end, meshBoneCacheManager* boneC
                                              opacityCache, deformMotors, uvMotors, warpMotors, opacityMotors,
                                              forceFieldMotors, rootBone, bones, regions, progress);
     }).detach();
+    return true;
 }
 
-namespace meshBoneUtil {
+namespace {
 
-void computeAnimationCaches(int32_t start, int32_t end, meshBoneCacheManager* boneCache,
-                            meshBonesMotorManager* boneMotors, meshDisplacementCacheManager* displacementCache,
-                            meshUVWarpCacheManager* uvWarpCache, meshOpacityCacheManager* opacityCache,
-                            meshDeformMotorManager* deformMotors, meshUVMotorManager* uvMotors,
-                            meshWarpMotorManager* warpMotors, meshOpacityMotorManager* opacityMotors,
-                            forceFieldMotorManager* forceFieldMotors, meshBone* rootBone,
-                            const meshBoneMap& bonesMap, const meshRegionMap& regionsMap,
-                            const bakeProgressCallback& progress)
+void bakeFrames(int32_t start, int32_t end, meshBoneCacheManager* boneCache, meshBonesMotorManager* boneMotors,
+                meshDisplacementCacheManager* displacementCache, meshUVWarpCacheManager* uvWarpCache,
+                meshOpacityCacheManager* opacityCache, meshDeformMotorManager* deformMotors,
+                meshUVMotorManager* uvMotors, meshWarpMotorManager* warpMotors, meshOpacityMotorManager* opacityMotors,
+                forceFieldMotorManager* forceFieldMotors, meshBone* rootBone, const meshBoneMap& bonesMap,
+                const meshRegionMap& regionsMap, const bakeProgressCallback& progress)
 {
-    std::lock_guard<std::mutex> lock(bakeLock);
     boneCache->init(start, end);
     displacementCache->init(start, end);
     uvWarpCache->init(start, end);
@@ -226,6 +238,57 @@ void computeAnimationCaches(int32_t start, int32_t end, meshBoneCacheManager* bo
             reportFrame();
         }
     }
+}
+
+} // namespace
+
+namespace meshBoneUtil {
+
+bool computeAnimationCaches(int32_t start, int32_t end, meshBoneCacheManager* boneCache,
+                            meshBonesMotorManager* boneMotors, meshDisplacementCacheManager* displacementCache,
+                            meshUVWarpCacheManager* uvWarpCache, meshOpacityCacheManager* opacityCache,
+                            meshDeformMotorManager* deformMotors, meshUVMotorManager* uvMotors,
+                            meshWarpMotorManager* warpMotors, meshOpacityMotorManager* opacityMotors,
+                            forceFieldMotorManager* forceFieldMotors, meshBone* rootBone,
+                            const meshBoneMap& bonesMap, const meshRegionMap& regionsMap,
+                            const bakeProgressCallback& progress)
+{
+    std::lock_guard<std::mutex> lock(bakeLock);
+    std::string failure;
+    const int64_t frames = int64_t(end) - start + 1;
+    // Clips are bounded alike: past these ends the frame counter would overflow.
+    const int64_t reach = meshAnimClip::kMaxFrames;
+    if (frames > 0 && (frames > reach || start < -reach || end > reach)) {
+        failure = "frames " + std::to_string(start) + " to " + std::to_string(end) + " are outside the " +
+                  std::to_string(reach) + " frames a bake may hold";
+    } else {
+        try {
+            bakeFrames(start, end, boneCache, boneMotors, displacementCache, uvWarpCache, opacityCache, deformMotors,
+                       uvMotors, warpMotors, opacityMotors, forceFieldMotors, rootBone, bonesMap, regionsMap,
+                       progress);
+        } catch (const std::bad_alloc&) {
+            failure = "not enough memory to bake frames " + std::to_string(start) + " to " + std::to_string(end);
+        } catch (const std::length_error&) {
+            failure = "not enough memory to bake frames " + std::to_string(start) + " to " + std::to_string(end);
+        }
+    }
+    setBakeError(failure);
+    if (failure.empty())
+        return true;
+    // Nothing half baked is left behind: the caches are emptied (which frees
+    // whatever the failed loop allocated) and every frame reads as not ready.
+    boneCache->init(0, -1);
+    displacementCache->init(0, -1);
+    uvWarpCache->init(0, -1);
+    opacityCache->init(0, -1);
+    std::cout << "meshBoneUtil::computeAnimationCaches() - ERROR! " << failure << std::endl;
+    return false;
+}
+
+std::string getBakeError()
+{
+    std::lock_guard<std::mutex> lock(bakeErrorLock);
+    return bakeError;
 }
 
 void computeSingleMotorCache(int32_t start, int32_t frame, meshBoneCacheManager* boneCache,

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 class forceFieldMotorManager;
@@ -48,7 +49,9 @@ using bakeProgressCallback = std::function<bool(int32_t framesDone, int32_t fram
 // caller keeps the bake set alive until meshBoneUtil::isComputingCache turns
 // false (it is true from this call on). The queued loop resets the caches
 // under the bake lock, so it never disturbs a loop still running.
-void bakeAnimationCaches(int32_t start, int32_t end, meshBoneCacheManager* boneCache,
+// Synchronous: the frame loop's result. Queued: true (a failure of the loop
+// is reported by meshBoneUtil::getBakeError once it is over).
+bool bakeAnimationCaches(int32_t start, int32_t end, meshBoneCacheManager* boneCache,
                          meshBonesMotorManager* boneMotors, meshDisplacementCacheManager* displacementCache,
                          meshUVWarpCacheManager* uvWarpCache, meshOpacityCacheManager* opacityCache,
                          meshDeformMotorManager* deformMotors, meshUVMotorManager* uvMotors,
@@ -61,8 +64,10 @@ namespace meshBoneUtil {
 
 // The frame loop over [start, end] (both included; none when start > end).
 // Every manager pointer may be null (that manager is skipped); the caches
-// must not be.
-void computeAnimationCaches(int32_t start, int32_t end, meshBoneCacheManager* boneCache,
+// must not be. A range over meshAnimClip::kMaxFrames frames, or running out
+// of memory for the frames, fails the bake: false, one error line on
+// standard output, the reason in getBakeError and every cache left empty.
+bool computeAnimationCaches(int32_t start, int32_t end, meshBoneCacheManager* boneCache,
                             meshBonesMotorManager* boneMotors, meshDisplacementCacheManager* displacementCache,
                             meshUVWarpCacheManager* uvWarpCache, meshOpacityCacheManager* opacityCache,
                             meshDeformMotorManager* deformMotors, meshUVMotorManager* uvMotors,
@@ -80,6 +85,10 @@ void computeSingleMotorCache(int32_t start, int32_t frame, meshBoneCacheManager*
                              meshUVMotorManager* uvMotors, meshBonesMotor* boneMotor, meshBone* rootBone,
                              meshDeformMotor* deformMotor, const meshBoneMap& bonesMap,
                              const meshRegionMap& regionsMap);
+
+// Why the last frame loop (synchronous or queued) failed; empty when it ran
+// through or was stopped.
+std::string getBakeError();
 
 void setCacheComputeActive(bool flag);
 void stopCacheCompute();

@@ -52,14 +52,15 @@ void readFrames(Manager& cache, const rapidjson::Value& frames, const std::strin
 
 } // namespace
 
-VellixAnimation::VellixAnimation(const JsonDataHolder& holder, const std::string& clipName) : name(clipName)
+VellixAnimation::VellixAnimation(const JsonDataHolder& holder, const std::string& clipName, int64_t framesLeft)
+    : name(clipName)
 {
     valid = readOrRefuse(
         [&] {
             if (!holder.isParsed())
                 throw vellixFormatError("the file did not parse");
             const rapidjson::Value& animation = objectMember(holder.getRoot(), "animation", "the file");
-            initFromJSON(objectMember(animation, clipName.c_str(), "\"animation\""));
+            initFromJSON(objectMember(animation, clipName.c_str(), "\"animation\""), framesLeft);
         },
         loadError);
     if (!valid) {
@@ -75,7 +76,12 @@ VellixAnimation::VellixAnimation(const JsonDataHolder& holder, const std::string
 
 VellixAnimation::~VellixAnimation() = default;
 
-void VellixAnimation::initFromJSON(const rapidjson::Value& clip)
+int64_t VellixAnimation::getFrameCount() const
+{
+    return valid ? int64_t(endTime) - int64_t(startTime) + 1 : 0;
+}
+
+void VellixAnimation::initFromJSON(const rapidjson::Value& clip, int64_t framesLeft)
 {
     const std::string where = "clip " + quoted(name);
     const rapidjson::Value& bones = objectMember(clip, "bones", where);
@@ -94,8 +100,13 @@ void VellixAnimation::initFromJSON(const rapidjson::Value& clip)
         last = any ? std::max(last, number) : number;
         any = true;
     }
-    if (int64_t(last) - first + 1 > kMaxClipFrames)
+    const int64_t frames = int64_t(last) - first + 1;
+    if (frames > kMaxClipFrames)
         throw vellixFormatError(where + " spans more frames than a runtime clip may");
+    if (frames > framesLeft)
+        throw vellixFormatError(where + " spans " + std::to_string(frames) + " frames, more than the " +
+                                std::to_string(std::max<int64_t>(framesLeft, 0)) + " the player's other clips leave of " +
+                                std::to_string(kMaxPlayerFrames));
     startTime = static_cast<float>(first);
     endTime = static_cast<float>(last);
 

@@ -5,7 +5,8 @@
 // frames VellixManager::makePointCache may add.
 //
 // A clip the reader cannot trust (missing or mistyped members, frame keys
-// that are not frame numbers, a frame range over kMaxClipFrames) is refused
+// that are not frame numbers, a frame range over kMaxClipFrames or over what
+// the player has left of kMaxPlayerFrames) is refused
 // with one line on standard error and isValid() false; VellixManager does
 // not take such a clip.
 
@@ -22,12 +23,19 @@
 namespace VellixModule {
 
 // Frames from a clip's first to its last; every frame costs an (empty)
-// record list in each cache even when the file skips it.
+// record list in each cache even when the file skips it, about 200 bytes.
 constexpr int32_t kMaxClipFrames = 100000;
+// Frames of all the clips one player holds together (about 100 MB of empty
+// frames): a file of many clips each just under kMaxClipFrames is refused
+// clip by clip once they pass it.
+constexpr int64_t kMaxPlayerFrames = 5 * int64_t(kMaxClipFrames);
 
 class VellixAnimation {
 public:
-    VellixAnimation(const JsonDataHolder& holder, const std::string& clipName);
+    // framesLeft: what the player may still give this clip (the clip is
+    // refused before its caches are allocated when its range is longer).
+    VellixAnimation(const JsonDataHolder& holder, const std::string& clipName,
+                    int64_t framesLeft = kMaxClipFrames);
     virtual ~VellixAnimation();
 
     VellixAnimation(const VellixAnimation&) = delete;
@@ -42,6 +50,8 @@ public:
     void setStartTime(int32_t frame) { startTime = static_cast<float>(frame); }
     void setEndTime(int32_t frame) { endTime = static_cast<float>(frame); }
     const std::string& getName() const { return name; }
+    // Frames from the first to the last (0 for a clip that failed to load).
+    int64_t getFrameCount() const;
 
     meshBoneCacheManager& getBonesCache() { return bonesCache; }
     meshDisplacementCacheManager& getDisplacementsCache() { return displacementsCache; }
@@ -57,7 +67,7 @@ public:
     int32_t getCachedPointsIndex(int32_t frame) const;
 
 private:
-    void initFromJSON(const rapidjson::Value& clip);
+    void initFromJSON(const rapidjson::Value& clip, int64_t framesLeft);
 
     std::string name;
     float startTime = 0.f;

@@ -38,7 +38,7 @@ template <class Manager, class Target>
 bool boundSlots(Manager& cache, const VellixClipBinding::table<Target>& bound, float time, size_t& lo, size_t& hi)
 {
     const auto& frames = cache.getCacheTable();
-    if (!std::isfinite(time) || frames.empty() || bound.aligned.size() != frames.size() || !cache.allReady())
+    if (!std::isfinite(time) || frames.empty() || bound.aligned.size() != frames.size() || !bound.ready)
         return false;
     const double last = static_cast<double>(frames.size()) - 1.0;
     auto slot = [&](double frame) {
@@ -88,6 +88,10 @@ void VellixClipBinding::bind(VellixAnimation& clip, meshRenderBoneComposition& c
     bindTable(displacements, clip.getDisplacementsCache().getCacheTable(), composition.getRegionsMap());
     bindTable(uvWarps, clip.getUVWarpCache().getCacheTable(), composition.getRegionsMap());
     bindTable(opacities, clip.getOpacityCache().getCacheTable(), composition.getRegionsMap());
+    bones.ready = clip.getBonesCache().allReady();
+    displacements.ready = clip.getDisplacementsCache().allReady();
+    uvWarps.ready = clip.getUVWarpCache().allReady();
+    opacities.ready = clip.getOpacityCache().allReady();
 }
 
 void VellixClipBinding::readBones(VellixAnimation& clip, meshBoneMap& bonesMap, float time) const

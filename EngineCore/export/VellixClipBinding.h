@@ -37,6 +37,9 @@ public:
     struct table {
         std::vector<Target*> targets;  // per layout record; null where nothing has its name
         std::vector<uint8_t> aligned;  // per frame slot: the records follow the layout
+        // The cache was wholly filled when bound (taken once: asking the
+        // cache counts its frames whenever they are not all ready).
+        bool ready = false;
     };
 
 private:

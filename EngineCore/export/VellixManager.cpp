@@ -85,11 +85,26 @@ const VellixClipBinding& VellixManager::bindingOf(const std::string& name) const
     return bindings.at(name);
 }
 
+int64_t VellixManager::framesHeldBesides(const std::string& name) const
+{
+    int64_t frames = 0;
+    for (const auto& entry : clips) {
+        if (entry.first != name)
+            frames += entry.second->getFrameCount();
+    }
+    return frames;
+}
+
 bool VellixManager::addAnimation(std::shared_ptr<VellixAnimation> clip)
 {
     if (!clip || !clip->isValid())
         return false;
     const std::string name = clip->getName();
+    if (framesHeldBesides(name) + clip->getFrameCount() > kMaxPlayerFrames) {
+        std::cerr << "VellixManager::addAnimation() - clip " << name << " would take the player's clips past "
+                  << kMaxPlayerFrames << " frames; not added" << std::endl;
+        return false;
+    }
     clipRunTimes[name] = clip->getStartTime();
     VellixClipBinding& binding = bindings[name];
     binding = VellixClipBinding();
@@ -101,7 +116,7 @@ bool VellixManager::addAnimation(std::shared_ptr<VellixAnimation> clip)
 
 std::shared_ptr<VellixAnimation> VellixManager::createAnimation(const JsonDataHolder& holder, const std::string& name)
 {
-    auto clip = std::make_shared<VellixAnimation>(holder, name);
+    auto clip = std::make_shared<VellixAnimation>(holder, name, kMaxPlayerFrames - framesHeldBesides(name));
     return addAnimation(clip) ? clip : nullptr;
 }
 

@@ -41,8 +41,11 @@ public:
     // Stores the clip under its name (replacing one of that name), starts
     // its own run time at its first frame and binds its caches to the
     // character (add it again after changing its cache tables). A clip that
-    // failed to load is not taken (false).
+    // failed to load, or whose frames with those of the other clips held
+    // would pass kMaxPlayerFrames, is not taken (false).
     bool addAnimation(std::shared_ptr<VellixAnimation> clip);
+    // Loads the clip with what the clips held leave of kMaxPlayerFrames (so
+    // a clip past it is refused before its caches are allocated) and adds it.
     std::shared_ptr<VellixAnimation> createAnimation(const JsonDataHolder& holder, const std::string& name);
     // Null when the player holds no clip of that name.
     std::shared_ptr<VellixAnimation> getAnimation(const std::string& name) const;
@@ -127,6 +130,9 @@ private:
     void poseBones(VellixAnimation& clip, const std::string& name, float time);
     void poseClipInto(const std::string& name, float* target, float time);
     size_t floatCount() const;
+    // Frames of the clips held, but for the one named (which a new clip of
+    // that name replaces).
+    int64_t framesHeldBesides(const std::string& name) const;
 
     std::unordered_map<std::string, std::shared_ptr<VellixAnimation>> clips;
     std::unordered_map<std::string, VellixClipBinding> bindings;

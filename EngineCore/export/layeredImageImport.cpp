@@ -7,14 +7,14 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include <cmath>
-#include <iostream>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <iostream>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -27,6 +27,35 @@ bool openPSD(const std::string& psdPath, std::vector<uint8_t>& bytes, psd::docum
     }
     return true;
 }
+
+// Bytes of decoded layers the split's threads may hold at once. A layer that
+// needs more than the whole budget still decodes, but alone.
+constexpr size_t kSplitMemoryBudget = size_t(256) << 20;
+
+class memoryBudget {
+public:
+    explicit memoryBudget(size_t bytes) : total(bytes) {}
+    void acquire(size_t bytes)
+    {
+        std::unique_lock<std::mutex> lock(guard);
+        freed.wait(lock, [&] { return held == 0 || bytes <= total - std::min(held, total); });
+        held += bytes;
+    }
+    void release(size_t bytes)
+    {
+        {
+            std::lock_guard<std::mutex> lock(guard);
+            held -= bytes;
+        }
+        freed.notify_all();
+    }
+
+private:
+    const size_t total;
+    size_t held = 0;
+    std::mutex guard;
+    std::condition_variable freed;
+};
 
 } // namespace
 
@@ -56,6 +85,9 @@ psdSplitResult splitPSDLayersToPNG(const std::string& psdPath, const std::string
     result.canvasHeight = doc.height();
 
     std::set<std::string> usedNames;
+    // different names can make the same file name ("a/b", "a_b", "a..b"):
+    // each file name is made unique in turn
+    std::set<std::string> usedFiles;
     std::vector<size_t> fileLayer; // the file's layer index of each record
     const std::vector<psd::layerRecord>& layers = doc.layers();
     for (size_t k = layers.size(); k-- > 0;) {
@@ -74,28 +106,38 @@ psdSplitResult splitPSDLayersToPNG(const std::string& psdPath, const std::string
         region.right = float(L.right);
         region.bottom = float(L.bottom);
         region.name = name;
-        region.path = outputFolder + safeLayerFileName(name) + ".png";
+        const std::string safe = safeLayerFileName(name);
+        std::string file = safe;
+        for (int n = 1; usedFiles.count(file); ++n)
+            file = safe + "_" + std::to_string(n);
+        usedFiles.insert(file);
+        region.path = outputFolder + file + ".png";
         result.layers.push_back(region);
         fileLayer.push_back(k);
     }
 
     if (!outputFolder.empty() && !result.layers.empty()) {
-        // Layers decode and encode independently: share them out over threads.
+        // Layers decode and encode independently: share them out over threads,
+        // as many at once as the memory budget holds.
         std::atomic<size_t> next{0};
         std::atomic<bool> failed{false};
         std::mutex printLock;
+        memoryBudget budget(kSplitMemoryBudget);
         const auto worker = [&]() {
-            std::vector<uint8_t> rgba;
             for (size_t i = next++; i < fileLayer.size() && !failed; i = next++) {
                 const psd::layerRecord& L = layers[fileLayer[i]];
+                const size_t need = size_t(L.width()) * size_t(L.height()) * 4;
                 std::string error;
                 bool ok = false;
+                budget.acquire(need);
                 try {
+                    std::vector<uint8_t> rgba;
                     ok = doc.decodeLayer(fileLayer[i], rgba, error) &&
                          writeStraightPNG(result.layers[i].path, rgba.data(), L.width(), L.height());
                 } catch (const std::bad_alloc&) {
                     error = "not enough memory for layer \"" + L.name + "\"";
                 }
+                budget.release(need);
                 if (!ok) {
                     failed = true;
                     if (!error.empty()) {

@@ -12,7 +12,9 @@ struct psdLayerRegion {
     float left = 0.f, top = 0.f, right = 0.f, bottom = 0.f;
     // unique within one split: a repeated layer name gets "_1", "_2", ...
     std::string name;
-    // the layer's PNG; with no output folder the bare file name
+    // the layer's PNG, named by safeLayerFileName (name), with "_1", "_2", ...
+    // when another layer's name made the same file name; with no output folder
+    // the bare file name
     std::string path;
 };
 
@@ -26,7 +28,8 @@ struct psdSplitResult {
 // Splits the layers into PNG files in outputFolder (a string that carries its
 // own trailing separator; empty writes no files). Layers with empty bounds
 // (group markers) are left out. An empty list means failure (the reason is
-// printed).
+// printed). Layers are decoded and written on several threads, together
+// holding no more decoded pixels than a fixed budget (a larger layer alone).
 psdSplitResult splitPSDLayersToPNG(const std::string& psdPath, const std::string& outputFolder);
 
 // {"header":{"canvasWidth","canvasHeight"},"regions":[{"width","height","x","y","name"}]}

@@ -111,14 +111,17 @@ bool documentExportBake::bakeClips(const exportFrameRangeMap& frameRanges, const
                 keepGoing = progress((float(k) + float(done) / float(total)) / float(clips.size()));
             return keepGoing;
         };
-        bakeAnimationCaches(clip.start_time, clip.end_time, entity->getBoneCacheManager(),
-                            entity->getBonesMotorManager(), entity->getDisplacementCacheManager(),
-                            entity->getUVWarpCacheManager(), entity->getOpacityCacheManager(),
-                            entity->getDeformMotorManager(), entity->getUVMotorManager(),
-                            entity->getWarpMotorManager(), entity->getOpacityMotorManager(),
-                            entity->getForceFieldMotorManager(), composition->getRootBone(),
-                            composition->getBonesMap(), composition->getRegionsMap(), true,
-                            progress ? bakeProgress : nullptr);
+        const bool baked = bakeAnimationCaches(
+            clip.start_time, clip.end_time, entity->getBoneCacheManager(), entity->getBonesMotorManager(),
+            entity->getDisplacementCacheManager(), entity->getUVWarpCacheManager(), entity->getOpacityCacheManager(),
+            entity->getDeformMotorManager(), entity->getUVMotorManager(), entity->getWarpMotorManager(),
+            entity->getOpacityMotorManager(), entity->getForceFieldMotorManager(), composition->getRootBone(),
+            composition->getBonesMap(), composition->getRegionsMap(), true, progress ? bakeProgress : nullptr);
+        if (!baked) {
+            failWith(caller, "The clip \"" + clip.name + "\" cannot be baked: " + meshBoneUtil::getBakeError() + ".",
+                     errorText);
+            return false;
+        }
         if (!keepGoing) {
             failWith(caller, "Export cancelled.", errorText);
             return false;

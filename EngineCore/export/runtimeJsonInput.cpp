@@ -1,6 +1,7 @@
 #include "EngineCore/export/runtimeJsonInput.h"
 
 #include "EngineCore/animation/engineUtil.h"
+#include "EngineCore/export/VellixJsonData.h"
 #include "EngineCore/animation/json/jsonParse.h"
 
 #include <cctype>
@@ -26,6 +27,10 @@ bool readRuntimeJson(const std::string& path, rapidjson::Document& doc, std::str
         return false;
     }
     std::string parseError;
+    if (!VellixModule::jsonTreeFitsText(bytes.get(), size, parseError)) {
+        error = path + ": " + parseError;
+        return false;
+    }
     if (!dataExSerialize::parseJson(doc, bytes.get(), size, parseError)) {
         error = path + " is not valid JSON (" + parseError + ")";
         return false;

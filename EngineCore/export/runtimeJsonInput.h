@@ -18,8 +18,9 @@ namespace runtimeJsonInput {
 constexpr size_t kMaxFileBytes = size_t(512) << 20;
 
 // The whole file parsed into doc. False, with the reason in error, when the
-// file cannot be read, is larger than kMaxFileBytes, is not JSON or its root
-// is not an object.
+// file cannot be read, is larger than kMaxFileBytes, holds more values than
+// the runtime player's tree budget allows for its size (VellixJsonData.h),
+// is not JSON or its root is not an object.
 bool readRuntimeJson(const std::string& path, rapidjson::Document& doc, std::string& error);
 
 // A frame member key converted as atoi does (leading blanks, a sign, the

@@ -6,6 +6,7 @@
 #include "platform/fileio/atomicFile.h"
 
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <memory>
 
@@ -26,6 +27,18 @@ int32_t wholeFrame(float time)
     return static_cast<int32_t>(time);
 }
 
+// The file holds float 32 wherever it holds a float. msgpack's pack_float
+// writes a whole number as an integer instead, so the five bytes (type 0xca,
+// then the big-endian bits) are put together here and appended as they are.
+void packFloat32(packer& pk, float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const char bytes[5] = {static_cast<char>(0xca), static_cast<char>(bits >> 24), static_cast<char>(bits >> 16),
+                           static_cast<char>(bits >> 8), static_cast<char>(bits)};
+    pk.pack_bin_body(bytes, sizeof bytes);
+}
+
 // Writes count x, y pairs of a three-floats-per-point buffer; non-finite
 // coordinates become 0. Returns how many did.
 int64_t packPointXY(packer& pk, const float* points, int32_t count)
@@ -39,7 +52,7 @@ int64_t packPointXY(packer& pk, const float* points, int32_t count)
                 v = 0.f;
                 ++replaced;
             }
-            pk.pack_float(v);
+            packFloat32(pk, v);
         }
     }
     return replaced;
@@ -48,7 +61,7 @@ int64_t packPointXY(packer& pk, const float* points, int32_t count)
 void packFloats(packer& pk, const float* values, int64_t count)
 {
     pk.pack_array(static_cast<uint32_t>(count));
-    for (int64_t i = 0; i < count; ++i) pk.pack_float(values[i]);
+    for (int64_t i = 0; i < count; ++i) packFloat32(pk, values[i]);
 }
 
 void packString(packer& pk, const std::string& text)
@@ -144,7 +157,7 @@ int64_t writeVellixPackFrame(vellixPackSource& player, bool writeUVs, bool write
 {
     player.poseAtTime(time);
     const int32_t points = player.getNumPoints() > 0 ? player.getNumPoints() : 0;
-    pk.pack_float(time);
+    packFloat32(pk, time);
     const int64_t replaced = packPointXY(pk, player.getRenderPoints(), points);
     if (writeUVs) {
         packFloats(pk, player.getUVs(), int64_t(points) * 2);

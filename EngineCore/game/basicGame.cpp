@@ -37,7 +37,12 @@ basicGame::basicGame(renderManager* renderManagerIn, bodyManager* bodyManagerIn,
     setRandomSeed(static_cast<int>(std::time(nullptr)));
 }
 
-basicGame::~basicGame() = default;
+basicGame::~basicGame()
+{
+    // Dead objects that are not externally owned were handed to the game
+    // (a guide let go by its manager, say); the last sweep is ours.
+    removeDeadObjects();
+}
 
 bool basicGame::addGameProcessObject(const std::string& category, basicGameProcessInterface* object)
 {

@@ -97,8 +97,11 @@ public:
     // reseeds the engine random generator with the calendar time.
     basicGame(renderManager* renderManagerIn, bodyManager* bodyManagerIn, textureManager* textureManagerIn,
               collisionPackageManager* packageManagerIn);
-    // Deletes no process objects and no textures: their owners do. The
-    // presentation objects still listed go with the game.
+    // Sweeps the dead objects one last time (deleting those not externally
+    // owned, as every sweep does; their destructors may flag render entities,
+    // so the render manager must outlive the game); deletes no live process
+    // objects and no textures: their owners do. The presentation objects
+    // still listed go with the game.
     ~basicGame() override;
 
     void setShaderPrograms(const programList& programsIn) { programs = programsIn; }

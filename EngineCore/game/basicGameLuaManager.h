@@ -5,10 +5,20 @@
 // update counts, and switches scene modes when the script asks for it.
 //
 // Scripts come from files anywhere on disk, so their state is a sandbox: the
-// base library without dofile and loadfile (load takes text chunks only),
-// coroutine, string, table, bit32 and math; no io, os, debug or package. Every
-// call into the script runs under an instruction budget, so a script that
-// never returns ends in an error line instead of hanging the view.
+// base library without dofile, loadfile and loadstring (load takes text chunks
+// only), coroutine, string (without dump), table, bit32 and math; no io, os,
+// debug or package. Scripts cannot set finalizers (a metatable with "__gc"):
+// Lua runs finalizers with hooks off, so a looping one could not be stopped.
+//
+// Every call into the script (loading a file included) runs under an
+// instruction budget, a wall-clock limit and a memory cap. Once a limit is
+// reached the call is stopped for good: every later instruction and every
+// library call of that call fails, xpcall message handlers are skipped and
+// only small allocations still succeed, so pcall loops cannot swallow the
+// stop. Library calls that do work in C beyond what the instruction count
+// sees are bounded up front: string.rep results (maxScriptStringBytes),
+// pattern matching (maxPatternSteps, see patternStepBound), table.insert and
+// table.remove on lengths past what the memory cap can hold.
 //
 // Script failures are printed with the calling operation's prefix and never
 // propagate; a missing global is not an error.
@@ -16,15 +26,19 @@
 #include "EngineCore/animation/luaWrapInterface.h"
 #include "EngineCore/game/basicGameProcessInterface.h"
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 struct lua_State;
+struct scriptCallLimits;
 class basicGame;
 class directibleGameProcessInterface;
 
@@ -53,8 +67,12 @@ public:
     void runPlainFunction(const std::string& functionName);
     // The function's result when it is a Lua string, else empty.
     std::string obtainStringFromFunction(const std::string& functionName);
-    // The strings among "getAvailableModes"()[1 .. #result], in order.
+    // The strings among "getAvailableModes"()[1 .. #result], in order. A
+    // list longer than maxSceneModes entries, or holding more than
+    // maxSceneModeBytes of text, is an error (empty result).
     std::vector<std::string> obtainSceneModes();
+    static constexpr int maxSceneModes = 1024;
+    static constexpr size_t maxSceneModeBytes = 1u << 20;
 
     // Dropped while events are refused.
     void queueEvent(const std::string& eventName);
@@ -91,6 +109,10 @@ public:
     // Lua VM instructions one call into the script may run before it is
     // stopped with an error.
     int64_t instructionBudget = 50000000;
+    // Wall-clock time one call into the script may take.
+    std::chrono::milliseconds timeLimit{1000};
+    // The heap the script state may hold (256 MB unless set).
+    void setMemoryLimit(size_t bytes);
 
 protected:
     // Runs body inside a protected call with a fresh instruction budget. On a
@@ -114,5 +136,9 @@ protected:
 
 private:
     static void countHook(lua_State* state, struct lua_Debug* record);
-    int64_t instructionsLeft = 0;
+    // Starts and ends the limits of one call into the script; endCall takes
+    // the call's status with its error message on the stack top.
+    void beginCall();
+    void endCall(int status);
+    std::unique_ptr<scriptCallLimits> limits;  // the state's allocator data; outlives lua_close
 };

@@ -20,6 +20,7 @@ public:
     bool isComplete() const { return complete; }
     GLuint getFramebuffer() const { return framebuffer; }
     GLuint getTexture() const { return texture; }
+    GLuint getDepthBuffer() const { return depthBuffer; }
     int getWidth() const { return width; }
     int getHeight() const { return height; }
 

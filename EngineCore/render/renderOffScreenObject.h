@@ -41,6 +41,8 @@ public:
     bool isSupersampled() const { return supersample; }
     GLuint getFrameBuffer() const { return first.getFramebuffer(); }
     GLuint getTexture() const { return first.getTexture(); }
+    // The depth renderbuffer of the first pair, the one scenes are drawn with.
+    GLuint getDepthBuffer() const { return first.getDepthBuffer(); }
     GLuint getSecondFrameBuffer() const { return second.getFramebuffer(); }
     GLuint getSecondTexture() const { return second.getTexture(); }
     bool isReady() const { return ready; }

@@ -5,7 +5,7 @@
 #include "app/shell/MainSplitView.h"
 #include "app/shell/ShellAppDelegate.h"
 #include "app/shell/ShellPanels.h"
-#include "app/shell/ShellRenderViews.h"
+#include "app/shell/ShellViewFactories.h"
 #include "app/shell/UtilityWindows.h"
 #include "platform/ui/alertService.h"
 #include "platform/ui/keyEquivalents.h"
@@ -18,7 +18,10 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QButtonGroup>
 #include <QMenuBar>
+#include <QProgressBar>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -54,9 +57,35 @@ MainWindowController::MainWindowController(ShellAppDelegate* delegate,
     setObjectName("MainWindowController");
     setWindowTitle("Vellix");
     resize(1280, 800);
+    // Posted on the main thread (the transport) or by the animate view's bake
+    // worker; either way the workers run queued on the main thread.
+    NotificationCenter::addObserver(this, MAIN_NOTIFY_ANIM_START_PLAYING,
+                                    [this](const NotificationCenter::Notification&) {
+                                        MainQueue::async(this, [this] { startPlayBackWorker(); });
+                                    });
+    NotificationCenter::addObserver(this, MAIN_NOTIFY_ANIM_END_PLAYING,
+                                    [this](const NotificationCenter::Notification&) {
+                                        MainQueue::async(this, [this] { endPlayBackWorker(); });
+                                    });
+    // The rig view posts these from its frames too: the segment changes on
+    // the main thread.
+    for (const bool available : {false, true}) {
+        NotificationCenter::addObserver(
+            this, available ? MAIN_NOTIFY_TEST_AVAILABLE : MAIN_NOTIFY_TEST_EMPTY,
+            [this, available](const NotificationCenter::Notification&) {
+                MainQueue::async(this, [this, available] {
+                    if (boneModeSegmentControl != nullptr && boneModeSegmentControl->button(2) != nullptr) {
+                        boneModeSegmentControl->button(2)->setEnabled(available);
+                    }
+                });
+            },
+            NotificationCenter::Delivery::PostingThread);
+    }
 }
 
-MainWindowController::~MainWindowController() = default;
+MainWindowController::~MainWindowController() {
+    NotificationCenter::removeObservers(this);
+}
 
 // ---- Layout -------------------------------------------------------------------
 
@@ -77,14 +106,18 @@ void MainWindowController::awakeFromNib() {
     mainModeButton->setCheckable(true);
     mainToolBar->addWidget(mainModeButton);
     QObject::connect(mainModeButton, &QToolButton::clicked, this, [this] {
-        const int rigMode = rig_render_view != nullptr ? rig_render_view->getRigMode() : 100;
-        if (rigMode == 101 || rigMode == 104 || rigMode == 107) {
+        if (rigEditModeBlocksToolbar()) {
             return;
         }
         std::cout << "Main Mode Btn Clicked" << std::endl;
         showMainModePopover(true);
     });
 
+    buildMainModePopover();
+    buildExportPopover();
+}
+
+void MainWindowController::buildMainModePopover() {
     // The main-mode popover: one button a mode, placed under the mode button.
     mainModePopover = new QFrame(this, Qt::Popup);
     mainModePopover->setObjectName("MainModePopOverViewController");
@@ -102,7 +135,9 @@ void MainWindowController::awakeFromNib() {
         }
     }
     updateMainModeButtons();
+}
 
+void MainWindowController::buildExportPopover() {
     // The export popover: rendered output, the game-engine export, or nothing.
     exportModePopover = new QFrame(this, Qt::Popup);
     exportModePopover->setObjectName("ExportMainModeWindowController");
@@ -128,11 +163,6 @@ void MainWindowController::awakeFromNib() {
             }
         });
     }
-
-    // The transport bar lives in the animate mode's toolbar; the window owns it.
-    playback_view = new PlaybackView;
-    playback_view->setParent(this);
-    playback_view->hide();
 }
 
 void MainWindowController::windowDidLoad() {
@@ -149,10 +179,23 @@ void MainWindowController::initAllViews() {
     viewsBuilt_ = true;
     buildMainMenu();
     createMainTabView();
+    createRegisteredViews();
     createTextureSplitView();
     createBoneSplitView();
     createRigSplitView();
     main_tab_view->setCurrentIndex(0);
+}
+
+void MainWindowController::createRegisteredViews() {
+    texture_render_view = ShellViewFactories::createAs<MeshViewInterface>("TextureGridRenderView", *this);
+    bone_render_view = ShellViewFactories::createAs<RigViewInterface>("BoneRenderView", *this);
+    rig_render_view = ShellViewFactories::createAs<AnimateViewInterface>("RigRenderView", *this);
+    rig_render_view->setBakeProgressHandler([this](const BakeProgress& progress) { showBakeProgress(progress); });
+    // The transport is made after the animate view it drives.
+    playback_view = ShellViewFactories::createAs<PlaybackViewInterface>("PlaybackView", *this);
+    // Kept by the window while its toolbar item is out (other main modes).
+    playback_view->viewWidget()->setParent(this);
+    playback_view->viewWidget()->hide();
 }
 
 void MainWindowController::createMainTabView() {
@@ -169,7 +212,6 @@ void MainWindowController::addMainTabViewItem(QWidget* splitView) {
 }
 
 void MainWindowController::createTextureSplitView() {
-    texture_render_view = new TextureGridRenderView;
     auto* regionsHolder = new TextureRegionsHolderView;
     texture_regions_view = regionsHolder->getRegionsView();
     texture_region_edit_holder_view = new TextureRegionEditHolderView;
@@ -184,7 +226,7 @@ void MainWindowController::createTextureSplitView() {
     textureSplitOperView->setDividerPosition(130);
 
     textureSplitView = new MainSplitView("textureSplitView", Qt::Horizontal, true);
-    textureSplitView->addWidget(texture_render_view);
+    textureSplitView->addWidget(texture_render_view->viewWidget());
     textureSplitView->addWidget(textureSplitOperView);
     // Resizing the window grows the view, not the panels: the divider stays.
     textureSplitView->setStretchFactor(0, 1);
@@ -194,7 +236,6 @@ void MainWindowController::createTextureSplitView() {
 }
 
 void MainWindowController::createBoneSplitView() {
-    bone_render_view = new BoneRenderView;
     bone_tab_holder_view = new BoneTabHolderView;
     bone_bone_view = new BoneBoneView;
     bone_region_view = new BoneRegionView;
@@ -204,7 +245,7 @@ void MainWindowController::createBoneSplitView() {
     bone_tab_holder_view->setTab(1);
 
     boneSplitView = new MainSplitView("boneSplitView", Qt::Horizontal, true);
-    boneSplitView->addWidget(bone_render_view);
+    boneSplitView->addWidget(bone_render_view->viewWidget());
     boneSplitView->addWidget(bone_tab_holder_view);
     boneSplitView->setStretchFactor(0, 1);
     boneSplitView->setStretchFactor(1, 0);
@@ -213,7 +254,6 @@ void MainWindowController::createBoneSplitView() {
 }
 
 void MainWindowController::createRigSplitView() {
-    rig_render_view = new RigRenderView;
     rig_render_view->setCanPoseCurve(true);
     timeline_view = new TimelineView;
     timeline_view->initUI();
@@ -235,7 +275,7 @@ void MainWindowController::createRigSplitView() {
     motor_edit_holder_view->setTab(0);
 
     rigColumnSplitView = new MainSplitView("rigColumnSplitView", Qt::Vertical, false);
-    rigColumnSplitView->addWidget(rig_render_view);
+    rigColumnSplitView->addWidget(rig_render_view->viewWidget());
     rigColumnSplitView->addWidget(timeline_view);
     rigPropSplitView = new MainSplitView("rigPropSplitView", Qt::Vertical, false);
     rigPropSplitView->addWidget(parts_view);
@@ -273,8 +313,13 @@ void MainWindowController::swapBoneSplitView(int value) {
 }
 
 bool MainWindowController::stopAllRenders() {
-    ShellRenderView* views[3] = {texture_render_view, bone_render_view, rig_render_view};
-    for (ShellRenderView* view : views) {
+    EditingViewInterface* views[3] = {texture_render_view, bone_render_view, rig_render_view};
+    // A running bake holds the animate view's lock for its whole length: it is
+    // asked to stop first, so the wait below is one baked frame at most.
+    if (rig_render_view != nullptr) {
+        rig_render_view->stopCacheCompute();
+    }
+    for (EditingViewInterface* view : views) {
         if (view != nullptr) {
             view->setDrawActive(false);
         }
@@ -285,7 +330,7 @@ bool MainWindowController::stopAllRenders() {
     // A frame already under way (a bake on its worker holds the animate view's
     // lock) finishes first; new frames see the drawing switched off.
     bool allStopped = true;
-    for (ShellRenderView* view : views) {
+    for (EditingViewInterface* view : views) {
         if (view == nullptr) {
             continue;
         }
@@ -293,8 +338,9 @@ bool MainWindowController::stopAllRenders() {
         if (drawLock->try_lock_for(std::chrono::milliseconds(drawStopWaitMs_))) {
             drawLock->unlock();
         } else {
-            std::cout << "MainWindowController::stopAllRenders() - Warning, " << view->objectName().toStdString()
-                      << " is still drawing after " << drawStopWaitMs_ << " ms" << std::endl;
+            std::cout << "MainWindowController::stopAllRenders() - Warning, "
+                      << view->viewWidget()->objectName().toStdString() << " is still drawing after "
+                      << drawStopWaitMs_ << " ms" << std::endl;
             allStopped = false;
         }
     }
@@ -302,7 +348,7 @@ bool MainWindowController::stopAllRenders() {
 }
 
 void MainWindowController::resumeModeDrawing() {
-    ShellRenderView* views[3] = {texture_render_view, bone_render_view, rig_render_view};
+    EditingViewInterface* views[3] = {texture_render_view, bone_render_view, rig_render_view};
     const int mode = EngineAppUtilities::getMainMode();
     if (mode >= 0 && mode < 3 && views[mode] != nullptr) {
         views[mode]->setDrawActive(true);
@@ -316,11 +362,22 @@ void MainWindowController::focusSplitView() {
 
 void MainWindowController::focusSplitViewWorker() {
     showVideoPostProcess(false);
-    // Every toolbar item after the main-mode button belongs to the mode left.
+    // Every toolbar item after the main-mode button belongs to the mode left;
+    // its control goes with it (the transport stays with the window).
     const QList<QAction*> items = mainToolBar->actions();
     for (int i = static_cast<int>(items.size()) - 1; i >= 1; --i) {
+        QWidget* control = mainToolBar->widgetForAction(items[i]);
         mainToolBar->removeAction(items[i]);
+        if (control != nullptr && control == playback_view->viewWidget()) {
+            control->setParent(this);
+            control->hide();
+        } else if (control != nullptr) {
+            control->deleteLater();
+        }
     }
+    pictureBtn = remeshBoundaryBtn = exportBtn = ghostBtn = postProcessBtn = animGraphBtn = stopBakeBtn = nullptr;
+    bakeProgressBar = nullptr;
+    boneModeSegmentControl = nullptr;
     services_->clearUndoStacks();
     services_->clearRedoStacks();
 
@@ -331,6 +388,7 @@ void MainWindowController::focusSplitViewWorker() {
         texture_render_view->setDrawActive(true);
         textureSplitView->setDividerPosition(p);
         texture_region_edit_view->placeUI();
+        createTextureToolBar();
         break;
     case 1:
         main_tab_view->setCurrentIndex(1);
@@ -347,6 +405,7 @@ void MainWindowController::focusSplitViewWorker() {
         boneSplitView->setDividerPosition(p);
         bone_tab_holder_view->setTab(2);
         bone_render_view->setCanBoneRigCurve(true);
+        createBoneToolBar();
         break;
     case 2:
         NotificationCenter::post(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, this);
@@ -366,6 +425,7 @@ void MainWindowController::focusSplitViewWorker() {
         rigColumnSplitView->setDividerPosition(500);
         rigPropSplitView->setDividerPosition(200);
         rigSplitView->setDividerPosition(p);
+        createRigToolBar();
         break;
     default:
         break;
@@ -518,8 +578,339 @@ void MainWindowController::setPlaybackToStartTime() {
 }
 
 void MainWindowController::refreshRigRenderView() {
-    rig_render_view->removePoseAnimRender();
     rig_render_view->tryInstantCreatePose();
+    rig_render_view->setShouldRefreshGuides(true);
+    NotificationCenter::post(MAIN_NOTIFY_ANIM_RESYNC_INTERPS, this);
+    refreshRigDataView();
+}
+
+void MainWindowController::refreshRigDataView() {
+    parts_view->getRigPartsHolderView()->reloadData();
+    parts_view->getRegionPartsHolderView()->reloadData();
+    parts_view->getForcePartsHolderView()->reloadData();
+}
+
+// ---- Toolbar --------------------------------------------------------------------
+
+namespace {
+
+// One toolbar button of the item table.
+struct ButtonItem {
+    const char* identifier;
+    const char* tip;
+    const char* title;
+    int width;
+    int height;
+    bool onOff;
+};
+
+const ButtonItem kButtonItems[] = {
+    {"MAIN_APP_TOOLBAR_TEXTURE_PICTURE_ID", "Import a new texture image", "Import Image", 170, 48, false},
+    {"MAIN_APP_TOOLBAR_TEXTURE_REMESH_ID", "Regenerate all the meshes with new parameters", "Remesh Texture",
+     170, 48, false},
+    {"MAIN_APP_TOOLBAR_TEXTURE_REMESH_SELECTION_ID", "Regenerate all the meshes with defined boundary regions",
+     "Boundary Remesh", 170, 48, true},
+    {"MAIN_APP_TOOLBAR_BONE_ADD_REGION_ID", "Add a new region", "Add Region", 110, 32,
+     false},
+    {"MAIN_APP_TOOLBAR_ANIM_CLIP_ID", "Animation Clips", "Animation Clips", 150, 48, false},
+    {"MAIN_APP_TOOLBAR_EXPORT_ID", "Export animation to video or game engines", "Export", 100,
+     48, false},
+    {"MAIN_APP_TOOLBAR_GHOSTING_ID",
+     "Overlays the next and previous frames of the animation. Also known as Onion Skinning.", "Ghosting",
+     115, 48, false},
+    {"MAIN_APP_TOOLBAR_POST_PROCESS_ID", "Runs Video Post Process Effects on the animation", "Post Process",
+     135, 48, false},
+    {"MAIN_APP_TOOLBAR_ANIM_GRAPH_ID", "Displays the Animation Rig Graph for your Character", "Anim Rig Graph",
+     160, 48, false},
+};
+
+// One segmented control of the item table: its segments, the segment chosen
+// and the one disabled (-1: none).
+struct SegmentItem {
+    const char* identifier;
+    const char* tip;
+    std::vector<const char*> segments;
+    int selected;
+    int disabled;
+};
+
+const std::vector<SegmentItem>& segmentItems() {
+    static const std::vector<SegmentItem> items = {
+        {"MAIN_APP_TOOLBAR_BONE_MODE_EDIT_ID", "Switch between region and bone editing modes",
+         {"Region", "Bone", "Test"}, 0, 2},
+        {"MAIN_APP_TOOLBAR_BONE_TRANSFORM_ID", "Transform modes for selected entity",
+         {"Translate", "Rotate", "Scale"}, 0, -1},
+        {"MAIN_APP_TOOLBAR_BONE_EDIT_ID", "Bone Edit operations", {"Create", "Select", "Weight"}, 1, 2},
+        {"MAIN_APP_TOOLBAR_BONE_WEIGHT_MODE_ID", "Bone Weighting operations", {"Manual", "Auto"}, 1, -1},
+    };
+    return items;
+}
+
+const char* const kIdentifierProperty = "toolbarItemIdentifier";
+
+} // namespace
+
+void MainWindowController::createTextureToolBar() {
+    for (const char* id : {"MAIN_APP_TOOLBAR_TEXTURE_PICTURE_ID", "MAIN_APP_TOOLBAR_TEXTURE_REMESH_ID",
+                           "MAIN_APP_TOOLBAR_TEXTURE_REMESH_SELECTION_ID", "MAIN_APP_TOOLBAR_SPINNER_ID"}) {
+        insertToolbarItem(id);
+    }
+}
+
+void MainWindowController::createBoneToolBar() {
+    for (const char* id : {"MAIN_APP_TOOLBAR_BONE_MODE_EDIT_ID", "MAIN_APP_TOOLBAR_BONE_TRANSFORM_ID",
+                           "MAIN_APP_TOOLBAR_BONE_ADD_REGION_ID"}) {
+        insertToolbarItem(id);
+    }
+    EngineAppUtilities::setBoneEditMode(1);
+}
+
+void MainWindowController::createRigToolBar() {
+    for (const char* id : {"MAIN_APP_TOOLBAR_PLAYBACK_ID", "MAIN_APP_TOOLBAR_ANIM_CLIP_ID",
+                           "MAIN_APP_TOOLBAR_EXPORT_ID", "MAIN_APP_TOOLBAR_GHOSTING_ID",
+                           "MAIN_APP_TOOLBAR_POST_PROCESS_ID", "MAIN_APP_TOOLBAR_ANIM_GRAPH_ID",
+                           "MAIN_APP_TOOLBAR_SPINNER_ID"}) {
+        insertToolbarItem(id);
+    }
+}
+
+bool MainWindowController::insertToolbarItem(const QString& identifier) {
+    QWidget* control = nullptr;
+    if (identifier == "MAIN_APP_TOOLBAR_PLAYBACK_ID") {
+        control = playback_view->viewWidget();
+        control->setToolTip("Playback Controls");
+        control->setMinimumSize(250, 46);
+    } else if (identifier == "MAIN_APP_TOOLBAR_SPINNER_ID") {
+        // The bake's progress: a determinate bar with its Stop button, hidden
+        // while nothing bakes.
+        auto* holder = new QWidget;
+        auto* row = new QHBoxLayout(holder);
+        row->setContentsMargins(0, 0, 0, 0);
+        bakeProgressBar = new QProgressBar;
+        bakeProgressBar->setObjectName("bakeProgressBar");
+        bakeProgressBar->setFixedWidth(140);
+        bakeProgressBar->setFormat("Baking %p%");
+        stopBakeBtn = new QToolButton;
+        stopBakeBtn->setObjectName("stopBakeButton");
+        stopBakeBtn->setText("Stop");
+        stopBakeBtn->setToolTip("Stop the bake; the last complete bake stays on screen");
+        QObject::connect(stopBakeBtn, &QToolButton::clicked, this, [this] { rig_render_view->stopCacheCompute(); });
+        row->addWidget(bakeProgressBar);
+        row->addWidget(stopBakeBtn);
+        control = holder;
+        showProgressIndicator(rig_render_view->isBaking());
+    } else {
+        for (const ButtonItem& item : kButtonItems) {
+            if (identifier != item.identifier) {
+                continue;
+            }
+            auto* button = new QToolButton;
+            button->setText(item.title);
+            button->setToolTip(item.tip);
+            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            button->setAutoRaise(true);
+            button->setCheckable(item.onOff);
+            button->setMinimumSize(item.width, item.height);
+            control = button;
+        }
+        for (const SegmentItem& item : segmentItems()) {
+            if (identifier != item.identifier) {
+                continue;
+            }
+            auto* segments = new QWidget;
+            segments->setToolTip(item.tip);
+            segments->setFixedWidth(300);
+            auto* row = new QHBoxLayout(segments);
+            row->setContentsMargins(0, 0, 0, 0);
+            auto* group = new QButtonGroup(segments);
+            group->setExclusive(true);
+            for (size_t i = 0; i < item.segments.size(); ++i) {
+                auto* segment = new QToolButton;
+                segment->setText(item.segments[i]);
+                segment->setCheckable(true);
+                segment->setChecked(static_cast<int>(i) == item.selected);
+                segment->setEnabled(static_cast<int>(i) != item.disabled);
+                segment->setFixedWidth(96);
+                group->addButton(segment, static_cast<int>(i));
+                row->addWidget(segment);
+            }
+            if (identifier == "MAIN_APP_TOOLBAR_BONE_MODE_EDIT_ID") {
+                boneModeSegmentControl = group;
+            }
+            control = segments;
+        }
+    }
+    if (control == nullptr) {
+        return false;
+    }
+    control->setProperty(kIdentifierProperty, identifier);
+    if (identifier == "MAIN_APP_TOOLBAR_TEXTURE_PICTURE_ID") {
+        pictureBtn = static_cast<QToolButton*>(control);
+    } else if (identifier == "MAIN_APP_TOOLBAR_TEXTURE_REMESH_SELECTION_ID") {
+        remeshBoundaryBtn = static_cast<QToolButton*>(control);
+    } else if (identifier == "MAIN_APP_TOOLBAR_EXPORT_ID") {
+        exportBtn = static_cast<QToolButton*>(control);
+        QObject::connect(exportBtn, &QToolButton::clicked, this, [this] { exportBtnClick(); });
+    } else if (identifier == "MAIN_APP_TOOLBAR_GHOSTING_ID") {
+        ghostBtn = static_cast<QToolButton*>(control);
+        QObject::connect(ghostBtn, &QToolButton::clicked, this, [this] { ghostBtnClick(); });
+    } else if (identifier == "MAIN_APP_TOOLBAR_POST_PROCESS_ID") {
+        postProcessBtn = static_cast<QToolButton*>(control);
+        QObject::connect(postProcessBtn, &QToolButton::clicked, this, [this] { postProcessBtnClick(); });
+    } else if (identifier == "MAIN_APP_TOOLBAR_ANIM_GRAPH_ID") {
+        animGraphBtn = static_cast<QToolButton*>(control);
+        QObject::connect(animGraphBtn, &QToolButton::clicked, this, [this] { animRigGraphClick(); });
+    }
+    mainToolBar->addWidget(control)->setVisible(true);
+    control->show();
+    if (identifier == "MAIN_APP_TOOLBAR_SPINNER_ID") {
+        showProgressIndicator(rig_render_view->isBaking());
+    }
+    // A control inserted while editing is off starts off too.
+    if (playbackWorkers_ > 0 && (control == exportBtn || control == ghostBtn || control == postProcessBtn)) {
+        control->setEnabled(false);
+    }
+    return true;
+}
+
+QStringList MainWindowController::toolbarItemIdentifiers() const {
+    QStringList identifiers;
+    const QList<QAction*> items = mainToolBar->actions();
+    for (int i = 1; i < items.size(); ++i) {
+        QWidget* control = mainToolBar->widgetForAction(items[i]);
+        identifiers << (control != nullptr ? control->property(kIdentifierProperty).toString() : QString());
+    }
+    return identifiers;
+}
+
+void MainWindowController::enableToolbarItems(bool enable) {
+    for (QAction* item : mainToolBar->actions()) {
+        if (QWidget* control = mainToolBar->widgetForAction(item)) {
+            control->setEnabled(enable);
+        }
+    }
+}
+
+void MainWindowController::showProgressIndicator(bool show) {
+    if (bakeProgressBar == nullptr) {
+        return;
+    }
+    if (!show) {
+        bakeProgressBar->reset();
+    }
+    bakeProgressBar->setVisible(show);
+    stopBakeBtn->setVisible(show);
+}
+
+void MainWindowController::showBakeProgress(const BakeProgress& progress) {
+    switch (progress.state) {
+    case BakeProgress::State::Running:
+        // A report about an earlier stopped or failed bake no longer holds.
+        if (statusBar()->currentMessage().startsWith("Bake ")) {
+            statusBar()->clearMessage();
+        }
+        showProgressIndicator(true);
+        if (bakeProgressBar != nullptr) {
+            bakeProgressBar->setRange(0, std::max(1, progress.framesToBake));
+            bakeProgressBar->setValue(std::min(progress.framesDone, std::max(1, progress.framesToBake)));
+        }
+        break;
+    case BakeProgress::State::Finished:
+        showProgressIndicator(false);
+        break;
+    case BakeProgress::State::Stopped:
+        showProgressIndicator(false);
+        statusBar()->showMessage(
+            QString("Bake stopped after %1 of %2 frames: the last complete bake is shown")
+                .arg(progress.framesDone)
+                .arg(progress.framesToBake),
+            8000);
+        break;
+    case BakeProgress::State::Failed:
+        showProgressIndicator(false);
+        statusBar()->showMessage(QString("Bake failed: %1. The last complete bake is shown")
+                                     .arg(QString::fromStdString(progress.failure)));
+        break;
+    }
+}
+
+bool MainWindowController::rigEditModeBlocksToolbar() const {
+    const int rigMode = rig_render_view != nullptr ? rig_render_view->getRigMode() : 100;
+    return rigMode == 101 || rigMode == 104 || rigMode == 107;
+}
+
+void MainWindowController::exportBtnClick() {
+    if (rigEditModeBlocksToolbar()) {
+        return;
+    }
+    showExportModePopover(true);
+}
+
+void MainWindowController::ghostBtnClick() {
+    WindowController* ghosting =
+        delegate_ != nullptr ? delegate_->utilityWindow("getGhostingWindowController") : nullptr;
+    if (ghosting != nullptr) {
+        ghosting->showWindow();
+    }
+}
+
+void MainWindowController::postProcessBtnClick() { showVideoPostProcess(true); }
+
+void MainWindowController::animRigGraphClick() { showAnimLayoutDialog(true); }
+
+void MainWindowController::showAnimLayoutDialog(bool show) {
+    WindowController* layout = delegate_ != nullptr ? delegate_->getAnimLayoutWindow() : nullptr;
+    if (layout == nullptr) {
+        return;
+    }
+    if (show) {
+        layout->showWindow();
+    } else {
+        layout->orderOut();
+    }
+}
+
+// ---- Playing and baking -------------------------------------------------------
+
+void MainWindowController::startPlayBackWorker() {
+    ++playbackWorkers_;
+    setEditingControlsEnabled(false);
+}
+
+void MainWindowController::endPlayBackWorker() {
+    // A bake that ends while the animation still plays leaves editing off.
+    playbackWorkers_ = std::max(0, playbackWorkers_ - 1);
+    if (playbackWorkers_ == 0) {
+        setEditingControlsEnabled(true);
+    }
+}
+
+void MainWindowController::setEditingControlsEnabled(bool enable) {
+    motor_edit_holder_view->enableView(enable);
+    parts_view->enableView(enable);
+    for (QToolButton* button : {exportBtn, ghostBtn, postProcessBtn}) {
+        if (button != nullptr) {
+            button->setEnabled(enable);
+        }
+    }
+    timeline_view->getKnotHolderView()->disableView(!enable);
+    timeline_view->getSplineHolderView()->disableView(!enable);
+    mainModeButton->setEnabled(enable);
+}
+
+void MainWindowController::enablePlaybackUIOnMainQueue(bool enable) {
+    MainQueue::async(this, [this, enable] {
+        if (enable) {
+            endPlayBackWorker();
+        } else {
+            startPlayBackWorker();
+        }
+        playback_view->enableUI(enable);
+    });
+}
+
+void MainWindowController::updateToTimeOnMainQueue(float frame) {
+    MainQueue::async(this, [this, frame] { rig_render_view->updateToTime(frame); });
 }
 
 QAction* MainWindowController::menuAction(const QString& actionName) const {

@@ -8,23 +8,25 @@
 // Everything here runs on the main thread.
 
 #include "app/shell/ProjectDocumentServices.h"
+#include "app/shell/ShellViewInterfaces.h"
 
 #include <QMainWindow>
+#include <QStringList>
 
 #include <memory>
 #include <string>
 #include <utility>
 
 class QAction;
+class QButtonGroup;
 class QFrame;
+class QLabel;
+class QProgressBar;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
 class MainSplitView;
 class ShellAppDelegate;
-class TextureGridRenderView;
-class BoneRenderView;
-class RigRenderView;
 class TextureRegionsView;
 class TextureRegionEditHolderView;
 class TextureRegionEditView;
@@ -40,7 +42,6 @@ class PathEditView;
 class GuideEditView;
 class WarpEditView;
 class ForceEditView;
-class PlaybackView;
 
 class MainWindowController : public QMainWindow {
 public:
@@ -94,6 +95,44 @@ public:
     void resetMainModeButton();
     void setPlaybackToStartTime();
     void refreshRigRenderView();
+    void refreshRigDataView();
+
+    // ---- Toolbar ------------------------------------------------------------
+    // The item sets after the main-mode button (item 0) of each main mode.
+    void createTextureToolBar();
+    void createBoneToolBar();
+    void createRigToolBar();
+    // Builds a fresh control for the identifier and appends its item; false
+    // for an identifier the toolbar does not know.
+    bool insertToolbarItem(const QString& identifier);
+    // The identifiers of the items after item 0, in toolbar order.
+    QStringList toolbarItemIdentifiers() const;
+    void enableToolbarItems(bool enable);
+    // The bake's progress bar and Stop button (the spinner item), shown or
+    // hidden; a hidden bar is reset.
+    void showProgressIndicator(bool show);
+    void showBakeProgress(const BakeProgress& progress);
+    QProgressBar* getBakeProgressBar() { return bakeProgressBar; }
+    QToolButton* getStopBakeButton() { return stopBakeBtn; }
+    QToolButton* getMainModeButton() { return mainModeButton; }
+    QFrame* getMainModePopover() { return mainModePopover; }
+    QToolButton* getExportButton() { return exportBtn; }
+    QButtonGroup* getBoneModeSegmentControl() { return boneModeSegmentControl; }
+    void exportBtnClick();
+    void ghostBtnClick();
+    void postProcessBtnClick();
+    void animRigGraphClick();
+    void showAnimLayoutDialog(bool show);
+
+    // ---- Playing and baking -------------------------------------------------
+    // Editing is off while anything plays or bakes: every start counts once,
+    // every end takes one off, and editing comes back at zero.
+    void startPlayBackWorker();
+    void endPlayBackWorker();
+    int playbackWorkerCount() const { return playbackWorkers_; }
+    // Callable from any thread: queued on the main thread.
+    void enablePlaybackUIOnMainQueue(bool enable);
+    void updateToTimeOnMainQueue(float frame);
 
     // ---- Project actions ----------------------------------------------------
     static std::string getCharacterFilePath(const std::string& folder);
@@ -134,18 +173,18 @@ public:
     MainSplitView* getRigSplitView() { return rigSplitView; }
     MainSplitView* getRigColumnSplitView() { return rigColumnSplitView; }
     MainSplitView* getRigPropSplitView() { return rigPropSplitView; }
-    TextureGridRenderView* getTextureRenderView() { return texture_render_view; }
+    MeshViewInterface* getTextureRenderView() { return texture_render_view; }
     TextureRegionsView* getTextureRegionsView() { return texture_regions_view; }
-    BoneRenderView* getBoneRenderView() { return bone_render_view; }
+    RigViewInterface* getBoneRenderView() { return bone_render_view; }
     BoneTabHolderView* getBoneTabHolderView() { return bone_tab_holder_view; }
-    RigRenderView* getRigRenderView() { return rig_render_view; }
+    AnimateViewInterface* getRigRenderView() { return rig_render_view; }
     TimelineView* getTimelineView() { return timeline_view; }
     PartsView* getPartsView() { return parts_view; }
     MotorEditHolderView* getMotorEditHolderView() { return motor_edit_holder_view; }
     MotorEditView* getMotorEditView() { return motor_edit_view; }
     DeformMotorEditView* getDeformMotorEditView() { return deform_motor_edit_view; }
     ForceEditView* getForceEditView() { return force_edit_view; }
-    PlaybackView* getPlaybackView() { return playback_view; }
+    PlaybackViewInterface* getPlaybackView() { return playback_view; }
     QToolBar* getMainToolBar() { return mainToolBar; }
     QFrame* getExportModePopover() { return exportModePopover; }
     // The File, Edit and Mode actions by their action names ("saveDocument:").
@@ -157,6 +196,15 @@ protected:
 
 private:
     void buildMainMenu();
+    // The views and the transport from the registered constructors.
+    void createRegisteredViews();
+    void buildMainModePopover();
+    void buildExportPopover();
+    // In the edit rig modes (deform 101, path 104, warp 107) the main-mode and
+    // export buttons do nothing.
+    bool rigEditModeBlocksToolbar() const;
+    // The controls that reach the document while nothing plays or bakes.
+    void setEditingControlsEnabled(bool enable);
     // Stops drawing and drops what the editors show; false (nothing dropped,
     // the reason shown) when a view would not stop.
     bool clearEditors();
@@ -173,15 +221,15 @@ private:
     MainSplitView* rigColumnSplitView = nullptr;
     MainSplitView* rigPropSplitView = nullptr;
 
-    TextureGridRenderView* texture_render_view = nullptr;
+    MeshViewInterface* texture_render_view = nullptr;
     TextureRegionsView* texture_regions_view = nullptr;
     TextureRegionEditHolderView* texture_region_edit_holder_view = nullptr;
     TextureRegionEditView* texture_region_edit_view = nullptr;
-    BoneRenderView* bone_render_view = nullptr;
+    RigViewInterface* bone_render_view = nullptr;
     BoneTabHolderView* bone_tab_holder_view = nullptr;
     BoneBoneView* bone_bone_view = nullptr;
     BoneRegionView* bone_region_view = nullptr;
-    RigRenderView* rig_render_view = nullptr;
+    AnimateViewInterface* rig_render_view = nullptr;
     TimelineView* timeline_view = nullptr;
     PartsView* parts_view = nullptr;
     MotorEditHolderView* motor_edit_holder_view = nullptr;
@@ -191,13 +239,24 @@ private:
     GuideEditView* guide_edit_view = nullptr;
     WarpEditView* warp_edit_view = nullptr;
     ForceEditView* force_edit_view = nullptr;
-    PlaybackView* playback_view = nullptr;
+    PlaybackViewInterface* playback_view = nullptr;
 
     QToolBar* mainToolBar = nullptr;
     QToolButton* mainModeButton = nullptr;
     QFrame* mainModePopover = nullptr;
     QToolButton* fullBodyBtn = nullptr;
     QFrame* exportModePopover = nullptr;
+    QToolButton* pictureBtn = nullptr;
+    QToolButton* remeshBoundaryBtn = nullptr;
+    QToolButton* exportBtn = nullptr;
+    QToolButton* ghostBtn = nullptr;
+    QToolButton* postProcessBtn = nullptr;
+    QToolButton* animGraphBtn = nullptr;
+    QProgressBar* bakeProgressBar = nullptr;
+    QToolButton* stopBakeBtn = nullptr;
+    // Region / Bone / Test of the rig mode; segment 2 follows whether the rig can be tested.
+    QButtonGroup* boneModeSegmentControl = nullptr;
+    int playbackWorkers_ = 0;
 
     int drawStopWaitMs_ = kDrawStopWaitMs;
     bool allowMenus_ = false;

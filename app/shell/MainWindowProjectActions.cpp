@@ -8,7 +8,7 @@
 #include "EngineCore/mesh/meshGrid.h"
 #include "app/shell/ShellAppDelegate.h"
 #include "app/shell/ShellPanels.h"
-#include "app/shell/ShellRenderViews.h"
+#include "app/shell/ShellViewInterfaces.h"
 #include "app/shell/UtilityWindows.h"
 #include "platform/ui/alertService.h"
 #include "platform/ui/mainQueue.h"
@@ -29,7 +29,7 @@ bool rigHasRootAndPackages() {
     return rig != nullptr && rig->getRootBone() != nullptr && !rig->getTriPackages().empty();
 }
 
-void handTextureToMeshView(TextureGridRenderView* view) {
+void handTextureToMeshView(MeshViewInterface* view) {
     if (meshGrid* grid = EngineAppUtilities::getTextureMeshGrid()) {
         view->delaySwapNewTexture(grid->getTextureFilename(false));
     }

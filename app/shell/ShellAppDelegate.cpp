@@ -4,7 +4,7 @@
 #include "app/shell/MainWindowController.h"
 #include "app/shell/PreferencesPanels.h"
 #include "app/shell/ProjectDocumentServices.h"
-#include "app/shell/ShellRenderViews.h"
+#include "app/shell/ShellViewInterfaces.h"
 #include "app/shell/StartWindow.h"
 #include "app/shell/UtilityWindows.h"
 #include "platform/ui/alertService.h"

@@ -121,16 +121,3 @@ void TimelineView::refreshUI() {
         tabs_->setGeometry(rect());
     }
 }
-
-PlaybackView::PlaybackView() : label_(new QLabel) {
-    setObjectName("PlaybackView");
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 0, 4, 0);
-    layout->addWidget(label_);
-    setTime(0);
-}
-
-void PlaybackView::setTime(int frame) {
-    frame_ = frame;
-    label_->setText(QString("Frame %1").arg(frame));
-}

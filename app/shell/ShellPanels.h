@@ -5,6 +5,8 @@
 // (its object name), so the layout can be checked and the panels replaced
 // one by one.
 
+#include "app/shell/ShellViewInterfaces.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -175,6 +177,8 @@ public:
     using PanelView::PanelView;
     void clearInterpolateManagers() { ++clearCount_; }
     int clearCount() const { return clearCount_; }
+    // YES greys the pane out while the animation plays or bakes.
+    void disableView(bool disable) { setEnabled(!disable); }
 
 private:
     int clearCount_ = 0;
@@ -204,15 +208,3 @@ private:
     SplineEditorHolderView* splines_ = nullptr;
 };
 
-// The transport bar.
-class PlaybackView : public QWidget {
-public:
-    PlaybackView();
-    // Moves the transport to the frame.
-    void setTime(int frame);
-    int time() const { return frame_; }
-
-private:
-    QLabel* label_;
-    int frame_ = 0;
-};

@@ -4,12 +4,12 @@
 
 #include <png.h>
 #include <spng.h>
-#include <turbojpeg.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csetjmp>
@@ -17,7 +17,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <vector>
+
+// libjpeg after <cstdio> (it uses FILE); jerror.h after jpeglib.h (its list
+// of codes depends on the configuration)
+#include <jpeglib.h>
+#include <jerror.h>
 
 namespace {
 
@@ -57,14 +63,9 @@ void unpremultiplyRow(const unsigned char* src, unsigned char* dst, int width)
     }
 }
 
-struct pngMemoryWriter {
-    std::vector<unsigned char> bytes;
-};
-
-void pngWriteToMemory(png_structp png, png_bytep data, png_size_t length)
+void pngWriteToFile(png_structp png, png_bytep data, png_size_t length)
 {
-    auto* out = static_cast<pngMemoryWriter*>(png_get_io_ptr(png));
-    out->bytes.insert(out->bytes.end(), data, data + length);
+    static_cast<atomicFileWriter*>(png_get_io_ptr(png))->write(data, length);
 }
 
 void pngFlushNothing(png_structp) {}
@@ -81,13 +82,14 @@ void pngError(png_structp png, png_const_charp message)
 
 void pngWarning(png_structp, png_const_charp) {}
 
-// Only plain data lives across the setjmp below, so the longjmp back skips no
-// destructor that matters (the vectors are owned by the caller's frame).
-bool encodePNG(const unsigned char* pixels, int width, int height, std::vector<unsigned char>& out,
-               std::string& error, bool premultiplied = true)
+// Encodes straight into the file, a row at a time, so writing needs no
+// memory beyond a row whatever the image size. A failed write shows in the
+// writer's commit. Only plain data lives across the setjmp below, so the
+// longjmp back skips no destructor that matters.
+bool encodePNG(const unsigned char* pixels, int width, int height, atomicFileWriter& writer, std::string& error,
+               bool premultiplied)
 {
     std::vector<unsigned char> row(static_cast<size_t>(width) * 4);
-    pngMemoryWriter writer;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, pngError, pngWarning);
     if (!png) {
         error = "cannot create the PNG encoder";
@@ -103,7 +105,7 @@ bool encodePNG(const unsigned char* pixels, int width, int height, std::vector<u
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_set_write_fn(png, &writer, pngWriteToMemory, pngFlushNothing);
+    png_set_write_fn(png, &writer, pngWriteToFile, pngFlushNothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -118,8 +120,22 @@ bool encodePNG(const unsigned char* pixels, int width, int height, std::vector<u
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    out.swap(writer.bytes);
     return true;
+}
+
+enum class pngFileResult { written, notEncoded, notWritten };
+
+pngFileResult writePNGFile(const std::string& path, const unsigned char* pixels, int width, int height,
+                           bool premultiplied, std::string& error)
+{
+    atomicFileWriter writer(path);
+    if (!writer.isOpen()) {
+        return pngFileResult::notWritten;
+    }
+    if (!encodePNG(pixels, width, height, writer, error, premultiplied)) {
+        return pngFileResult::notEncoded;
+    }
+    return writer.commit() ? pngFileResult::written : pngFileResult::notWritten;
 }
 
 } // namespace
@@ -175,6 +191,46 @@ bool sizeAllowed(uint32_t w, uint32_t h)
     return w <= static_cast<uint32_t>(kMaxAppleImageSide) && h <= static_cast<uint32_t>(kMaxAppleImageSide);
 }
 
+// A 16-bit sample scaled to 8 bits, rounded to the nearest level.
+unsigned char roundTo8Bits(unsigned v) { return static_cast<unsigned char>((v * 255 + 32767) / 65535); }
+
+// The decoded pixels, grown a few rows at a time as the rows decode: a header
+// claiming a large image costs nothing until the data proves its rows.
+// realloc moves large blocks by remapping pages, so growing copies nothing.
+struct growingImage {
+    unsigned char* pixels = nullptr;
+    size_t stride = 0;
+    size_t height = 0;
+    size_t rowsAllocated = 0;
+
+    growingImage(uint32_t w, uint32_t h) : stride(size_t(w) * 4), height(h) {}
+    ~growingImage() { std::free(pixels); }
+    growingImage(const growingImage&) = delete;
+    growingImage& operator=(const growingImage&) = delete;
+
+    // Row y (below height), made room for; null when memory lacks.
+    unsigned char* row(size_t y)
+    {
+        if (y >= rowsAllocated) {
+            size_t rows = std::max<size_t>({y + 1, rowsAllocated * 2, 16});
+            rows = std::min(rows, height);
+            auto* grown = static_cast<unsigned char*>(std::realloc(pixels, stride * rows));
+            if (!grown) {
+                return nullptr;
+            }
+            pixels = grown;
+            rowsAllocated = rows;
+        }
+        return pixels + stride * y;
+    }
+    unsigned char* release()
+    {
+        unsigned char* p = pixels;
+        pixels = nullptr;
+        return p;
+    }
+};
+
 struct spngContext {
     spng_ctx* ctx = spng_ctx_new(0);
     ~spngContext() { spng_ctx_free(ctx); }
@@ -182,7 +238,8 @@ struct spngContext {
 
 // PNG through libspng, row by row, each row premultiplied as it arrives
 // (interlaced images arrive in passes, so they are premultiplied once at the
-// end). Null, with the reason, when the file is damaged or too large.
+// end). 16-bit images are rounded to 8 bits. Null, with the reason, when the
+// file is damaged or too large.
 unsigned char* decodePNG(const std::vector<unsigned char>& bytes, uint32_t& w, uint32_t& h, std::string& error)
 {
     spngContext c;
@@ -209,84 +266,166 @@ unsigned char* decodePNG(const std::vector<unsigned char>& bytes, uint32_t& w, u
         error = "too large";
         return nullptr;
     }
-    const size_t stride = static_cast<size_t>(w) * 4;
-    auto* pixels = static_cast<unsigned char*>(std::malloc(stride * h));
-    if (!pixels) {
-        error = "out of memory";
-        return nullptr;
-    }
-    status = spng_decode_image(c.ctx, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE);
+    growingImage image(w, h);
+    const bool wide = ihdr.bit_depth == 16;
+    std::vector<uint16_t> wideRow(wide ? size_t(w) * 4 : 0);
     const bool interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
+    status = spng_decode_image(c.ctx, nullptr, 0, wide ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8,
+                               SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE);
     while (status == 0) {
         spng_row_info row;
         status = spng_get_row_info(c.ctx, &row);
         if (status != 0 || row.row_num >= h) {
             break;
         }
-        unsigned char* out = pixels + stride * row.row_num;
-        status = spng_decode_row(c.ctx, out, stride);
+        unsigned char* out = image.row(row.row_num);
+        if (!out) {
+            error = "out of memory";
+            return nullptr;
+        }
+        if (!wide) {
+            status = spng_decode_row(c.ctx, out, image.stride);
+        } else {
+            // an interlaced pass fills every step-th pixel from x0
+            static const unsigned firstX[7] = {0, 4, 0, 2, 0, 1, 0};
+            static const unsigned stepX[7] = {8, 8, 4, 4, 2, 2, 1};
+            const unsigned pass = interlaced && row.pass >= 0 && row.pass < 7 ? unsigned(row.pass) : 6;
+            status = spng_decode_row(c.ctx, wideRow.data(), wideRow.size() * 2);
+            for (size_t x = firstX[pass]; x < w; x += stepX[pass]) {
+                for (size_t k = 0; k < 4; ++k) {
+                    out[x * 4 + k] = roundTo8Bits(wideRow[x * 4 + k]);
+                }
+            }
+        }
         if ((status == 0 || status == SPNG_EOI) && !interlaced) {
             premultiplyRow(out, w);
         }
     }
-    if (status != SPNG_EOI) {
-        std::free(pixels);
+    if (status != SPNG_EOI || image.rowsAllocated < h) {
         error = spng_strerror(status);
         return nullptr;
     }
     if (interlaced) {
-        premultiplyRow(pixels, static_cast<size_t>(w) * h);
+        premultiplyRow(image.pixels, static_cast<size_t>(w) * h);
     }
-    return pixels;
+    return image.release();
 }
 
-struct turboHandle {
-    tjhandle handle = tjInitDecompress();
-    ~turboHandle()
-    {
-        if (handle) tjDestroy(handle);
-    }
+// libjpeg reports errors by longjmp back to the decode; warnings that mean the
+// data is missing or damaged (a truncated scan above all, which libjpeg would
+// fill with grey) are errors here too.
+struct jpegFailure {
+    jpeg_error_mgr manager;
+    jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
 };
 
+[[noreturn]] void jpegStop(j_common_ptr info)
+{
+    auto* failure = reinterpret_cast<jpegFailure*>(info->err);
+    if (info->err->msg_code == JERR_NO_BACKING_STORE) {
+        // what libjpeg says when its working memory is over the budget below
+        std::snprintf(failure->message, sizeof failure->message, "needs more working memory than the file can fill");
+    } else {
+        (*info->err->format_message)(info, failure->message);
+    }
+    std::longjmp(failure->jump, 1);
+}
+
+void jpegMessage(j_common_ptr info, int level)
+{
+    if (level >= 0) {
+        return; // trace messages
+    }
+    switch (info->err->msg_code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+        jpegStop(info);
+    default:
+        break; // harmless ones (extraneous bytes, an unknown JFIF revision)
+    }
+}
+
+// What a JPEG decode may use besides its pixels: files of several scans keep
+// every coefficient (128 bytes per 8x8 block of each component) until the
+// last scan. A Huffman-coded scan spends at least one bit on each block, so
+// 1024 bytes per byte of file covers what a whole file can fill.
+size_t jpegWorkBudget(size_t fileBytes) { return (size_t(64) << 20) + fileBytes * 1024; }
+
+// Everything the decode changes lives here, outside the frame that calls
+// setjmp, so nothing is lost to the longjmp back.
+struct jpegDecode {
+    const std::vector<unsigned char>& bytes;
+    jpeg_decompress_struct info{};
+    jpegFailure failure{};
+    std::unique_ptr<growingImage> image;
+    uint32_t w = 0;
+    uint32_t h = 0;
+    std::string error;
+
+    explicit jpegDecode(const std::vector<unsigned char>& in) : bytes(in) {}
+    ~jpegDecode() { jpeg_destroy_decompress(&info); }
+};
+
+bool runJpegDecode(jpegDecode& d)
+{
+    d.info.err = jpeg_std_error(&d.failure.manager);
+    d.failure.manager.error_exit = jpegStop;
+    d.failure.manager.emit_message = jpegMessage;
+    if (setjmp(d.failure.jump)) {
+        d.error = d.failure.message;
+        return false;
+    }
+    jpeg_create_decompress(&d.info);
+    d.info.mem->max_memory_to_use = static_cast<long>(jpegWorkBudget(d.bytes.size()));
+    jpeg_mem_src(&d.info, d.bytes.data(), static_cast<unsigned long>(d.bytes.size()));
+    jpeg_read_header(&d.info, TRUE);
+    d.w = d.info.image_width;
+    d.h = d.info.image_height;
+    if (d.w == 0 || d.h == 0) {
+        d.error = "empty image";
+        return false;
+    }
+    if (!sizeAllowed(d.w, d.h)) {
+        d.error = "too large";
+        return false;
+    }
+    d.info.out_color_space = JCS_EXT_RGBA;
+    jpeg_start_decompress(&d.info);
+    d.image = std::make_unique<growingImage>(d.w, d.h);
+    while (d.info.output_scanline < d.h) {
+        JSAMPROW row = d.image->row(d.info.output_scanline);
+        if (!row) {
+            d.error = "out of memory";
+            return false;
+        }
+        if (jpeg_read_scanlines(&d.info, &row, 1) != 1) {
+            d.error = "the decoder gave no row";
+            return false;
+        }
+    }
+    jpeg_finish_decompress(&d.info);
+    return true;
+}
+
 // JPEG through libjpeg-turbo straight into RGBA (always opaque, so nothing to
-// premultiply). Recoverable damage (a truncated scan) still gives an image,
-// as other viewers show one; a fatal error gives null.
+// premultiply), one row at a time. Damaged or truncated data gives null.
 unsigned char* decodeJPEG(const std::vector<unsigned char>& bytes, uint32_t& w, uint32_t& h, std::string& error)
 {
-    turboHandle t;
-    if (!t.handle) {
-        error = "cannot create the JPEG decoder";
+    jpegDecode d(bytes);
+    const bool ok = runJpegDecode(d);
+    w = d.w;
+    h = d.h;
+    if (!ok) {
+        error = d.error;
         return nullptr;
     }
-    int jw = 0;
-    int jh = 0;
-    int subsampling = 0;
-    int colorspace = 0;
-    if (tjDecompressHeader3(t.handle, bytes.data(), static_cast<unsigned long>(bytes.size()), &jw, &jh,
-                            &subsampling, &colorspace) != 0 ||
-        jw <= 0 || jh <= 0) {
-        error = tjGetErrorStr2(t.handle);
-        return nullptr;
-    }
-    w = static_cast<uint32_t>(jw);
-    h = static_cast<uint32_t>(jh);
-    if (!sizeAllowed(w, h)) {
-        error = "too large";
-        return nullptr;
-    }
-    auto* pixels = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(w) * 4 * h));
-    if (!pixels) {
-        error = "out of memory";
-        return nullptr;
-    }
-    if (tjDecompress2(t.handle, bytes.data(), static_cast<unsigned long>(bytes.size()), pixels, jw, 0, jh, TJPF_RGBA,
-                      0) != 0 &&
-        tjGetErrorCode(t.handle) != TJERR_WARNING) {
-        std::free(pixels);
-        error = tjGetErrorStr2(t.handle);
-        return nullptr;
-    }
-    return pixels;
+    return d.image->release();
 }
 
 } // namespace
@@ -319,6 +458,8 @@ unsigned char* loadAppleImage(const std::string& path, int& width, int& height)
         if (error == "too large") {
             std::cout << "ERROR! loadAppleImage- Image of " << w << " x " << h << " pixels is larger than "
                       << kMaxAppleImageSide << " x " << kMaxAppleImageSide << ": " << path << std::endl;
+        } else if (!error.empty()) {
+            std::cout << "ERROR! loadAppleImage- " << error << ": " << path << std::endl;
         }
         std::cout << "ERROR! loadAppleImage- Cannot load image: " << path << std::endl;
         return nullptr;
@@ -340,18 +481,19 @@ bool writeApplePNG(const std::string& path, const unsigned char* pixels, int wid
                   << " image to: " << path << std::endl;
         return false;
     }
-    std::vector<unsigned char> bytes;
     std::string error;
-    if (!encodePNG(pixels, width, height, bytes, error)) {
+    switch (writePNGFile(path, pixels, width, height, true, error)) {
+    case pngFileResult::written:
+        return true;
+    case pngFileResult::notEncoded:
         std::cout << "ERROR! writeApplePNG() - Cannot encode PNG for: " << path << " (" << error << ")"
                   << std::endl;
         return false;
+    case pngFileResult::notWritten:
+        break;
     }
-    if (!writeFileAtomically(path, bytes.data(), bytes.size())) {
-        std::cout << "ERROR! writeApplePNG() - Cannot write file: " << path << std::endl;
-        return false;
-    }
-    return true;
+    std::cout << "ERROR! writeApplePNG() - Cannot write file: " << path << std::endl;
+    return false;
 }
 
 uint32_t getPixelRGBA(const unsigned char* buffer, unsigned x, unsigned y, unsigned width, unsigned height)
@@ -422,15 +564,14 @@ float* resampleFloatGrid(const float* source, int width, int height, int& newWid
 
 bool writeStraightPNG(const std::string& path, const unsigned char* pixels, int width, int height)
 {
-    std::vector<unsigned char> bytes;
     std::string error;
-    if (!pixels || width <= 0 || height <= 0 || !encodePNG(pixels, width, height, bytes, error, false)) {
+    const pngFileResult result = pixels && width > 0 && height > 0
+                                     ? writePNGFile(path, pixels, width, height, false, error)
+                                     : pngFileResult::notEncoded;
+    if (result == pngFileResult::notEncoded) {
         std::cout << "ERROR! writeStraightPNG() - Cannot encode PNG for: " << path << " " << error << std::endl;
-        return false;
-    }
-    if (!writeFileAtomically(path, bytes.data(), bytes.size())) {
+    } else if (result == pngFileResult::notWritten) {
         std::cout << "ERROR! writeStraightPNG() - Cannot write file: " << path << std::endl;
-        return false;
     }
-    return true;
+    return result == pngFileResult::written;
 }

@@ -16,8 +16,11 @@ constexpr int kMaxAppleImageSide = 16384;
 
 // Decodes a PNG or JPEG file (told apart by content, not by name) into a
 // premultiplied RGBA8 buffer allocated with malloc; the caller releases it
-// with free(). Other formats are refused. On failure returns null after
-// printing the reason. width and height are 0 when the file cannot be decoded
+// with free(). 16-bit samples are rounded to the nearest 8-bit level. Other
+// formats are refused, and so is damaged or cut-off data (a JPEG scan that
+// ends early included). The buffer grows with the rows as they decode, so a
+// header claiming more than the data holds costs little. On failure returns
+// null after printing the reason. width and height are 0 when the file cannot be decoded
 // at all (or is larger than kMaxAppleImageSide); an image smaller than 2
 // pixels in either direction reports its real size and gives null.
 unsigned char* loadAppleImage(const std::string& path, int& width, int& height);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace psd {
 
@@ -150,21 +151,6 @@ bool unpackBits(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize)
     return true;
 }
 
-bool inflateExactly(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize)
-{
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK)
-        return false;
-    zs.next_in = const_cast<Bytef*>(in);
-    zs.avail_in = static_cast<uInt>(inSize);
-    zs.next_out = out;
-    zs.avail_out = static_cast<uInt>(outSize);
-    const int rc = inflate(&zs, Z_FINISH);
-    const bool ok = (rc == Z_STREAM_END || rc == Z_OK || rc == Z_BUF_ERROR) && zs.avail_out == 0;
-    inflateEnd(&zs);
-    return ok;
-}
-
 // Undoes the per-row delta coding of "ZIP with prediction".
 void undoPrediction(uint8_t* plane, int32_t w, int32_t h, int32_t bytesPerSample)
 {
@@ -186,103 +172,198 @@ void undoPrediction(uint8_t* plane, int32_t w, int32_t h, int32_t bytesPerSample
     }
 }
 
-// Keeps the high byte of each big-endian 16-bit sample, in place.
-void narrowTo8Bits(std::vector<uint8_t>& plane)
-{
-    const size_t n = plane.size() / 2;
-    for (size_t i = 0; i < n; ++i)
-        plane[i] = plane[2 * i];
-    plane.resize(n);
-}
+// A 16-bit sample scaled to 8 bits, rounded to the nearest level.
+uint8_t roundTo8Bits(uint16_t v) { return static_cast<uint8_t>((uint32_t(v) * 255 + 32767) / 65535); }
 
 // Smallest PackBits input that can fill one row of n bytes: a repeat run covers
 // at most 128 bytes with two input bytes.
 uint64_t minPackedRow(uint64_t n) { return ((n + 127) / 128) * 2; }
 
-// One plane of w x h samples at data [offset, offset + length) (the
-// compression word first). Comes back 8 bits per sample.
-bool decodePlane(const uint8_t* file, uint64_t offset, uint64_t length, int32_t w, int32_t h, int32_t bits,
-                 std::vector<uint8_t>& plane, std::string& error)
-{
-    cursor c{file, offset, offset + length};
-    uint16_t compression;
-    if (!c.u16(compression)) {
-        error = "channel data is truncated";
-        return false;
+// Reads a run of rows of samples (one plane, or the planes of the flattened
+// image one after another) as stored: raw, PackBits with its table of row byte
+// counts, ZIP, or ZIP with prediction. Rows come out one at a time as 8-bit
+// samples, so reading a plane never needs more than a row of memory; lengths
+// are checked before anything is read.
+class rowReader {
+public:
+    rowReader() = default;
+    rowReader(const rowReader&) = delete;
+    rowReader& operator=(const rowReader&) = delete;
+    ~rowReader()
+    {
+        if (zipOpen)
+            inflateEnd(&zs);
     }
-    const int32_t bps = bits / 8;
-    const uint64_t rowBytes = uint64_t(w) * bps;
-    const uint64_t total = rowBytes * uint64_t(h);
-    const uint8_t* in = file + c.pos;
-    const uint64_t inSize = c.end - c.pos;
-    switch (compression) {
-    case 0:
-        if (inSize < total) {
-            error = "raw channel data is shorter than the layer";
-            return false;
-        }
-        plane.assign(in, in + total);
-        break;
-    case 1: {
-        // row byte counts, then the packed rows
-        if (inSize < uint64_t(h) * 2) {
-            error = "packed channel has no row table";
-            return false;
-        }
-        uint64_t sum = 0;
-        for (int32_t y = 0; y < h; ++y) {
-            const uint64_t n = (uint64_t(in[2 * y]) << 8) | in[2 * y + 1];
-            if (n < minPackedRow(rowBytes)) {
-                error = "packed row is too short for the layer width";
+
+    // tableRows is the number of entries of a PackBits row table (which may
+    // list more rows than are read); rows is how many rows will be read.
+    bool open(uint16_t compressionKind, const uint8_t* data, uint64_t size, uint64_t tableRows, int32_t width,
+              int32_t bytesPerSample, uint64_t rows, std::string& error)
+    {
+        compression = compressionKind;
+        in = data;
+        inSize = size;
+        w = width;
+        bps = bytesPerSample;
+        rowBytes = uint64_t(w) * bps;
+        rowsLeft = rows;
+        const uint64_t total = rowBytes * rows;
+        switch (compression) {
+        case 0:
+            if (inSize < total) {
+                error = "raw data is shorter than the image";
                 return false;
             }
-            sum += n;
+            break;
+        case 1: {
+            if (inSize / 2 < tableRows) {
+                error = "packed data has no row table";
+                return false;
+            }
+            uint64_t sum = 0;
+            for (uint64_t r = 0; r < rows; ++r) {
+                const uint64_t n = (uint64_t(in[2 * r]) << 8) | in[2 * r + 1];
+                if (n < minPackedRow(rowBytes)) {
+                    error = "packed row is too short for the image width";
+                    return false;
+                }
+                sum += n;
+            }
+            table = in;
+            in += tableRows * 2;
+            inSize -= tableRows * 2;
+            if (inSize < sum) {
+                error = "packed rows run past their data";
+                return false;
+            }
+            break;
         }
-        if (inSize - uint64_t(h) * 2 < sum) {
-            error = "packed channel rows run past the channel data";
+        case 2:
+        case 3:
+            // deflate cannot expand by more than about 1032 to 1
+            if (total / 1032 > inSize) {
+                error = "compressed data is too short for the image";
+                return false;
+            }
+            if (inflateInit(&zs) != Z_OK) {
+                error = "cannot start decompression";
+                return false;
+            }
+            zipOpen = true;
+            zs.next_in = const_cast<Bytef*>(in);
+            zs.avail_in = static_cast<uInt>(inSize < UINT32_MAX ? inSize : UINT32_MAX);
+            break;
+        default:
+            error = "unknown compression " + std::to_string(compression);
             return false;
         }
-        plane.assign(total, 0);
-        const uint8_t* row = in + uint64_t(h) * 2;
-        for (int32_t y = 0; y < h; ++y) {
-            const uint64_t n = (uint64_t(in[2 * y]) << 8) | in[2 * y + 1];
-            if (!unpackBits(row, n, plane.data() + rowBytes * y, rowBytes)) {
+        try {
+            if (compression != 0 || bps != 1)
+                scratch.resize(rowBytes);
+            if (bps != 1)
+                narrow.resize(size_t(w));
+        } catch (const std::bad_alloc&) {
+            error = "not enough memory";
+            return false;
+        }
+        return true;
+    }
+
+    // The next row: w samples of 8 bits. False, with the reason, when the data
+    // is damaged or no row is left.
+    bool next(const uint8_t*& row, std::string& error)
+    {
+        if (rowsLeft == 0) {
+            error = "no row left";
+            return false;
+        }
+        --rowsLeft;
+        const uint8_t* samples = nullptr;
+        switch (compression) {
+        case 0:
+            samples = in;
+            in += rowBytes;
+            break;
+        case 1: {
+            const uint64_t n = (uint64_t(table[0]) << 8) | table[1];
+            table += 2;
+            if (!unpackBits(in, n, scratch.data(), rowBytes)) {
                 error = "damaged packed row";
                 return false;
             }
-            row += n;
+            in += n;
+            samples = scratch.data();
+            break;
         }
-        break;
+        default:
+            zs.next_out = scratch.data();
+            zs.avail_out = static_cast<uInt>(rowBytes);
+            while (zs.avail_out > 0) {
+                const int rc = inflate(&zs, Z_NO_FLUSH);
+                if (rc != Z_OK && !(rc == Z_STREAM_END && zs.avail_out == 0)) {
+                    error = "damaged compressed data";
+                    return false;
+                }
+            }
+            if (compression == 3)
+                undoPrediction(scratch.data(), w, 1, bps);
+            samples = scratch.data();
+            break;
+        }
+        if (bps == 2) {
+            for (int32_t x = 0; x < w; ++x)
+                narrow[size_t(x)] = roundTo8Bits(uint16_t((samples[2 * x] << 8) | samples[2 * x + 1]));
+            samples = narrow.data();
+        }
+        row = samples;
+        return true;
     }
-    case 2:
-    case 3:
-        // deflate cannot expand by more than about 1032 to 1
-        if (total / 1032 > inSize) {
-            error = "compressed channel is too short for the layer";
-            return false;
-        }
-        plane.assign(total, 0);
-        if (!inflateExactly(in, inSize, plane.data(), total)) {
-            error = "damaged compressed channel";
-            return false;
-        }
-        if (compression == 3)
-            undoPrediction(plane.data(), w, h, bps);
-        break;
-    default:
-        error = "unknown channel compression " + std::to_string(compression);
-        return false;
+
+    // Reads every row, so the data is known to be whole before anything is
+    // allocated for it.
+    bool readAll(std::string& error)
+    {
+        const uint8_t* row;
+        while (rowsLeft > 0)
+            if (!next(row, error))
+                return false;
+        return true;
     }
-    if (bps == 2)
-        narrowTo8Bits(plane);
-    return true;
-}
+
+private:
+    uint16_t compression = 0;
+    const uint8_t* in = nullptr;
+    uint64_t inSize = 0;
+    const uint8_t* table = nullptr;
+    int32_t w = 0;
+    int32_t bps = 1;
+    uint64_t rowBytes = 0;
+    uint64_t rowsLeft = 0;
+    z_stream zs{};
+    bool zipOpen = false;
+    std::vector<uint8_t> scratch;
+    std::vector<uint8_t> narrow;
+};
 
 bool checkSize(int64_t w, int64_t h, std::string& error)
 {
     if (w < 0 || h < 0 || w > kMaxSide || h > kMaxSide || w * h > kMaxPixels) {
         error = "image of " + std::to_string(w) + " x " + std::to_string(h) + " pixels is beyond the limit";
         return false;
+    }
+    return true;
+}
+
+// Reads h rows of w samples into every fourth byte from out (one channel of
+// an RGBA buffer).
+bool readPlaneInto(rowReader& rows, uint8_t* out, int32_t w, int32_t h, std::string& error)
+{
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* row;
+        if (!rows.next(row, error))
+            return false;
+        for (int32_t x = 0; x < w; ++x, out += 4)
+            *out = row[x];
     }
     return true;
 }
@@ -463,30 +544,57 @@ bool document::decodeLayer(size_t index, std::vector<uint8_t>& rgba, std::string
     const int32_t w = L.width(), h = L.height();
     if (w == 0 || h == 0)
         return true;
-    const size_t pixels = size_t(w) * size_t(h);
-    bool haveAlpha = false;
-    std::vector<uint8_t> plane;
-    std::vector<uint8_t> out(pixels * 4, 0);
+    const int32_t bps = bitsPerChannel / 8;
+    // each channel's place in a pixel; masks have bounds of their own and are not used
+    const auto slotOf = [](int16_t id) { return id >= 0 && id <= 2 ? int(id) : id == -1 ? 3 : -1; };
+    bool haveColour = false, haveAlpha = false;
+    const auto openChannel = [&](const channelInfo& ch, rowReader& rows) {
+        cursor c{bytes, ch.dataOffset, ch.dataOffset + ch.dataLength};
+        uint16_t compression;
+        if (!c.u16(compression)) {
+            error = "channel data is truncated";
+            return false;
+        }
+        return rows.open(compression, bytes + c.pos, c.end - c.pos, uint64_t(h), w, bps, uint64_t(h), error);
+    };
+    // Every channel is read through once before the pixels are allocated, so
+    // a layer is only given memory its data fills.
     for (const channelInfo& ch : L.channels) {
-        int slot;
-        if (ch.id >= 0 && ch.id <= 2)
-            slot = ch.id;
-        else if (ch.id == -1)
-            slot = 3;
-        else
-            continue; // masks have bounds of their own and are not used
-        if (!decodePlane(bytes, ch.dataOffset, ch.dataLength, w, h, bitsPerChannel, plane, error)) {
+        const int slot = slotOf(ch.id);
+        if (slot < 0)
+            continue;
+        rowReader rows;
+        if (!openChannel(ch, rows) || !rows.readAll(error)) {
             error = "layer \"" + L.name + "\": " + error;
             return false;
         }
-        for (size_t p = 0; p < pixels; ++p)
-            out[p * 4 + slot] = plane[p];
+        haveColour |= slot < 3;
         haveAlpha |= slot == 3;
     }
-    if (!haveAlpha)
-        for (size_t p = 0; p < pixels; ++p)
-            out[p * 4 + 3] = 255;
-    rgba.swap(out);
+    if (!haveColour) {
+        error = "layer \"" + L.name + "\" has no colour channels";
+        return false;
+    }
+    try {
+        rgba.assign(size_t(w) * size_t(h) * 4, 0);
+        if (!haveAlpha)
+            for (size_t p = 3; p < rgba.size(); p += 4)
+                rgba[p] = 255;
+        for (const channelInfo& ch : L.channels) {
+            const int slot = slotOf(ch.id);
+            if (slot < 0)
+                continue;
+            rowReader rows;
+            if (!openChannel(ch, rows) || !readPlaneInto(rows, rgba.data() + slot, w, h, error)) {
+                rgba.clear();
+                return false;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        rgba.clear();
+        error = "not enough memory for layer \"" + L.name + "\"";
+        return false;
+    }
     return true;
 }
 
@@ -500,82 +608,37 @@ bool document::decodeComposite(std::vector<uint8_t>& rgba, std::string& error) c
         return false;
     }
     const int32_t w = canvasWidth, h = canvasHeight;
-    const int32_t bps = bitsPerChannel / 8;
-    const uint64_t rowBytes = uint64_t(w) * bps;
-    const uint64_t planeBytes = rowBytes * uint64_t(h);
+    // the planes follow one another; only red, green, blue and transparency are used
     const int32_t used = channelCount < 4 ? channelCount : 4;
-    const size_t pixels = size_t(w) * size_t(h);
-    std::vector<uint8_t> planes;
-    const uint8_t* in = bytes + c.pos;
-    const uint64_t inSize = c.end - c.pos;
-    switch (compression) {
-    case 0:
-        if (inSize < planeBytes * used) {
-            error = "flattened image is truncated";
+    const auto openPlanes = [&](rowReader& rows) {
+        return rows.open(compression, bytes + c.pos, c.end - c.pos, uint64_t(h) * channelCount, w, bitsPerChannel / 8,
+                         uint64_t(h) * used, error);
+    };
+    // read through once before the pixels are allocated (as for layers)
+    {
+        rowReader rows;
+        if (!openPlanes(rows) || !rows.readAll(error)) {
+            error = "flattened image: " + error;
             return false;
         }
-        planes.assign(in, in + planeBytes * used);
-        break;
-    case 1: {
-        const uint64_t rows = uint64_t(h) * channelCount;
-        if (inSize < rows * 2) {
-            error = "flattened image has no row table";
-            return false;
-        }
-        uint64_t sum = 0;
-        for (uint64_t r = 0; r < uint64_t(h) * used; ++r) {
-            const uint64_t n = (uint64_t(in[2 * r]) << 8) | in[2 * r + 1];
-            if (n < minPackedRow(rowBytes)) {
-                error = "flattened image row is too short";
-                return false;
-            }
-            sum += n;
-        }
-        if (inSize - rows * 2 < sum) {
-            error = "flattened image rows run past the file";
-            return false;
-        }
-        planes.assign(planeBytes * used, 0);
-        const uint8_t* row = in + rows * 2;
-        for (uint64_t r = 0; r < uint64_t(h) * used; ++r) {
-            const uint64_t n = (uint64_t(in[2 * r]) << 8) | in[2 * r + 1];
-            if (!unpackBits(row, n, planes.data() + rowBytes * r, rowBytes)) {
-                error = "damaged flattened image row";
-                return false;
-            }
-            row += n;
-        }
-        break;
     }
-    case 2:
-    case 3:
-        if (planeBytes * channelCount / 1032 > inSize) {
-            error = "compressed flattened image is too short";
-            return false;
+    try {
+        rowReader rows;
+        openPlanes(rows);
+        rgba.assign(size_t(w) * size_t(h) * 4, 255);
+        for (int32_t ch = 0; ch < used; ++ch) {
+            if (!readPlaneInto(rows, rgba.data() + ch, w, h, error)) {
+                rgba.clear();
+                return false;
+            }
         }
-        planes.assign(planeBytes * channelCount, 0);
-        if (!inflateExactly(in, inSize, planes.data(), planes.size())) {
-            error = "damaged compressed flattened image";
-            return false;
-        }
-        planes.resize(planeBytes * used);
-        if (compression == 3)
-            for (int32_t ch = 0; ch < used; ++ch)
-                undoPrediction(planes.data() + planeBytes * ch, w, h, bps);
-        break;
-    default:
-        error = "unknown compression " + std::to_string(compression) + " of the flattened image";
+    } catch (const std::bad_alloc&) {
+        rgba.clear();
+        error = "not enough memory for the flattened image";
         return false;
     }
-    if (bps == 2)
-        narrowTo8Bits(planes);
-    rgba.assign(pixels * 4, 255);
-    for (int32_t ch = 0; ch < used; ++ch) {
-        // a one- or two-channel RGB file cannot exist; fill missing colour from red
-        const uint8_t* src = planes.data() + pixels * ch;
-        for (size_t p = 0; p < pixels; ++p)
-            rgba[p * 4 + ch] = src[p];
-    }
+    // a one- or two-channel RGB file cannot exist; fill missing colour from red
+    const size_t pixels = size_t(w) * size_t(h);
     for (int32_t ch = used; ch < 3; ++ch)
         for (size_t p = 0; p < pixels; ++p)
             rgba[p * 4 + ch] = rgba[p * 4];

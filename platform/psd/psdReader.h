@@ -7,7 +7,7 @@
 // out of bounds.
 //
 // Pixels come out as straight (not premultiplied) RGBA, 8 bits per channel, top
-// row first; 16-bit samples keep their high byte.
+// row first; 16-bit samples are rounded to the nearest 8-bit level.
 
 #include <cstddef>
 #include <cstdint>
@@ -51,10 +51,13 @@ public:
     const std::vector<layerRecord>& layers() const { return layerList; }
 
     // A layer's pixels (width() x height() x 4 bytes). False, with a message,
-    // when its data is damaged or the layer is too large; an empty layer gives
-    // an empty buffer and true.
+    // when its data is damaged, it has no colour channel, or memory lacks; an
+    // empty layer gives an empty buffer and true. The channel data is read
+    // through before the pixels are allocated, so a decode needs the layer's
+    // pixels and a few rows, and only for data that fills them.
     bool decodeLayer(size_t index, std::vector<uint8_t>& rgba, std::string& error) const;
-    // The flattened image of the canvas size.
+    // The flattened image of the canvas size, from its first four planes (red,
+    // green, blue, transparency), checked the same way.
     bool decodeComposite(std::vector<uint8_t>& rgba, std::string& error) const;
 
 private:

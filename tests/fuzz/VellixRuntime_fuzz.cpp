@@ -5,9 +5,11 @@
 // a bone hit test. A refused character must come out empty.
 //   cmake -S . -B build-fuzz -G Ninja -DVX_BUILD_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 //   cmake --build build-fuzz --target fuzz_VellixRuntime
-//   build-fuzz/tests/fuzz/fuzz_VellixRuntime -max_total_time=300 -max_len=16384 -close_fd_mask=2 \
-//       -dict=tests/fuzz/VellixRuntime.dict corpus/json
-// (-close_fd_mask=2: refused files print a line each on standard error.)
+//   python3 tests/fuzz/seed_corpus.py corpus
+//   build-fuzz/tests/fuzz/fuzz_VellixRuntime -max_total_time=600 -rss_limit_mb=500 -max_len=20000 \
+//       -close_fd_mask=2 -dict=tests/fuzz/VellixRuntime.dict corpus/new corpus/json corpus/runtime
+// (-close_fd_mask=2: refused files print a line each on standard error;
+// corpus/runtime holds files crafted to make the loader spend memory.)
 // The runtime JSON's member names are in VellixRuntime.dict.
 
 #include "EngineCore/export/VellixManager.h"

@@ -1,6 +1,6 @@
 // libFuzzer target for the change archive reader: each input is a whole
 // "archive.data" file (magic, length, FastLZ block of JSON). A read archive is
-// also listed and written back, as a save would.
+// also listed and written back, as a save would; a refused one must say why.
 
 #include "EngineCore/animation/archiverDoc.h"
 #include "tests/fuzz/fuzzFile.h"
@@ -17,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             archive.getChangeData(static_cast<int>(i));
         }
         archive.writeArchiveFile(path);
+    } else if (archive.getReadError().empty()) {
+        std::abort(); // a refused archive must say why
     }
     return 0;
 }

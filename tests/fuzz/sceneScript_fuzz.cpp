@@ -5,6 +5,7 @@
 #include "EngineCore/game/basicGameComponentsManager.h"
 #include "tests/fuzz/fuzzFile.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     basicGame game(nullptr, nullptr, nullptr, nullptr);
     basicGameComponentsManager manager("ui1", &game);
     manager.instructionBudget = 200000;
+    // seven calls a run must stay well inside the fuzzer's timeout
+    manager.timeLimit = std::chrono::milliseconds(200);
+    // with the sanitizer's quarantine the default heap would pass the run's memory limit
+    manager.setMemoryLimit(64u << 20);
     manager.argumentTable = {{1, "level"}};
     if (!manager.loadFile(path, true))
         return 0;

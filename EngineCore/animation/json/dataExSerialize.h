@@ -88,9 +88,20 @@ public:
     // Always true outside a read.
     static bool takeFrames(int64_t n);
 
+    // A typed reader met a member of the wrong JSON kind: the outermost
+    // read keeps the first one, so a reader that must not lose data (a
+    // document whose next save would drop the member) can refuse.
+    static void noteWrongKind(const char* reader, const std::string& key);
+    // "<key> (<reader>)" of the first wrong-kind member noted while this
+    // budget was the outermost one; empty when none.
+    const std::string& wrongKind() const { return firstWrongKind; }
+
 private:
+    static readBudget* outermost();
+
     readBudget* outer;
     int64_t framesLeft = kFrameTableFrames;
+    std::string firstWrongKind;
 };
 
 // ---- One JSON file -----------------------------------------------------------
@@ -204,7 +215,7 @@ void writeNodeArray(rapidjson::Document& doc, rapidjson::Value& target, const st
 // An absent member (or a source that is not an object) prints
 // "<reader>() - Warning, <key> not found!" and gives the default; a member of
 // the wrong JSON kind prints "<reader>() - Warning, <key> has the wrong type!"
-// and gives the default as well.
+// and gives the default as well (and is noted on the active readBudget).
 
 int32_t readInt(const rapidjson::Value& source, const std::string& key);
 float readFloat(const rapidjson::Value& source, const std::string& key);

@@ -56,11 +56,23 @@ readBudget::~readBudget()
     activeBudget = outer;
 }
 
-bool readBudget::takeFrames(int64_t n)
+readBudget* readBudget::outermost()
 {
     readBudget* budget = activeBudget;
-    // a nested budget shares the outermost one's allowance
     while (budget && budget->outer) budget = budget->outer;
+    return budget;
+}
+
+void readBudget::noteWrongKind(const char* reader, const std::string& key)
+{
+    readBudget* budget = outermost();
+    if (budget && budget->firstWrongKind.empty()) budget->firstWrongKind = key + " (" + reader + ")";
+}
+
+bool readBudget::takeFrames(int64_t n)
+{
+    // a nested budget shares the outermost one's allowance
+    readBudget* budget = outermost();
     if (!budget) return true;
     if (n < 0 || n > budget->framesLeft) return false;
     budget->framesLeft -= n;

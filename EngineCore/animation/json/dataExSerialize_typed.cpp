@@ -73,6 +73,7 @@ const Value* findMember(const Value& source, const std::string& key, const char*
 void wrongKind(const char* reader, const std::string& key)
 {
     std::cout << reader << "() - Warning, " << key << " has the wrong type!" << std::endl;
+    readBudget::noteWrongKind(reader, key);
 }
 
 // A numeric array member read whole or not at all.

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <charconv>
+#include <cmath>
 #include <new>
 #include <stdexcept>
+#include <system_error>
+#include <vector>
 
 namespace dataExSerialize {
 
@@ -20,6 +24,9 @@ constexpr int kExactDecimalExponent = 300;
 // Five exponent digits reach 1e99999: far outside a double, yet small enough
 // that RapidJSON's exponent arithmetic cannot overflow an int.
 constexpr int kMaxExponentDigits = 5;
+// DBL_MAX is 1.79...e308: a number whose leading digit sits at a higher
+// decimal exponent is infinite as a double; at this one it may be.
+constexpr int kLargestDecimalExponent = 308;
 
 enum class numberScan { exact, approximate, refused };
 
@@ -27,6 +34,7 @@ enum class numberScan { exact, approximate, refused };
 // advancing i past it. A malformed token is left to the parser to report.
 numberScan scanNumber(const char* text, size_t length, size_t& i)
 {
+    const size_t start = i;
     auto isDigit = [&](size_t k) { return k < length && text[k] >= '0' && text[k] <= '9'; };
     if (text[i] == '-') ++i;
     // Digits from the first non-zero one to the last non-zero one; magnitude
@@ -72,17 +80,34 @@ numberScan scanNumber(const char* text, size_t length, size_t& i)
         }
         if (negative) exponent = -exponent;
     }
-    if (paddedDigits > kExactPaddedDigits) return numberScan::approximate;
     if (!seenNonZero) {
         // a zero leaves the fast path with an exponent or 23 zeros
         return hasExponent || paddedDigits > kExactZeroDigits ? numberScan::approximate : numberScan::exact;
     }
     const long decimalExponent = magnitude + exponent;
+    // Infinity cannot be written back: such a number is refused like one
+    // with too long an exponent, so whatever is read can be saved again.
+    if (decimalExponent > kLargestDecimalExponent) return numberScan::refused;
+    if (decimalExponent == kLargestDecimalExponent) {
+        // from_chars rounds as the exact parse does, whatever the locale
+        double value = 0.0;
+        if (std::from_chars(text + start, text + i, value).ec == std::errc::result_out_of_range)
+            return numberScan::refused;
+    }
+    if (paddedDigits > kExactPaddedDigits) return numberScan::approximate;
     if (significant > kExactDigits || decimalExponent > kExactDecimalExponent ||
         decimalExponent < -kExactDecimalExponent) {
         return numberScan::approximate;
     }
     return numberScan::exact;
+}
+
+// A token for a message, shortened when long.
+std::string quoteToken(const char* text, size_t start, size_t end)
+{
+    constexpr size_t kShown = 40;
+    if (end - start <= kShown) return std::string(text + start, end - start);
+    return std::string(text + start, kShown) + "...";
 }
 
 // Nesting and number checks in one pass outside strings. False (with the
@@ -111,12 +136,30 @@ bool prescan(const char* text, size_t length, bool& exact, std::string& error)
             const size_t start = i;
             const numberScan kind = scanNumber(text, length, i);
             if (kind == numberScan::refused) {
-                error = "number out of range at offset " + std::to_string(start);
+                error = "number out of range at offset " + std::to_string(start) + ": " + quoteToken(text, start, i);
                 return false;
             }
             if (kind == numberScan::approximate) exact = false;
         } else {
             ++i;
+        }
+    }
+    return true;
+}
+
+// RapidJSON's approximate number path may still round a number at the very
+// top of the range up to infinity: the last line of the range check.
+bool allNumbersFinite(const rapidjson::Value& root)
+{
+    std::vector<const rapidjson::Value*> pending{&root};
+    while (!pending.empty()) {
+        const rapidjson::Value* value = pending.back();
+        pending.pop_back();
+        if (value->IsDouble() && !std::isfinite(value->GetDouble())) return false;
+        if (value->IsArray()) {
+            for (const auto& element : value->GetArray()) pending.push_back(&element);
+        } else if (value->IsObject()) {
+            for (const auto& member : value->GetObject()) pending.push_back(&member.value);
         }
     }
     return true;
@@ -151,6 +194,7 @@ bool parseJson(rapidjson::Document& doc, const char* text, size_t length, std::s
         error = std::string("JSON parse error: ") + rapidjson::GetParseError_En(parsed.GetParseError()) +
                 " at offset " + std::to_string(parsed.GetErrorOffset());
     }
+    if (error.empty() && !exact && !allNumbersFinite(parsed)) error = "number out of range (beyond a double)";
     if (!error.empty()) {
         doc.SetNull();
         return false;

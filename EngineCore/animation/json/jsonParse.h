@@ -20,9 +20,11 @@ constexpr int kMaxNestingDepth = 1000;
 // numbers read back to the same bits) when every number token is one a writer
 // can produce: at most 17 significant digits and a decimal exponent within
 // +-300. Text holding any other number is read with RapidJSON's default number
-// path, which is not exact but safe. A number whose exponent has more than five
-// digits, nesting over kMaxNestingDepth and invalid JSON are refused: false,
-// with the reason (and the byte offset) in error and doc left null.
+// path, which is not exact but safe. A number beyond the double range (one
+// that would read as infinity and could never be written back) or whose
+// exponent has more than five digits, nesting over kMaxNestingDepth and
+// invalid JSON are refused: false, with the reason (the byte offset, and the
+// number) in error and doc left null. Numbers too small for a double read as 0.
 bool parseJson(rapidjson::Document& doc, const char* text, size_t length, std::string& error);
 inline bool parseJson(rapidjson::Document& doc, const std::string& text, std::string& error)
 {

@@ -9,6 +9,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,9 @@ struct triangle3 {
 // again every time, and a fresh list of 20,480 triangles costs more in page
 // faults than the binding itself. (A plain reference, unlike the
 // thread_local, means the same list in the tasks bind hands to other threads.)
+// While its parallel loop runs, the binding thread must not take up another
+// bind (one of a region task waiting in the same arena) that would refill
+// this list under it: the loop is isolated.
 std::vector<triangle3>& keptTriangles()
 {
     thread_local std::vector<triangle3> kept;
@@ -387,13 +391,16 @@ void RegionMeshBind::bind()
     const triangleChooser chooser(triangles, backProjection);
     bindings.resize(n);
     tbb::enumerable_thread_specific<triangleChooser::scratch> work;
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, n, 64), [&](const tbb::blocked_range<size_t>& range) {
-        triangleChooser::scratch& mine = work.local();
-        for (size_t i = range.begin(); i != range.end(); ++i) {
-            const glm::vec3 q(centroid.x + (points[3 * i] - centroid.x) * globalWarpScale.x,
-                              centroid.y + (points[3 * i + 1] - centroid.y) * globalWarpScale.y, points[3 * i + 2]);
-            bindings[i] = chooser.choose(q, mine);
-        }
+    tbb::this_task_arena::isolate([&] {
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, n, 64), [&](const tbb::blocked_range<size_t>& range) {
+            triangleChooser::scratch& mine = work.local();
+            for (size_t i = range.begin(); i != range.end(); ++i) {
+                const glm::vec3 q(centroid.x + (points[3 * i] - centroid.x) * globalWarpScale.x,
+                                  centroid.y + (points[3 * i + 1] - centroid.y) * globalWarpScale.y,
+                                  points[3 * i + 2]);
+                bindings[i] = chooser.choose(q, mine);
+            }
+        });
     });
 
     std::vector<int32_t> slotOfTriangle(triangles.size(), -1);

@@ -123,12 +123,6 @@ void meshDeformMotorManager::stepInterpolators(int count)
     }
 }
 
-void meshDeformMotorManager::step()
-{
-    updateDeformMotorsParallel(motors, skipSimulation);
-    time += timeDelta;
-}
-
 namespace {
 
 void runDeformMotor(meshDeformMotor* motor, bool skip)
@@ -149,9 +143,9 @@ void runDeformMotor(meshDeformMotor* motor, bool skip)
 // first, so the long task starts at once instead of being the tail the
 // others wait for; tasks write only their own region, so the order changes
 // no result.
-std::vector<std::vector<meshDeformMotor*>> groupByRegion(const meshDeformMotorManager::motorList& motors)
+void groupByRegion(const meshDeformMotorManager::motorList& motors, std::vector<std::vector<meshDeformMotor*>>& tasks)
 {
-    std::vector<std::vector<meshDeformMotor*>> tasks;
+    tasks.clear();
     tasks.reserve(motors.size());
     std::unordered_map<const meshRenderRegion*, size_t> taskOfRegion;
     for (const auto& motor : motors) {
@@ -166,14 +160,10 @@ std::vector<std::vector<meshDeformMotor*>> groupByRegion(const meshDeformMotorMa
     std::stable_partition(tasks.begin(), tasks.end(), [](const std::vector<meshDeformMotor*>& task) {
         return std::any_of(task.begin(), task.end(), [](const meshDeformMotor* motor) { return motor->isSimulation(); });
     });
-    return tasks;
 }
 
-} // namespace
-
-void updateDeformMotorsParallel(const meshDeformMotorManager::motorList& motors, bool skip)
+void runTasks(const std::vector<std::vector<meshDeformMotor*>>& tasks, bool skip)
 {
-    const std::vector<std::vector<meshDeformMotor*>> tasks = groupByRegion(motors);
     // One region per chunk: tasks are few and coarse, and a thread that loses
     // its core must not hold several of them while the others wait.
     tbb::parallel_for(
@@ -185,6 +175,45 @@ void updateDeformMotorsParallel(const meshDeformMotorManager::motorList& motors,
             }
         },
         tbb::simple_partitioner());
+}
+
+} // namespace
+
+void updateDeformMotorsParallel(const meshDeformMotorManager::motorList& motors, bool skip)
+{
+    std::vector<std::vector<meshDeformMotor*>> tasks;
+    groupByRegion(motors, tasks);
+    runTasks(tasks, skip);
+}
+
+bool meshDeformMotorManager::regionTasks::builtFor(const motorList& motors) const
+{
+    if (motors.size() != builtFrom.size())
+        return false;
+    for (size_t i = 0; i < motors.size(); ++i) {
+        if (builtFrom[i].first != motors[i].get() || builtFrom[i].second != motors[i]->getRegion())
+            return false;
+    }
+    return true;
+}
+
+void meshDeformMotorManager::regionTasks::rebuild(const motorList& motors)
+{
+    builtFrom.clear();
+    builtFrom.reserve(motors.size());
+    for (const auto& motor : motors)
+        builtFrom.emplace_back(motor.get(), motor->getRegion());
+    groupByRegion(motors, tasks);
+}
+
+void meshDeformMotorManager::step()
+{
+    // The same work as updateDeformMotorsParallel, on tasks kept from the
+    // last frame while the motors and their regions stay as they were.
+    if (!stepTasks.builtFor(motors))
+        stepTasks.rebuild(motors);
+    runTasks(stepTasks.tasks, skipSimulation);
+    time += timeDelta;
 }
 
 void updateDeformMotorsSerial(const meshDeformMotorManager::motorList& motors, bool skip)

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class forceFieldMotorManager;
@@ -94,7 +95,8 @@ public:
     void resetMotorsToTime(float value);
     // count times: updateInterpolators on every motor (no motor runs).
     void stepInterpolators(int count);
-    // One animation frame: updateDeformMotorsParallel, then time += timeDelta.
+    // One animation frame: the work of updateDeformMotorsParallel (on region
+    // tasks kept from the last frame), then time += timeDelta.
     virtual void step();
 
     // ---- JSON ----
@@ -108,7 +110,19 @@ public:
     virtual void dataReadBack(rapidjson::Document& doc, const rapidjson::Value& value);
 
 private:
+    // The step's grouping of the motors into one task per region, kept
+    // between frames so that a steady step allocates nothing. It is checked
+    // against the motors (and each one's region) at every step and rebuilt
+    // when a motor was added, removed, reordered or moved to another region.
+    struct regionTasks {
+        std::vector<std::pair<const meshDeformMotor*, const meshRenderRegion*>> builtFrom;
+        std::vector<std::vector<meshDeformMotor*>> tasks;
+        bool builtFor(const motorList& motors) const;
+        void rebuild(const motorList& motors);
+    };
+
     motorList motors;
+    regionTasks stepTasks;
     std::map<int32_t, bool> disableDQMap;
     float time = 0.f;
     float timeDelta = 1.f / 24.f;

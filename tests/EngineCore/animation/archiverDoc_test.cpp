@@ -411,26 +411,73 @@ TEST(archiverDoc, RandomlyDamagedArchivesNeverCrashTheReader)
     }
 }
 
+namespace {
+
+// An intact archive file (magic, length, one block) holding the text.
+void writeArchiveText(const std::string& path, std::string json)
+{
+    json.push_back('\0');
+    std::vector<uint8_t> bytes(8);
+    const int32_t length = int32_t(json.size());
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = uint8_t(uint32_t(archiverDoc::archiveMagic) >> (8 * i));
+        bytes[4 + i] = uint8_t(uint32_t(length) >> (8 * i));
+    }
+    const std::vector<uint8_t> block = fastlzCompress(2, json.data(), json.size());
+    bytes.insert(bytes.end(), block.begin(), block.end());
+    writeBytes(path, bytes);
+}
+
+} // namespace
+
 TEST(archiverDoc, HostileJsonInAnIntactBlockReadsAsNoArchive)
 {
     project p;
     for (const auto& [what, text] : vxtest::hostileJsonTexts()) {
         SCOPED_TRACE(what);
-        std::string json = "{\"BASE_KEY\":" + text + "}";
-        json.push_back('\0');
-        std::vector<uint8_t> bytes(8);
-        const int32_t length = int32_t(json.size());
-        for (int i = 0; i < 4; ++i) {
-            bytes[i] = uint8_t(uint32_t(archiverDoc::archiveMagic) >> (8 * i));
-            bytes[4 + i] = uint8_t(uint32_t(length) >> (8 * i));
-        }
-        const std::vector<uint8_t> block = fastlzCompress(2, json.data(), json.size());
-        bytes.insert(bytes.end(), block.begin(), block.end());
-        writeBytes(p.archive, bytes);
+        writeArchiveText(p.archive, "{\"BASE_KEY\":" + text + "}");
         archiverDoc a;
         vxtest::StdoutCapture out;
         EXPECT_FALSE(a.readFile(p.archive));
+        EXPECT_FALSE(a.getReadError().empty());
     }
+}
+
+// A refused archive says why, in the printed line and in getReadError.
+TEST(archiverDoc, RefusalsNameTheReason)
+{
+    project p;
+    const struct {
+        const char* what;
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        {"two million levels deep", std::string(2000000, '[') + std::string(2000000, ']'),
+         "JSON nested deeper than 1000 levels"},
+        {"infinite number", "{\"BASE_KEY\":\"v\",\"x\":-2e308}", "number out of range at offset 20: -2e308"},
+        {"cut short", "{\"BASE_KEY\":\"v\"", "JSON parse error: "},
+        {"array", "[\"BASE_KEY\"]", "does not hold a JSON object"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeArchiveText(p.archive, c.text);
+        archiverDoc a;
+        vxtest::StdoutCapture out;
+        EXPECT_FALSE(a.readFile(p.archive));
+        EXPECT_NE(a.getReadError().find(c.reason), std::string::npos) << a.getReadError();
+        EXPECT_TRUE(out.contains(std::string("archiverDoc::readFile() - ERROR! ")));
+        EXPECT_TRUE(out.contains(c.reason)) << out.text();
+    }
+
+    writeArchiveText(p.archive, "{\"CHANGES\":{}}");
+    archiverDoc a;
+    EXPECT_FALSE(a.readFile(p.archive));
+    EXPECT_NE(a.getReadError().find("no base document"), std::string::npos) << a.getReadError();
+    EXPECT_FALSE(a.readFile(p.dir.file("none.data")));
+    EXPECT_NE(a.getReadError().find("missing"), std::string::npos) << a.getReadError();
+    writeArchiveText(p.archive, "{\"BASE_KEY\":\"v\"}");
+    EXPECT_TRUE(a.readFile(p.archive));
+    EXPECT_EQ(a.getReadError(), "");
 }
 
 // One archive kept open over many saves compresses only each new change; the

@@ -274,8 +274,38 @@ TEST(dataHolder, HostileJsonIsRefusedWithoutHarm)
 {
     for (const auto& [what, text] : vxtest::hostileJsonTexts()) {
         dataAttributeHolder holder;
-        EXPECT_FALSE(dataHolder::fromJson(text, holder)) << what;
+        std::string error;
+        EXPECT_FALSE(dataHolder::fromJson(text, holder, &error)) << what;
+        EXPECT_FALSE(error.empty()) << what;
     }
+}
+
+TEST(dataHolder, RefusalsNameTheReason)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(5000, '[') + std::string(5000, ']'), "JSON nested deeper than 1000 levels"},
+        {R"({"attributes":[{"name":"f","type":-3,"value":-2e308}]})", "number out of range at offset 45: -2e308"},
+        {"[1, 2]", "not a JSON object"},
+        {R"({"attribute":[]})", "no attributes member"},
+        {R"({"attributes":{}})", "attributes is not an array"},
+        {R"({"attributes": )", "JSON parse error: "},
+    };
+    for (const auto& [text, reason] : cases) {
+        dataAttributeHolder holder;
+        std::string error;
+        EXPECT_FALSE(dataHolder::fromJson(text, holder, &error)) << text.substr(0, 40);
+        EXPECT_NE(error.find(reason), std::string::npos) << text.substr(0, 40) << ": " << error;
+        EXPECT_TRUE(holder.getAttributes().empty());
+    }
+
+    // the file reader prints the reason with the path
+    vxtest::TempDir dir;
+    vxtest::writeFile(dir.file("bad.json"), "[1, 2]");
+    dataHolder h;
+    vxtest::StdoutCapture out;
+    EXPECT_FALSE(h.readData(dir.file("bad.json")));
+    EXPECT_TRUE(out.contains("Not an attribute file: " + dir.file("bad.json") + " (the text is not a JSON object)"))
+        << out.text();
 }
 
 TEST(dataHolder, AttributeValuesBeyondTheFloatRangeAreClamped)

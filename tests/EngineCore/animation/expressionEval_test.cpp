@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace {
@@ -195,11 +196,20 @@ TEST(tokenExpression, ValidListsAlternateOperandsAndOperators)
 
 TEST(tokenExpression, MalformedListsDoNotCrash)
 {
-    const std::vector<std::vector<std::string>> lists = {
-        {"x", "3"}, {"/"}, {"1", "x"}, {"+", "x", "-"}, {"2", "x", "x", "3"}, {"1", "2", "x", "+"},
+    // Operator tokens read as operand 0; a run never reads past its last
+    // token; an operand with no operator before it replaces the result.
+    const struct {
+        std::vector<std::string> tokens;
+        int32_t value;
+    } lists[] = {
+        {{"x", "3"}, 0},      {{"/"}, 0},
+        {{"1", "x"}, 1},      {{"+", "x", "-"}, 0},
+        {{"2", "x", "x", "3"}, 0}, {{"1", "2", "x", "+"}, 2},
+        {{"7", "-"}, 7},      {{"4", "x", "5", "+"}, 20},
     };
     for (const auto& l : lists) {
         vxtest::StdoutCapture out;
-        evaluateTokens(l);
+        EXPECT_EQ(evaluateTokens(l.tokens), std::optional<int32_t>(l.value)) << testing::PrintToString(l.tokens);
+        EXPECT_EQ(out.text(), "") << testing::PrintToString(l.tokens);
     }
 }

@@ -73,6 +73,52 @@ TEST(parseJson, RefusalsNameTheReason)
     EXPECT_TRUE(parseJson(doc, std::string(1000, '[') + std::string(1000, ']'), error)) << error;
 }
 
+// A number read as infinity could never be written back (every later save of
+// the document would fail), so every number beyond the double range is
+// refused alike, naming it; the largest doubles still read and write back.
+TEST(parseJson, NumbersBeyondTheDoubleRangeAreRefusedAndTheLargestReadBack)
+{
+    const std::pair<std::string, std::string> refused[] = {
+        {"[-2e308]", "number out of range at offset 1: -2e308"},
+        {"[1.7976931348623159e308]", "number out of range at offset 1: 1.7976931348623159e308"},
+        {"[1.797693134862315808e308]", "1.797693134862315808e308"}, // just past the rounding midpoint
+        {"[1e309]", "number out of range at offset 1: 1e309"},
+        {"{\"a\":0.0001e313}", "number out of range at offset 5: 0.0001e313"},
+        {"[1" + std::string(309, '0') + "]", "number out of range at offset 1: 1000000000000000000000000000000000000000..."},
+        {"[1" + std::string(400, '0') + ".5e-91]", "at offset 1"},
+        {"[0.5, 1e999999]", "number out of range at offset 6: 1e999999"},
+    };
+    for (const auto& [text, reason] : refused) {
+        rapidjson::Document doc;
+        std::string error;
+        EXPECT_FALSE(parseJson(doc, text, error)) << text.substr(0, 60);
+        EXPECT_NE(error.find(reason), std::string::npos) << text.substr(0, 60) << ": " << error;
+        EXPECT_TRUE(doc.IsNull());
+    }
+
+    const std::pair<std::string, double> kept[] = {
+        {"[1.7976931348623157e308]", DBL_MAX},
+        {"[-1.7976931348623157e308]", -DBL_MAX},
+        {"[1.797693134862315807e308]", DBL_MAX}, // just below the rounding midpoint
+        {"[9.99e307]", 9.99e307},
+        {"[1" + std::string(308, '0') + "]", 1e308},
+        {"[1e-400]", 0.0},
+    };
+    for (const auto& [text, value] : kept) {
+        rapidjson::Document doc;
+        std::string error;
+        ASSERT_TRUE(parseJson(doc, text, error)) << text.substr(0, 60) << ": " << error;
+        ASSERT_TRUE(doc[0].IsNumber()) << text.substr(0, 60);
+        // numbers past 1e300 take the approximate path: within a few ulps
+        EXPECT_DOUBLE_EQ(doc[0].GetDouble(), value) << text.substr(0, 60);
+        // what was read writes back and reads as a number again
+        const std::string written = vxtest::compactJson(doc);
+        rapidjson::Document again;
+        ASSERT_TRUE(parseJson(again, written, error)) << written << ": " << error;
+        EXPECT_DOUBLE_EQ(again[0].GetDouble(), value) << written;
+    }
+}
+
 TEST(parseJson, WrittenNumbersReadBackToTextByteForByte)
 {
     std::mt19937 random(20261214u);

@@ -83,6 +83,66 @@ TEST(meshAnimClip, CopyTakesTheFieldsButNotTheNodeName)
     EXPECT_EQ(c.getName(), "");
 }
 
+TEST(meshAnimClip, RangesOutOfBoundsAreBoundedOnEntryAndOnRead)
+{
+    const int32_t reach = static_cast<int32_t>(meshAnimClip::kMaxFrames);
+    struct rangeCase {
+        int32_t start, end;    // given
+        int32_t first, last;   // kept
+    };
+    const rangeCase cases[] = {
+        {0, 280, 0, 280},
+        {-12, 40, -12, 40},
+        {5, 2, 5, 2},  // empty: nothing to bound
+        {0, reach - 1, 0, reach - 1},
+        {0, INT32_MAX, 0, reach - 1},
+        {100, 50000000, 100, reach},
+        {INT32_MIN, 10, -reach, -1},
+        {-reach, reach, -reach, -1},
+        {INT32_MAX, INT32_MAX, reach, reach},
+    };
+    for (const rangeCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + " to " + std::to_string(c.end));
+        const meshAnimClip entered("walk", c.start, c.end);
+        EXPECT_EQ(entered.start_time, c.first);
+        EXPECT_EQ(entered.end_time, c.last);
+
+        meshAnimClipHolder holder;
+        vxtest::StdoutCapture out;
+        dataExSerialize::baseNode doc(1, "test");
+        ASSERT_TRUE(doc.readFromString("{\"node\":{\"anim_clips\":[{\"name\":\"walk\",\"start_time\":" +
+                                       std::to_string(c.start) + ",\"end_time\":" + std::to_string(c.end) + "}]}}"));
+        ASSERT_TRUE(dataExSerialize::readNodeChecked(&holder, doc.getDocument(), doc.getDocument()["node"]));
+        ASSERT_EQ(holder.clips.size(), 1u);
+        EXPECT_EQ(holder.clips[0].start_time, c.first);
+        EXPECT_EQ(holder.clips[0].end_time, c.last);
+        const bool bounded = c.first != c.start || c.last != c.end;
+        EXPECT_EQ(out.contains("frame range of clip walk is out of bounds"), bounded);
+    }
+}
+
+TEST(meshAnimClip, ClipsOfOneReadShareTheTracksFrameAllowance)
+{
+    // Three clips of two million frames: the third no longer fits.
+    std::string text = "{\"node\":{\"anim_clips\":[";
+    for (int k = 0; k < 3; ++k)
+        text += std::string(k ? "," : "") + "{\"name\":\"c" + std::to_string(k) +
+                "\",\"start_time\":10,\"end_time\":2000009}";
+    text += "]}}";
+    dataExSerialize::baseNode doc(1, "test");
+    ASSERT_TRUE(doc.readFromString(text));
+    meshAnimClipHolder holder;
+    vxtest::StdoutCapture out;
+    ASSERT_TRUE(dataExSerialize::readNodeChecked(&holder, doc.getDocument(), doc.getDocument()["node"]));
+    ASSERT_EQ(holder.clips.size(), 3u);
+    EXPECT_EQ(holder.clips[0].end_time, 2000009);
+    EXPECT_EQ(holder.clips[1].end_time, 2000009);
+    EXPECT_EQ(holder.clips[2].start_time, 10);
+    EXPECT_EQ(holder.clips[2].end_time, 10);
+    EXPECT_TRUE(out.contains("clip c2 is cut to its first frame"));
+    EXPECT_FALSE(out.contains("clip c1 is cut"));
+}
+
 TEST(anchorPointHolder, SetAnchorPointAddsOnceThenUpdates)
 {
     anchorPointHolder holder;

@@ -11,6 +11,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -22,39 +25,48 @@ using baketest::rigShape;
 namespace {
 
 // Every value of every frame of the four caches, with the frames' ready
-// flags, in one list: two bakes match when their lists are equal.
-std::vector<float> snapshot(character& c)
+// flags, as the bit patterns of floats in one list: two bakes match when
+// their lists are equal bit for bit (so -0 differs from 0 and NaN matches
+// itself).
+std::vector<uint32_t> snapshot(character& c)
 {
-    std::vector<float> out;
+    std::vector<uint32_t> out;
+    const auto put = [&out](std::initializer_list<float> values) {
+        for (const float v : values) {
+            uint32_t bits = 0;
+            std::memcpy(&bits, &v, sizeof bits);
+            out.push_back(bits);
+        }
+    };
     auto flag = [&](auto& cache, size_t f) {
-        out.push_back(cache.isFrameReady(cache.getStartTime() + static_cast<int32_t>(f)) ? 1.f : 0.f);
+        put({cache.isFrameReady(cache.getStartTime() + static_cast<int32_t>(f)) ? 1.f : 0.f});
     };
     for (size_t f = 0; f < c.boneCache.getCacheTable().size(); ++f) {
         flag(c.boneCache, f);
         for (const auto& b : c.boneCache.getCacheTable()[f])
-            out.insert(out.end(), {b.start_pt.x, b.start_pt.y, b.end_pt.x, b.end_pt.y});
+            put({b.start_pt.x, b.start_pt.y, b.end_pt.x, b.end_pt.y});
     }
     for (size_t f = 0; f < c.displacementCache.getCacheTable().size(); ++f) {
         flag(c.displacementCache, f);
         for (const auto& r : c.displacementCache.getCacheTable()[f]) {
-            out.push_back(static_cast<float>(r.local_displacements.size()));
+            put({static_cast<float>(r.local_displacements.size())});
             for (const glm::vec2& d : r.local_displacements)
-                out.insert(out.end(), {d.x, d.y});
-            out.push_back(static_cast<float>(r.post_displacements.size()));
+                put({d.x, d.y});
+            put({static_cast<float>(r.post_displacements.size())});
             for (const glm::vec2& d : r.post_displacements)
-                out.insert(out.end(), {d.x, d.y});
+                put({d.x, d.y});
         }
     }
     for (size_t f = 0; f < c.uvWarpCache.getCacheTable().size(); ++f) {
         flag(c.uvWarpCache, f);
         for (const auto& r : c.uvWarpCache.getCacheTable()[f])
-            out.insert(out.end(), {r.local_offset.x, r.global_offset.y, r.scale.x, r.scale.y, r.enabled ? 1.f : 0.f,
-                                   static_cast<float>(r.textureSlot)});
+            put({r.local_offset.x, r.local_offset.y, r.global_offset.x, r.global_offset.y, r.scale.x, r.scale.y,
+                 r.enabled ? 1.f : 0.f, static_cast<float>(r.textureSlot)});
     }
     for (size_t f = 0; f < c.opacityCache.getCacheTable().size(); ++f) {
         flag(c.opacityCache, f);
         for (const auto& r : c.opacityCache.getCacheTable()[f])
-            out.push_back(r.opacity);
+            put({r.opacity});
     }
     return out;
 }
@@ -98,7 +110,7 @@ TEST(bakeAnimationCaches, TwoBakesOfTheSameClipGiveIdenticalCaches)
 {
     character c{rigShape{}};
     c.bake(0, 29);
-    const std::vector<float> first = snapshot(c);
+    const std::vector<uint32_t> first = snapshot(c);
     c.bake(0, 29);
     EXPECT_EQ(snapshot(c), first);
 
@@ -278,7 +290,7 @@ TEST(bakeAnimationCaches, ParallelBakeEqualsSerialBake)
     shape.deformMotors = 6;
     shape.columns = 40;
     character c{shape};
-    std::vector<float> serial;
+    std::vector<uint32_t> serial;
     {
         tbb::global_control threads(tbb::global_control::max_allowed_parallelism, 1);
         c.bake(0, 39);
@@ -296,7 +308,7 @@ TEST(bakeAnimationCaches, QueuedBakeStopsTheRunningOneAndBakesEveryFrame)
 {
     character c{rigShape{}};
     c.bake(0, 19);
-    const std::vector<float> expected = snapshot(c);
+    const std::vector<uint32_t> expected = snapshot(c);
     auto queue = [&c]() {
         bakeAnimationCaches(0, 19, &c.boneCache, &c.boneMotors, &c.displacementCache, &c.uvWarpCache,
                             &c.opacityCache, &c.deformMotors, &c.uvMotors, &c.warpMotors, &c.opacityMotors,

@@ -53,6 +53,23 @@ struct rigShape {
     bool physics = true;  // a bend-physics motor on the last chain
 };
 
+// The reference character of the bake benchmark: 61 bones, 20 bone motors
+// (one bend physics), 10 deform motors on regions of 1,000 points, a warp.
+inline rigShape referenceShape()
+{
+    rigShape shape;
+    shape.chains = 6;
+    shape.bonesPerChain = 10;
+    shape.regions = 10;
+    shape.columns = 50;
+    shape.rows = 20;
+    shape.fkMotors = 19;
+    shape.deformMotors = 10;
+    shape.warp = true;
+    shape.physics = true;
+    return shape;
+}
+
 inline void keyTrack(interpolatorManager* motor, const std::string& name, float frame, float value)
 {
     auto* track = dynamic_cast<bezierPathSplineInterpolator*>(motor->getInterpolator(name));

@@ -16,6 +16,7 @@
 #include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
+#include <rapidjson/pointer.h>
 
 #include <cmath>
 
@@ -78,6 +79,20 @@ std::string firstDifference(const std::string& a, const std::string& b)
     while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
     const size_t from = i < 60 ? 0 : i - 60;
     return "at " + std::to_string(i) + ":\n  " + a.substr(from, 160) + "\n  " + b.substr(from, 160);
+}
+
+// The document text with the value at the JSON pointer (which must exist)
+// replaced by the given JSON.
+std::string withValue(const std::string& text, const char* pointer, const char* json)
+{
+    baseNode node(1, "");
+    EXPECT_TRUE(node.readFromString(text));
+    rapidjson::Document& doc = node.getDocument();
+    EXPECT_NE(rapidjson::Pointer(pointer).Get(doc), nullptr) << pointer;
+    rapidjson::Document replacement;
+    replacement.Parse(json);
+    rapidjson::Pointer(pointer).Set(doc, rapidjson::Value(replacement, doc.GetAllocator()));
+    return node.getJsonString();
 }
 
 bool contains(const std::vector<std::string>& list, const std::string& item)
@@ -276,6 +291,30 @@ TEST_F(characterDocument, BadDocumentsAreRefusedAndLeaveTheStateUnchanged)
         {"wrong-kind clip member", "{\"WarpMotorManager.default\":[]}", "is not an object"},
         {"wrong-kind sound member", "{\"soundMotorManager.default\":\"x\"}", "is not an object"},
         {"cyclic rig", cyclic, "MeshBoneComposition"},
+        // Values of the wrong kind deep inside a member would read as
+        // defaults (an empty grid, no motors, triangles pointing past their
+        // points) and the next save would write those over the member.
+        {"grid resolution a string", withValue(good, "/MeshGrid/res_x", "\"six\""),
+         "member MeshGrid: res_x (readInt) has the wrong type"},
+        {"grid resolution a fraction", withValue(good, "/MeshGrid/res_y", "2.5"), "res_y (readInt) has the wrong type"},
+        {"bone motors an array", withValue(good, "/BonesMotorManager.default/motors", "[1,2]"),
+         "member BonesMotorManager.default: motors is not an object"},
+        {"bone motor a number", withValue(good, "/BonesMotorManager.default/motors/motor_1", "5"),
+         "motor motor_1 is not an object"},
+        {"bone motor name a number", withValue(good, "/BonesMotorManager.default/motors/motor_2/name", "7"),
+         "member BonesMotorManager.default: name (readString) has the wrong type"},
+        {"warp motors a string", withValue(good, "/WarpMotorManager.default/motors", "\"none\""),
+         "member WarpMotorManager.default: motors is not an object"},
+        {"triangle past the points", withValue(good, "/MeshBoneComposition/tri_packages/0/tri_indices", "[0,1,1000000]"),
+         "tri_index 1000000 outside its"},
+        {"negative triangle corner", withValue(good, "/MeshBoneComposition/tri_packages/1/tri_indices", "[0,1,-5]"),
+         "tri_index -5 outside its"},
+        {"part of a triangle", withValue(good, "/MeshBoneComposition/tri_packages/2/tri_indices", "[0,1]"),
+         "has 2 tri_indices, not whole triangles"},
+        {"triangle corner a string", withValue(good, "/MeshBoneComposition/tri_packages/0/tri_indices", "[0,1,\"2\"]"),
+         "tri_indices (readIntArray) has the wrong type"},
+        {"package scale a bool", withValue(good, "/MeshBoneComposition/tri_packages/0/scale_x", "true"),
+         "scale_x (readFloat) has the wrong type"},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -287,6 +326,21 @@ TEST_F(characterDocument, BadDocumentsAreRefusedAndLeaveTheStateUnchanged)
         const std::string after = docfixture::writeStateText();
         EXPECT_TRUE(after == good) << c.what << " " << firstDifference(good, after);
     }
+}
+
+// A value of the wrong kind inside a document-wide list would read as a
+// default and be saved so: the list is refused and stays as it was.
+TEST_F(characterDocument, WrongKindsInADocumentWideListRefuseThatList)
+{
+    fillRichState();
+    vxtest::TempDir dir;
+    ASSERT_TRUE(vxtest::writeFile(dir.file("anchors.qdf"),
+                                  withValue(docfixture::writeStateText(), "/AnchorHolder/anchors/0/point", "\"here\"")));
+    vxtest::StdoutCapture out;
+    EXPECT_FALSE(loadAnchorPoints(dir.file("anchors.qdf")));
+    EXPECT_TRUE(out.contains("member AnchorHolder: point (readGlmVec2) has the wrong type")) << out.text();
+    ASSERT_NE(getAnchorPointHolder().findAnchorPoint("default"), nullptr);
+    EXPECT_EQ(getAnchorPointHolder().findAnchorPoint("default")->point, glm::vec2(1.5f, -2.f));
 }
 
 TEST_F(characterDocument, CorruptOrTruncatedFilesLoadNothing)

@@ -95,8 +95,10 @@ TEST(QuadricSimplify, GridReducesWithoutTurningTrianglesOver)
     s.simplify(80, 7);
     const std::vector<int32_t> out = s.getIndices();
     const std::vector<glm::vec2> outPts = s.getPoints2D();
-    EXPECT_LE(out.size() / 3, 800u);
-    EXPECT_LT(out.size() / 3, 400u);
+    // 800 triangles reach the target of 80; a collapse removes one or two, so
+    // the count stops at most one below it
+    EXPECT_LE(out.size() / 3, 80u);
+    EXPECT_GE(out.size() / 3, 79u);
     for (size_t t = 0; t < out.size(); t += 3) {
         ASSERT_LT(static_cast<size_t>(std::max({out[t], out[t + 1], out[t + 2]})), outPts.size());
         EXPECT_GT(signedArea(outPts[out[t]], outPts[out[t + 1]], outPts[out[t + 2]]), 0.f) << "triangle " << t / 3;

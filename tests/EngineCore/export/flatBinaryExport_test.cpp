@@ -161,6 +161,17 @@ TEST(flatBinaryExport, MalformedInputIsRefusedAndLeavesTheOldFile)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(exportFlatBinary(dir.file("missing.json"), dir.file("out.bytes")));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot read"), std::string::npos);
+
+    // Text far denser in values than an export (two bytes a number) is
+    // refused before its tree is built, saying why.
+    std::string dense;
+    for (int i = 0; i < 2000000; ++i)
+        dense += "0,";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(exportFlatBinary(writeCharacterJson(dir, runtimefixture::replaced("\"indices\":[0,",
+                                                                                   "\"indices\":[" + dense)),
+                                  dir.file("out.bytes")));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("values"), std::string::npos);
 }
 
 TEST(flatBinaryExport, UnwritableTargetIsReportedAsFailure)

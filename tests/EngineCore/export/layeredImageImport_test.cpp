@@ -1,19 +1,22 @@
 #include "EngineCore/export/layeredImageImport.h"
 
+#include "platform/image/appleImage.h"
 #include "tests/support/externalTools.h"
+#include "tests/support/peakMemory.h"
+#include "tests/support/psdTestSupport.h"
 #include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 namespace {
 
 using vxtest::runQuietly;
 bool haveImageMagick() { return vxtest::haveTool("convert"); }
 
-// Number of differing pixels between two images, as ImageMagick counts them.
 // Number of differing pixels between two images, as ImageMagick counts them.
 long differingPixels(const std::string& a, const std::string& b)
 {
@@ -140,4 +143,106 @@ TEST(layeredImageImport, SafeFileNames)
                                                          {"t\x01" "ab", "t_ab"}};
     for (const auto& [in, out] : table)
         EXPECT_EQ(safeLayerFileName(in), out) << in;
+}
+
+namespace {
+
+// A layer of raw 8-bit planes, every pixel of the colour (r, g, b).
+vxtest::psdfile::layer solidLayer(const std::string& name, int32_t left, int32_t w, int32_t h, uint8_t r, uint8_t g,
+                                  uint8_t b)
+{
+    const size_t n = size_t(w) * size_t(h);
+    return {0, left, h, left + w, name, {{0, 0, std::string(n, char(r))}, {1, 0, std::string(n, char(g))},
+                                         {2, 0, std::string(n, char(b))}}};
+}
+
+} // namespace
+
+TEST(layeredImageImport, NamesThatMakeTheSameFileNameGetFilesOfTheirOwn)
+{
+    vxtest::TempDir dir;
+    const std::string psd = dir.file("names.psd");
+    ASSERT_TRUE(vxtest::writeFile(
+        psd, vxtest::psdfile::build(12, 4,
+                                    {solidLayer("a/b", 0, 4, 4, 200, 0, 0), solidLayer("a_b", 4, 4, 4, 0, 200, 0),
+                                     solidLayer("a..b", 8, 4, 4, 0, 0, 200)},
+                                    0, std::string(12 * 4 * 3, '\0'))));
+    std::filesystem::create_directory(dir.file("out"));
+    const psdSplitResult split = splitPSDLayersToPNG(psd, dir.file("out") + "/");
+    ASSERT_EQ(split.layers.size(), 3u);
+    // top-most first: "a..b" (blue), "a_b" (green), "a/b" (red)
+    const char* names[] = {"a..b", "a_b", "a/b"};
+    const uint32_t colours[] = {0xFFC80000u, 0xFF00C800u, 0xFF0000C8u};
+    std::set<std::string> paths;
+    for (size_t i = 0; i < 3; ++i) {
+        const psdLayerRegion& r = split.layers[i];
+        EXPECT_EQ(r.name, names[i]);
+        EXPECT_EQ(std::filesystem::path(r.path).parent_path(), std::filesystem::path(dir.file("out")));
+        paths.insert(r.path);
+        int w = 0, h = 0;
+        unsigned char* pixels = loadAppleImage(r.path, w, h);
+        ASSERT_NE(pixels, nullptr) << r.path;
+        EXPECT_EQ(w, 4);
+        EXPECT_EQ(getPixelRGBA(pixels, 3, 3, 4, 4), colours[i]) << r.path;
+        std::free(pixels);
+    }
+    EXPECT_EQ(paths.size(), 3u);
+    EXPECT_EQ(split.layers[0].path, dir.file("out") + "/a_b.png");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("out")), {}), 3);
+}
+
+TEST(layeredImageImport, CraftedFilesAreRefusedWithinAFixedBudget)
+{
+    vxtest::TempDir dir;
+    int n = 0;
+    for (const vxtest::psdfile::crafted& file : vxtest::psdfile::craftedFiles()) {
+        SCOPED_TRACE(file.what);
+        const std::string psd = dir.file("crafted" + std::to_string(n++) + ".psd");
+        ASSERT_TRUE(vxtest::writeFile(psd, file.bytes));
+        const std::string out = dir.file("out" + std::to_string(n));
+        std::filesystem::create_directory(out);
+        const vxtest::measuredRun run = vxtest::runMeasured([&] {
+            vxtest::StdoutCapture quiet;
+            return splitPSDLayersToPNG(psd, out + "/").layers.empty() &&
+                   flattenPSDToPNG(psd, out + "/flat.png") == file.compositeReads;
+        });
+        EXPECT_TRUE(run.finished);
+        EXPECT_TRUE(run.value);
+        // no layer file is left behind; the flattened one only when it reads
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), file.compositeReads ? 1 : 0);
+        std::cout << file.what << ": split and flatten peak " << run.peakKB / 1024 << " MB" << std::endl;
+        if (vxtest::kMemoryFiguresHold) {
+            EXPECT_GE(run.peakKB, 0);
+            EXPECT_LT(run.peakKB, 100 * 1024);
+        }
+    }
+}
+
+TEST(layeredImageImport, SplitThreadsShareOneMemoryBudget)
+{
+    // six 4096 x 4096 layers of 64 MB each: all at once would hold 384 MB
+    vxtest::TempDir dir;
+    const std::string zeros = vxtest::psdfile::zlibZeros(uint64_t(4096) * 4096);
+    std::vector<vxtest::psdfile::layer> layers;
+    for (int i = 0; i < 6; ++i)
+        layers.push_back({0, 0, 4096, 4096, "L" + std::to_string(i), {{0, 2, zeros}, {1, 2, zeros}, {2, 2, zeros}}});
+    const std::string psd = dir.file("big.psd");
+    ASSERT_TRUE(vxtest::writeFile(psd, vxtest::psdfile::build(4096, 4096, layers, 2, vxtest::psdfile::zlibZeros(uint64_t(4096) * 4096 * 3))));
+    const vxtest::measuredRun run = vxtest::runMeasured([&] {
+        const psdSplitResult split = splitPSDLayersToPNG(psd, dir.path() + "/");
+        return split.layers.size() == 6;
+    });
+    EXPECT_TRUE(run.finished);
+    EXPECT_TRUE(run.value);
+    int w = 0, h = 0;
+    unsigned char* pixels = loadAppleImage(dir.file("L5.png"), w, h);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(w, 4096);
+    EXPECT_EQ(getPixelRGBA(pixels, 4095, 4095, 4096, 4096), 0xFF000000u);
+    std::free(pixels);
+    std::cout << "six 64 MB layers: split peak " << run.peakKB / 1024 << " MB" << std::endl;
+    if (vxtest::kMemoryFiguresHold) {
+        EXPECT_GE(run.peakKB, 0);
+        EXPECT_LT(run.peakKB, 300 * 1024);
+    }
 }

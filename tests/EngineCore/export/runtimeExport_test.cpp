@@ -3,6 +3,10 @@
 
 #include "EngineCore/document/EngineAppUtilities.h"
 #include "EngineCore/document/meshBoneComposition.h"
+#include "EngineCore/document/meshBoneUtil_animationBake.h"
+#include "EngineCore/mesh/meshBoneRenderManager.h"
+#include "EngineCore/mesh/meshRenderBoneComposition.h"
+#include "EngineCore/render/renderPoseMeshEntity.h"
 #include "platform/image/appleImage.h"
 #include "tests/EngineCore/document/bakeTestRig.h"
 #include "tests/EngineCore/export/twoClipDocument.h"
@@ -10,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -169,4 +177,112 @@ TEST(runtimeExport, DocumentExportBakesEveryClipAndRestoresTheCurrentOne)
     resetDocumentState();
     EXPECT_FALSE(writeDocumentRuntimeJSON(dir.file("none.json"), settings, nullptr, nullptr, &error));
     EXPECT_FALSE(fs::exists(dir.file("none.json")));
+}
+
+namespace {
+
+// One clip's bone points per frame, x and y of start then end, by bone name.
+using bonePoses = std::map<int32_t, std::map<std::string, std::vector<float>>>;
+
+// The clip switched in and baked as the editor bakes the live clip: the
+// document's rig posed by an entity that steps the live managers.
+bonePoses editorBake(const meshAnimClip& clip)
+{
+    using namespace EngineAppUtilities;
+    bonePoses poses;
+    EXPECT_TRUE(switchAnimClip(clip.name, true));
+    EXPECT_TRUE(setCurrentClip(clip.name));
+    renderPoseMeshEntity entity(nullptr, nullptr);
+    meshBoneRenderManager renderData;
+    renderData.addComposition(getBoneComposition());
+    entity.initFromBoneComposition(&renderData, false, true);
+    entity.setBonesMotorManager(getBonesMotorManager());
+    entity.setDeformMotorManager(getDeformMotorManager());
+    entity.setUVMotorManager(getUVMotorManager());
+    entity.setWarpMotorManager(getWarpMotorManager());
+    entity.setOpacityMotorManager(getOpacityMotorManager());
+    entity.setForceFieldMotorManager(getForceFieldMotorManager());
+    entity.bindMotorManagers();
+    meshRenderBoneComposition* composition = entity.getRenderCompositions().front();
+    EXPECT_TRUE(bakeAnimationCaches(clip.start_time, clip.end_time, entity.getBoneCacheManager(),
+                                    entity.getBonesMotorManager(), entity.getDisplacementCacheManager(),
+                                    entity.getUVWarpCacheManager(), entity.getOpacityCacheManager(),
+                                    entity.getDeformMotorManager(), entity.getUVMotorManager(),
+                                    entity.getWarpMotorManager(), entity.getOpacityMotorManager(),
+                                    entity.getForceFieldMotorManager(), composition->getRootBone(),
+                                    composition->getBonesMap(), composition->getRegionsMap(), true));
+    for (int32_t f = clip.start_time; f <= clip.end_time; ++f) {
+        for (const auto& bone : composition->getBonesMap()) {
+            const auto pts = entity.getBoneCacheManager()->retrieveSingleBoneValueAtTime(bone.first, float(f));
+            poses[f][bone.first] = {pts.first.x, pts.first.y, pts.second.x, pts.second.y};
+        }
+    }
+    return poses;
+}
+
+// The same from the exported file's "bones" table of the clip.
+bonePoses exportedBones(const rapidjson::Value& clip)
+{
+    bonePoses poses;
+    for (const auto& frame : clip["bones"].GetObject()) {
+        for (const auto& bone : frame.value.GetObject()) {
+            std::vector<float>& out = poses[std::stoi(frame.name.GetString())][bone.name.GetString()];
+            for (const char* member : {"start_pt", "end_pt"}) {
+                out.push_back(bone.value[member][0].GetFloat());
+                out.push_back(bone.value[member][1].GetFloat());
+            }
+        }
+    }
+    return poses;
+}
+
+// The largest difference of any coordinate between two frames of a clip.
+float largestMove(const bonePoses& poses, int32_t a, int32_t b)
+{
+    float largest = 0.f;
+    for (const auto& bone : poses.at(a)) {
+        for (size_t i = 0; i < bone.second.size(); ++i)
+            largest = std::max(largest, std::fabs(bone.second[i] - poses.at(b).at(bone.first)[i]));
+    }
+    return largest;
+}
+
+} // namespace
+
+TEST(runtimeExport, EachClipOfADocumentExportMovesAsTheEditorBakesIt)
+{
+    using namespace EngineAppUtilities;
+    ASSERT_NO_FATAL_FAILURE(exporttest::fillTwoClipDocument());
+    vxtest::TempDir dir;
+    const std::string path = dir.file("x_character_data.json");
+    std::string error;
+    ASSERT_TRUE(writeDocumentRuntimeJSON(path, runtimeExportSettings(), nullptr, nullptr, &error)) << error;
+    rapidjson::Document doc;
+    const std::string text = vxtest::readFile(path);
+    doc.Parse(text.c_str(), text.size());
+    ASSERT_FALSE(doc.HasParseError());
+
+    std::map<std::string, bonePoses> exported;
+    const std::vector<meshAnimClip> clips = getAnimClips(); // a copy: switching reads the list afresh
+    for (const meshAnimClip& clip : clips) {
+        SCOPED_TRACE(clip.name);
+        ASSERT_TRUE(doc["animation"].HasMember(clip.name.c_str()));
+        const bonePoses fromFile = exportedBones(doc["animation"][clip.name.c_str()]);
+        const bonePoses baked = editorBake(clip);
+        ASSERT_EQ(fromFile.size(), size_t(clip.end_time - clip.start_time + 1));
+        ASSERT_EQ(baked.size(), fromFile.size());
+        for (const auto& frame : baked) {
+            ASSERT_EQ(fromFile.count(frame.first), 1u) << "frame " << frame.first;
+            for (const auto& bone : frame.second) {
+                const std::vector<float>& written = fromFile.at(frame.first).at(bone.first);
+                for (size_t i = 0; i < 4; ++i)
+                    EXPECT_NEAR(written[i], bone.second[i], 1e-4f) << "frame " << frame.first << " " << bone.first;
+            }
+        }
+        // the clip moves: its last frame is not its first
+        EXPECT_GT(largestMove(fromFile, clip.start_time, clip.end_time), 0.05f);
+        exported[clip.name] = fromFile;
+    }
+    // and the two clips move differently at a frame they share
+    EXPECT_GT(largestMove({{1, exported["walk"].at(1)}, {2, exported["idle"].at(1)}}, 1, 2), 0.05f);
 }

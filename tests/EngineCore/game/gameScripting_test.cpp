@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -170,25 +172,122 @@ TEST_F(scriptingTest, ScriptsCannotReachFilesProcessesOrBytecode)
       function use_os() return os.execute("touch /tmp/vx_script_escape") end
       function use_dofile() return dofile("/etc/passwd") end
       function use_loadfile() return loadfile("/etc/passwd") end
+      function use_loadstring() return loadstring("return 1")() end
       function use_require() return require("os") end
       function use_debug() return debug.getinfo(1) end
       function use_bytecode()
         local f = assert(load(string.dump(function() return 1 end)))
         return f()
       end
+      -- a binary chunk made by hand: the signature byte and the 5.2 header
+      function use_binary_chunk()
+        return assert(load("\27Lua\82\0\1\4\8\4\8\0\25\147\r\n\26\n" .. ("\0"):rep(40)))()
+      end
+      function use_finalizer() return setmetatable({}, {__gc = function() end}) end
       function allowed()
         local f = load("return ...")
         return string.format("%d %s %d", math.floor(2.5), table.concat({"a", "b"}), f(7))
       end
+      -- the library wrappers keep yields, pcall inside coroutines, patterns
+      -- and metatables without finalizers working
+      function allowed_wrapped()
+        local co = coroutine.wrap(function(a)
+          local ok, b = pcall(coroutine.yield, a + 1)
+          return tostring(ok) .. b
+        end)
+        local first = co(1)
+        local k, v = ("key=value"):match("^(%w+)=(%w+)$")
+        local weak = setmetatable({}, {__mode = "k", __index = function() return "meta" end})
+        return table.concat({first, co("x"), k, v, ("a.b.c"):gsub("%.", "/"), weak.any,
+                             select(2, xpcall(error, function(m) return "handled " .. m end, "boom"))}, " ")
+      end
     )"));
-    const char* const forbidden[] = {"use_io",      "use_os",    "use_dofile",  "use_loadfile",
-                                     "use_require", "use_debug", "use_bytecode"};
+    const char* const forbidden[] = {"use_io",       "use_os",    "use_dofile",       "use_loadfile",
+                                     "use_loadstring", "use_require", "use_debug",     "use_bytecode",
+                                     "use_binary_chunk", "use_finalizer"};
     for (const char* name : forbidden) {
         vxtest::StdoutCapture out;
         manager.runPlainFunction(name);
         EXPECT_TRUE(out.contains("basicGameLuaManager::runPlainFunction() - ")) << name;
     }
     EXPECT_EQ(manager.obtainStringFromFunction("allowed"), "2 ab 7");
+    EXPECT_EQ(manager.obtainStringFromFunction("allowed_wrapped"), "2 truex key value a/b/c meta handled boom");
+}
+
+// Scripts that once hung the caller inside C, inside finalizers or behind
+// pcall: each is stopped with an error line well within two seconds, the
+// manager stays usable and its destruction is quick too.
+TEST_F(scriptingTest, HostileScriptsAreStoppedQuicklyAndTheManagerCanBeDestroyed)
+{
+    const auto plain = [](basicGameLuaManager& m) { m.runPlainFunction("attack"); };
+    const char* const plainPrefix = "basicGameLuaManager::runPlainFunction() - ";
+    const struct {
+        const char* name;
+        const char* script;
+        std::function<void(basicGameLuaManager&)> call;
+        const char* prefix;
+        const char* message;
+    } cases[] = {
+        {"pcall swallows the stop", "function attack() while true do pcall(function() while true do end end) end end",
+         plain, plainPrefix, "script stopped"},
+        {"xpcall swallows the stop",
+         "function attack() while true do xpcall(function() while true do end end, function(m) return m end) end end",
+         plain, plainPrefix, "script stopped"},
+        {"looping message handler",
+         "function attack() xpcall(function() while true do end end, function() while true do end end) end", plain,
+         plainPrefix, "script stopped"},
+        {"pcall in a coroutine",
+         "function attack() coroutine.wrap(function() while true do pcall(function() while true do end end) end "
+         "end)() end",
+         plain, plainPrefix, "script stopped"},
+        {"looping finalizer",
+         "function attack() setmetatable({}, {__gc = function() while true do end end}) collectgarbage() end", plain,
+         plainPrefix, "finalizers"},
+        {"huge repeated strings", "function attack() for i = 1, 20 do local s = string.rep('x', 2^26) end end", plain,
+         plainPrefix, "string.rep"},
+        {"repeated strings behind pcall", "function attack() while true do pcall(string.rep, 'x', 2^24) end end",
+         plain, plainPrefix, "script stopped"},
+        {"concatenation of long strings",
+         "function attack() local s = ('x'):rep(2^24) while true do local t = s .. s .. s .. s end end", plain,
+         plainPrefix, "not enough memory (script stopped: it ran longer than 1000 ms"},
+        {"backtracking pattern", "function attack() return string.find(('a'):rep(3000), '.-.-.-b') end", plain,
+         plainPrefix, "pattern too costly"},
+        {"backtracking gmatch", "function attack() for w in ('a'):rep(5000):gmatch('a*a*b') do end end", plain,
+         plainPrefix, "pattern too costly"},
+        {"long plain search",
+         "function attack() return ('a'):rep(2^24):find(('a'):rep(2^23) .. 'b', 1, true) end", plain, plainPrefix,
+         "pattern too costly"},
+        {"length of the modes", "function getAvailableModes() return setmetatable({}, {__len = function() return "
+                                "2^31 - 1 end}) end",
+         [](basicGameLuaManager& m) { EXPECT_TRUE(m.obtainSceneModes().empty()); },
+         "basicGameLuaManager::obtainSceneModes() - ", "at most 1024"},
+        {"text of the modes", "function getAvailableModes() local t, s = {}, ('m'):rep(2^20) for i = 1, 1000 do "
+                              "t[i] = s end return t end",
+         [](basicGameLuaManager& m) { EXPECT_TRUE(m.obtainSceneModes().empty()); },
+         "basicGameLuaManager::obtainSceneModes() - ", "bytes of mode names"},
+        {"length for table.insert",
+         "function attack() table.insert(setmetatable({}, {__len = function() return 2^31 - 2 end}), 1, 'x') end",
+         plain, plainPrefix, "table length"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.script);
+        const auto start = std::chrono::steady_clock::now();
+        auto manager = std::make_unique<basicGameLuaManager>("ui7", &game);
+        basicGameLuaManager::registerLuaClass(manager->getLuaState(), &game);
+        ASSERT_TRUE(load(*manager, std::string(c.script) + "\nfunction alive() return 'yes' end"));
+        {
+            vxtest::StdoutCapture out;
+            c.call(*manager);
+            const std::string text = out.text();
+            EXPECT_NE(text.find(c.prefix), std::string::npos) << text;
+            EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        }
+        // the next call starts with fresh limits
+        EXPECT_EQ(manager->obtainStringFromFunction("alive"), "yes");
+        manager.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    }
 }
 
 TEST_F(scriptingTest, AnEndlessScriptIsStoppedWithAnErrorLine)
@@ -209,10 +308,26 @@ TEST_F(scriptingTest, AnEndlessScriptIsStoppedWithAnErrorLine)
     EXPECT_TRUE(out.contains("basicGameLuaManager::reportErrors() LUA ERROR -- "));
 }
 
+// The class table scripts see is not the metatable of manager objects: a
+// "__gc" put there never becomes their finalizer.
+TEST_F(scriptingTest, ManagerObjectsCannotBeGivenAFinalizer)
+{
+    basicGameComponentsManager manager("ui7", &game);
+    ASSERT_TRUE(load(manager, R"(
+      finalized = "no"
+      basicGameLuaManager.__gc = function() finalized = "yes" end
+      function announceEvent(name, m) m:setSceneModeSwitchTo("unused") end
+      function state() collectgarbage() collectgarbage() return finalized end
+    )"));
+    manager.announceEvent("go");
+    EXPECT_EQ(manager.obtainStringFromFunction("state"), "no");
+}
+
 TEST_F(scriptingTest, AScriptAskingForTooMuchMemoryFailsWithAnError)
 {
     basicGameLuaManager manager("ui7", &game);
-    ASSERT_TRUE(load(manager, "function hog() local s = string.rep('x', 2^29) return #s end"));
+    ASSERT_TRUE(load(manager, "function hog() local t, chunk = {}, string.rep('x', 2^20) for i = 1, 1000 do "
+                              "t[i] = chunk .. i end return #t end"));
     vxtest::StdoutCapture out;
     manager.runPlainFunction("hog");
     const std::string text = out.text();

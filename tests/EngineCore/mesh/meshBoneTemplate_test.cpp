@@ -282,6 +282,10 @@ TEST(meshBoneTemplate, HostileJsonIsReadSafelyOrRefused)
                 const std::string printed = out.text();
                 EXPECT_NE(printed.find("ERROR!"), std::string::npos) << what;
                 EXPECT_EQ(reader.getRoot(), tree.root) << what;
+            } else if (reader.getRoot() != tree.root) {
+                // a read tree belongs to the template's holder
+                std::unique_ptr<meshBone> readRoot(reader.getRoot());
+                readRoot->deleteChildren();
             }
         }
     }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -87,6 +88,21 @@ TEST(gridMesh, GridPastSixteenBitIndicesIsRefusedAndTheProcessLives)
     // A mesh refused after a good one holds nothing of either.
     EXPECT_EQ(generateGridPlane(182, 182, fits, 1.f), 0);
     EXPECT_TRUE(fits.indices.empty());
+}
+
+// The refusal returns to the caller. Run in a child process that ends with a
+// status of its own: a generator that ended the process, even with status 0,
+// never reaches it.
+TEST(gridMeshDeathTest, RefusingAGridReturnsToTheCaller)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            gridMesh mesh;
+            const int triangles = generateGridPlane(182, 182, mesh, 1.f);
+            std::_Exit(triangles == 0 && mesh.indices.empty() && mesh.points.empty() ? 42 : 1);
+        },
+        ::testing::ExitedWithCode(42), "mesh with 66244 indicies overflows GLushort");
 }
 
 TEST(gridMesh, GridPointsClampWhileSettingDoesNot)

@@ -190,36 +190,105 @@ TEST_F(offScreenTest, OutlineStrokesAroundTheOpaqueParts)
 
 TEST_F(offScreenTest, DrawFittedShowsTheWholePictureCentred)
 {
-    renderOffScreenObject square(400, 400, false, 1);
+    // Pictures wider and taller than the view in both orientations: the fit
+    // depends on the picture's shape, not only on the view's.
     struct fitCase {
+        int pw, ph;
         float vw, vh, x, y, w, h;
     };
     const fitCase cases[] = {
-        {800.f, 800.f, 0.f, 0.f, 800.f, 800.f},
-        {800.f, 600.f, 100.f, 0.f, 600.f, 600.f},
-        {600.f, 800.f, 0.f, 100.f, 600.f, 600.f},
+        {400, 400, 800.f, 800.f, 0.f, 0.f, 800.f, 800.f},
+        {400, 400, 800.f, 600.f, 100.f, 0.f, 600.f, 600.f},
+        {400, 400, 600.f, 800.f, 0.f, 100.f, 600.f, 600.f},
+        {400, 100, 800.f, 600.f, 0.f, 200.f, 800.f, 200.f},
+        {400, 100, 600.f, 800.f, 0.f, 325.f, 600.f, 150.f},
+        {100, 400, 800.f, 600.f, 325.f, 0.f, 150.f, 600.f},
+        {100, 400, 600.f, 800.f, 200.f, 0.f, 200.f, 800.f},
+        {300, 200, 800.f, 600.f, 0.f, 33.3333f, 800.f, 533.3333f},
     };
     for (const fitCase& c : cases) {
-        const renderOffScreenObject::rect r = square.drawFitted(program, c.vw, c.vh);
-        EXPECT_FLOAT_EQ(r.x, c.x) << c.vw << "x" << c.vh;
-        EXPECT_FLOAT_EQ(r.y, c.y);
-        EXPECT_FLOAT_EQ(r.width, c.w);
-        EXPECT_FLOAT_EQ(r.height, c.h);
+        renderOffScreenObject picture(c.pw, c.ph, false, 1);
+        const renderOffScreenObject::rect r = picture.drawFitted(program, c.vw, c.vh);
+        SCOPED_TRACE(testing::Message() << c.pw << "x" << c.ph << " in " << c.vw << "x" << c.vh);
+        EXPECT_NEAR(r.x, c.x, 1e-3f);
+        EXPECT_NEAR(r.y, c.y, 1e-3f);
+        EXPECT_NEAR(r.width, c.w, 1e-3f);
+        EXPECT_NEAR(r.height, c.h, 1e-3f);
     }
 
-    // Read back: a red 16 x 16 target into the 64 x 32 bottom of the window.
-    renderOffScreenObject red(16, 16, false, 1);
-    glBindFramebuffer(GL_FRAMEBUFFER, red.getFrameBuffer());
-    fill(0, 0, 16, 16, 1.f, 0.f, 0.f, 1.f);
-    glBindFramebuffer(GL_FRAMEBUFFER, gl->getFramebuffer());
-    glClearColor(0.f, 0.f, 0.f, 0.f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    red.drawFitted(program, 64.f, 32.f);
+    // Read back: a picture of one colour drawn fitted into the 64 x 32 bottom
+    // of the cleared window.
+    const auto drawInWindow = [this](int w, int h, float r, float g, float b) {
+        renderOffScreenObject picture(w, h, false, 1);
+        glBindFramebuffer(GL_FRAMEBUFFER, picture.getFrameBuffer());
+        fill(0, 0, w, h, r, g, b, 1.f);
+        glBindFramebuffer(GL_FRAMEBUFFER, gl->getFramebuffer());
+        glClearColor(0.f, 0.f, 0.f, 0.f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        picture.drawFitted(program, 64.f, 32.f);
+    };
+    drawInWindow(16, 16, 1.f, 0.f, 0.f);
     EXPECT_EQ(unpack(gl->readPixel(32, 16)).r, 255);
     EXPECT_EQ(unpack(gl->readPixel(5, 16)).a, 0);
     EXPECT_EQ(unpack(gl->readPixel(32, 40)).a, 0);
+
+    // A tall 8 x 32 picture: a 8 pixel wide column in the middle, nothing
+    // beside it.
+    drawInWindow(8, 32, 0.f, 0.f, 1.f);
+    for (int y : {1, 16, 30}) {
+        EXPECT_EQ(unpack(gl->readPixel(30, y)).b, 255) << y;
+        EXPECT_EQ(unpack(gl->readPixel(33, y)).b, 255) << y;
+        EXPECT_EQ(unpack(gl->readPixel(26, y)).a, 0) << y;
+        EXPECT_EQ(unpack(gl->readPixel(37, y)).a, 0) << y;
+    }
+}
+
+// The first pair's depth buffer is the one a scene is drawn with: depth
+// written through the target's framebuffer reads back through a framebuffer
+// of the test's own that holds only the returned renderbuffer.
+TEST_F(offScreenTest, DepthBufferHoldsTheDepthOfTheFirstFrameBuffer)
+{
+    renderOffScreenObject target(16, 8, false, 1);
+    target.createFrameBuffer();
+    const GLuint depth = target.getDepthBuffer();
+    ASSERT_NE(depth, 0u);
+    ASSERT_TRUE(glIsRenderbuffer(depth));
+
+    glBindFramebuffer(GL_FRAMEBUFFER, target.getFrameBuffer());
+    glEnable(GL_SCISSOR_TEST);
+    const struct {
+        int x;
+        double depth;
+    } halves[] = {{0, 0.25}, {8, 0.75}};
+    for (const auto& half : halves) {
+        glScissor(half.x, 0, 8, 8);
+        glClearDepth(half.depth);
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glClearDepth(1.0);
+    // the second pair's depth is another buffer: clearing it changes nothing
+    glBindFramebuffer(GL_FRAMEBUFFER, target.getSecondFrameBuffer());
+    glClear(GL_DEPTH_BUFFER_BIT);
+
+    GLuint own = 0;
+    glGenFramebuffers(1, &own);
+    glBindFramebuffer(GL_FRAMEBUFFER, own);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    std::vector<float> values(16 * 8, -1.f);
+    glReadPixels(0, 0, 16, 8, GL_DEPTH_COMPONENT, GL_FLOAT, values.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, gl->getFramebuffer());
+    glDeleteFramebuffers(1, &own);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            EXPECT_NEAR(values[static_cast<size_t>(y) * 16 + x], x < 8 ? 0.25f : 0.75f, 1e-5f) << x << "," << y;
+        }
+    }
 }
 
 TEST_F(offScreenTest, DrawRegionShowsOnlyThePartAsked)

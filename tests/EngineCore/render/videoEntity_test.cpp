@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace rendertest;
 
@@ -16,13 +23,15 @@ protected:
     static void SetUpTestSuite()
     {
         dir = new vxtest::TempDir();
-        // 10 s; and a picture red above blue, 100 pixels wide so that the
-        // reader's rows carry padding.
+        // 10 s; and a picture of four quadrants (red, blue above green, red),
+        // 100 pixels wide so that the reader's rows carry padding: rows read
+        // at the wrong stride shear the quadrants into each other.
         tenSeconds = dir->file("ten.mov");
         ASSERT_TRUE(vxtest::makeTestMovie(tenSeconds, "testsrc=size=32x24:rate=10:duration=10"));
-        redOverBlue = dir->file("redblue.mov");
-        ASSERT_TRUE(vxtest::makeTestMovie(
-            redOverBlue, "color=c=red:s=100x60:r=10:d=1,drawbox=x=0:y=30:w=100:h=30:color=blue:t=fill"));
+        quadrants = dir->file("quadrants.mov");
+        ASSERT_TRUE(vxtest::makeTestMovie(quadrants, "color=c=red:s=100x60:r=10:d=1,"
+                                                     "drawbox=x=50:y=0:w=50:h=30:color=blue:t=fill,"
+                                                     "drawbox=x=0:y=30:w=50:h=30:color=lime:t=fill"));
     }
     static void TearDownTestSuite()
     {
@@ -51,13 +60,13 @@ protected:
 
     static vxtest::TempDir* dir;
     static std::string tenSeconds;
-    static std::string redOverBlue;
+    static std::string quadrants;
     shaderProgram* swizzle = nullptr;
 };
 
 vxtest::TempDir* videoEntityTest::dir = nullptr;
 std::string videoEntityTest::tenSeconds;
-std::string videoEntityTest::redOverBlue;
+std::string videoEntityTest::quadrants;
 
 TEST_F(videoEntityTest, RangeMapsOntoTheMovieWrappingAfterAndMirroringBefore)
 {
@@ -80,7 +89,7 @@ TEST_F(videoEntityTest, RangeMapsOntoTheMovieWrappingAfterAndMirroringBefore)
 
 TEST_F(videoEntityTest, FrameIsDrawnUprightInItsOwnColoursWithoutRowPadding)
 {
-    renderVideoEntity* video = addLoaded(redOverBlue);
+    renderVideoEntity* video = addLoaded(quadrants);
     video->position = glm::vec2(32.f, 32.f);
     video->width = 64.f;
     video->height = 64.f;
@@ -88,13 +97,29 @@ TEST_F(videoEntityTest, FrameIsDrawnUprightInItsOwnColoursWithoutRowPadding)
     frame();
     EXPECT_EQ(video->getFrameWidth(), 100);
     EXPECT_EQ(video->getFrameHeight(), 60);
-    for (int x : {2, 32, 63}) {
-        const rgba8 top = unpack(gl->readPixel(x, 56));
-        EXPECT_GT(top.r, 200) << x;
-        EXPECT_LT(top.b, 60) << x;
-        const rgba8 bottom = unpack(gl->readPixel(x, 8));
-        EXPECT_GT(bottom.b, 200) << x;
-        EXPECT_LT(bottom.r, 60) << x;
+    // the quad covers the window: each quadrant of the picture is one of the
+    // window's, the top of the picture at the top
+    enum { red, green, blue };
+    const struct {
+        int xs[3], ys[3], colour;
+    } quarters[] = {
+        {{4, 16, 26}, {38, 48, 60}, red},  {{38, 48, 60}, {38, 48, 60}, blue},
+        {{4, 16, 26}, {4, 14, 26}, green}, {{38, 48, 60}, {4, 14, 26}, red},
+    };
+    for (const auto& q : quarters) {
+        for (int x : q.xs) {
+            for (int y : q.ys) {
+                const rgba8 p = unpack(gl->readPixel(x, y));
+                const int channels[3] = {p.r, p.g, p.b};
+                for (int c = 0; c < 3; ++c) {
+                    if (c == q.colour) {
+                        EXPECT_GT(channels[c], 200) << x << "," << y << " channel " << c;
+                    } else {
+                        EXPECT_LT(channels[c], 60) << x << "," << y << " channel " << c;
+                    }
+                }
+            }
+        }
     }
 }
 
@@ -118,15 +143,33 @@ TEST_F(videoEntityTest, MissingNamelessOrUnreadableMoviesDrawNothing)
     }
 }
 
+// The movie is a pipe whose writer opens only after a pause, so the loader
+// is stuck opening it when the entity goes: removing the entity must wait
+// until the writer has let the loader go.
 TEST_F(videoEntityTest, EntityGoingWhileItsMovieLoadsWaitsForTheLoader)
 {
-    for (int i = 0; i < 3; ++i) {
-        auto* video = static_cast<renderVideoEntity*>(
-            manager->addRenderEntity(std::make_unique<renderVideoEntity>(swizzle, tenSeconds)));
-        frame();
+    const std::string pipe = dir->file("slow.mov");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    auto* video = static_cast<renderVideoEntity*>(
+        manager->addRenderEntity(std::make_unique<renderVideoEntity>(swizzle, pipe)));
+    frame();
+    std::atomic<bool> released{false};
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        released = true;
+        const int fd = open(pipe.c_str(), O_WRONLY);
+        if (fd >= 0) {
+            const char text[] = "not a movie";
+            EXPECT_EQ(write(fd, text, sizeof text), static_cast<ssize_t>(sizeof text));
+            close(fd);
+        }
+    });
+    {
+        vxtest::StdoutCapture quiet;
         manager->removeRenderEntity(video);
     }
-    SUCCEED();
+    EXPECT_TRUE(released.load());
+    writer.join();
 }
 
 TEST(renderVideoEntity, PickAreaIsTheQuadEnlargedByTheMargin)

@@ -6,7 +6,6 @@
 #include "EngineCore/mesh/meshTriPackage.h"
 #include "app/shell/MainSplitView.h"
 #include "app/shell/ShellPanels.h"
-#include "app/shell/ShellRenderViews.h"
 #include "platform/ui/notificationCenter.h"
 #include "platform/ui/notificationNames.h"
 
@@ -21,18 +20,6 @@
 #include <thread>
 
 using EngineAppUtilities::getRecentOpenFile;
-
-namespace {
-
-// A rig with a root bone and one region: enough for the animate mode.
-void installRigWithRootAndRegion() {
-    auto* rig = new meshBoneComposition();
-    rig->setRootBone(new meshBone("root", glm::vec4(0, 0, 0, 1), glm::vec4(10, 0, 0, 1)));
-    rig->addTriPackage(new meshTriPackage());
-    EngineAppUtilities::setBoneComposition(rig);
-}
-
-} // namespace
 
 TEST_F(ShellTest, ClosingTheStartScreenAtLaunchQuitsWithStatus3) {
     launch();
@@ -135,7 +122,7 @@ TEST_F(ShellTest, EachMainModeShowsItsTabAndDrawsOnlyItsView) {
     struct Case {
         int mode;
         QWidget* split;
-        ShellRenderView* view;
+        EditingViewInterface* view;
     };
     const Case cases[] = {
         {1, window().getBoneSplitView(), window().getBoneRenderView()},
@@ -146,11 +133,11 @@ TEST_F(ShellTest, EachMainModeShowsItsTabAndDrawsOnlyItsView) {
         window().switchMainMode(c.mode);
         EXPECT_EQ(window().getMainTabView()->currentIndex(), c.mode);
         EXPECT_EQ(window().getMainTabView()->currentWidget(), c.split);
-        ShellRenderView* views[] = {window().getTextureRenderView(), window().getBoneRenderView(),
+        EditingViewInterface* views[] = {window().getTextureRenderView(), window().getBoneRenderView(),
                                     window().getRigRenderView()};
-        for (ShellRenderView* view : views) {
-            EXPECT_EQ(view->getDrawActive(), view == c.view) << "mode " << c.mode << " "
-                                                             << view->objectName().toStdString();
+        for (EditingViewInterface* view : views) {
+            EXPECT_EQ(view->getDrawActive(), view == c.view)
+                << "mode " << c.mode << " " << view->viewWidget()->objectName().toStdString();
         }
         // The outer divider leaves the panels 450 at the right.
         EXPECT_EQ(static_cast<MainSplitView*>(c.split)->dividerPosition(), 1200 - 450) << "mode " << c.mode;
@@ -203,7 +190,7 @@ TEST_F(ShellTest, ResizingKeepsTheDividersWhereTheLastFocusPutThem) {
 
 TEST_F(ShellTest, StopAllRendersWaitsForAFrameInProgressThenGoesOn) {
     launch();
-    RigRenderView* view = window().getRigRenderView();
+    AnimateViewInterface* view = window().getRigRenderView();
     view->setDrawActive(true);
     std::atomic<bool> locked{false};
     std::thread bake([&] {
@@ -232,7 +219,7 @@ TEST_F(ShellTest, ProjectIsNotReplacedWhileAViewKeepsDrawingPastTheWait) {
     ASSERT_TRUE(window().loadProjectFromPath(open, false));
     const size_t loads = services->loaded.size();
     window().setDrawStopWait(30);
-    RigRenderView* view = window().getRigRenderView();
+    AnimateViewInterface* view = window().getRigRenderView();
     std::atomic<bool> locked{false};
     std::atomic<bool> release{false};
     std::thread bake([&] {

@@ -8,7 +8,6 @@
 #include "EngineCore/document/projectFiles.h"
 #include "EngineCore/mesh/meshBone.h"
 #include "EngineCore/mesh/meshTriPackage.h"
-#include "app/shell/ShellRenderViews.h"
 
 #include <QDir>
 

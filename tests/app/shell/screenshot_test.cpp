@@ -3,7 +3,6 @@
 #include "EngineCore/document/meshBoneComposition.h"
 #include "EngineCore/mesh/meshBone.h"
 #include "EngineCore/mesh/meshTriPackage.h"
-#include "app/shell/ShellRenderViews.h"
 
 #include <QDir>
 #include <QImage>
@@ -26,7 +25,7 @@ TEST_F(ShellTest, MainWindowScreenshotIsSavedAsATestArtifact) {
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.width(), 1280 * shot.devicePixelRatio());
     // The animate view is filled with the preference clear colour (0.3 grey).
-    const QPoint inView = window().getRigRenderView()->mapTo(&window(), QPoint(10, 10));
+    const QPoint inView = window().getRigRenderView()->viewWidget()->mapTo(&window(), QPoint(10, 10));
     const QColor viewColour = shot.pixelColor(inView);
     EXPECT_NEAR(viewColour.redF(), 0.3, 0.01);
     // More than a flat fill: panels, menu bar and toolbar are drawn too.

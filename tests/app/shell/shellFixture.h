@@ -4,12 +4,16 @@
 // test's own and an exit function that records instead of quitting.
 
 #include "EngineCore/document/EngineAppUtilities.h"
+#include "EngineCore/document/meshBoneComposition.h"
+#include "EngineCore/mesh/meshBone.h"
+#include "EngineCore/mesh/meshTriPackage.h"
 #include "app/shell/MainWindowController.h"
 #include "app/shell/ProjectDocumentServices.h"
 #include "app/shell/ShellAppDelegate.h"
 #include "app/shell/UtilityWindows.h"
 #include "platform/ui/alertService.h"
 #include "platform/ui/userDefaults.h"
+#include "tests/app/shell/fakeViews.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -78,6 +82,14 @@ struct RecordingServices : ProjectDocumentServices {
     }
 };
 
+// A rig with a root bone and one region: enough for the animate mode.
+inline void installRigWithRootAndRegion() {
+    auto* rig = new meshBoneComposition();
+    rig->setRootBone(new meshBone("root", glm::vec4(0, 0, 0, 1), glm::vec4(10, 0, 0, 1)));
+    rig->addTriPackage(new meshTriPackage());
+    EngineAppUtilities::setBoneComposition(rig);
+}
+
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -115,6 +127,7 @@ protected:
     }
 
     MainWindowController& window() { return *delegate->getMainWindowController(); }
+    FakeAnimateView& animateView() { return *static_cast<FakeAnimateView*>(window().getRigRenderView()); }
     SplashScreenGLController* splash() { return delegate->getSplashScreenWindow(); }
 
     // A folder holding a character document, as the loader looks for.
@@ -125,6 +138,7 @@ protected:
         return folder.toStdString();
     }
 
+    ScopedFakeViews fakeViews;
     QTemporaryDir dir;
     ScopedScriptedAlerts alerts;
     std::unique_ptr<ShellAppDelegate> delegate;

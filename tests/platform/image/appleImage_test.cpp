@@ -1,5 +1,6 @@
 #include "platform/image/appleImage.h"
 #include "platform/image/platformFiles.h"
+#include "tests/support/peakMemory.h"
 #include "tests/support/pngTestSupport.h"
 #include "tests/support/testSupport.h"
 
@@ -28,6 +29,28 @@ rgba pixelAt(const unsigned char* buf, int w, int x, int y)
 {
     const unsigned char* p = buf + (y * w + x) * 4;
     return {p[0], p[1], p[2], p[3]};
+}
+
+// A PNG of 16-bit samples (big-endian byte pairs, as the rows hold them).
+bool write16BitPng(const std::string& path, int w, int h, int colourType, int interlace,
+                   std::vector<std::vector<unsigned char>>& rows)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 16, colourType, interlace, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_bytep> pointers;
+    for (auto& row : rows)
+        pointers.push_back(row.data());
+    png_write_image(png, pointers.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0;
 }
 
 } // namespace
@@ -73,35 +96,141 @@ TEST(loadAppleImage, DecodesJpegAsOpaquePixels)
         rgb[i + 1] = 100;
         rgb[i + 2] = 50;
     }
-    tjhandle t = tjInitCompress();
-    unsigned char* jpeg = nullptr;
-    unsigned long size = 0;
-    ASSERT_EQ(tjCompress2(t, rgb.data(), 8, 0, 8, TJPF_RGB, &jpeg, &size, TJSAMP_444, 95, 0), 0);
-    const std::string bytes(reinterpret_cast<const char*>(jpeg), size);
-    tjFree(jpeg);
-    tjDestroy(t);
-    // named .png on purpose: the content decides the decoder
-    ASSERT_TRUE(vxtest::writeFile(dir.file("photo.png"), bytes));
+    std::string bytes;
+    // baseline and progressive (whose scans are all kept before the first row)
+    for (const int flags : {TJFLAG_PROGRESSIVE, 0}) {
+        SCOPED_TRACE(flags);
+        tjhandle t = tjInitCompress();
+        unsigned char* jpeg = nullptr;
+        unsigned long size = 0;
+        ASSERT_EQ(tjCompress2(t, rgb.data(), 8, 0, 8, TJPF_RGB, &jpeg, &size, TJSAMP_444, 95, flags), 0);
+        bytes.assign(reinterpret_cast<const char*>(jpeg), size);
+        tjFree(jpeg);
+        tjDestroy(t);
+        // named .png on purpose: the content decides the decoder
+        ASSERT_TRUE(vxtest::writeFile(dir.file("photo.png"), bytes));
 
+        int w = 0, h = 0;
+        pixelBuffer buf(loadAppleImage(dir.file("photo.png"), w, h));
+        ASSERT_TRUE(buf);
+        EXPECT_EQ(w, 8);
+        EXPECT_EQ(h, 8);
+        const rgba p = pixelAt(buf.get(), w, 7, 7);
+        EXPECT_NEAR(p.r, 200, 2);
+        EXPECT_NEAR(p.g, 100, 2);
+        EXPECT_NEAR(p.b, 50, 2);
+        EXPECT_EQ(p.a, 255);
+    }
+
+    // a cut-off scan is refused (the decoder would fill the rest with grey),
+    // as is a cut-off header
     int w = 0, h = 0;
-    pixelBuffer buf(loadAppleImage(dir.file("photo.png"), w, h));
-    ASSERT_TRUE(buf);
-    EXPECT_EQ(w, 8);
-    EXPECT_EQ(h, 8);
-    const rgba p = pixelAt(buf.get(), w, 7, 7);
-    EXPECT_NEAR(p.r, 200, 2);
-    EXPECT_NEAR(p.g, 100, 2);
-    EXPECT_NEAR(p.b, 50, 2);
-    EXPECT_EQ(p.a, 255);
-
-    // a cut-off scan still decodes (the rest is filled in); a cut-off header does not
     ASSERT_TRUE(vxtest::writeFile(dir.file("cut.jpg"), bytes.substr(0, bytes.size() - 40)));
     ASSERT_TRUE(vxtest::writeFile(dir.file("head.jpg"), bytes.substr(0, 30)));
     vxtest::StdoutCapture out;
     pixelBuffer cut(loadAppleImage(dir.file("cut.jpg"), w, h));
     pixelBuffer head(loadAppleImage(dir.file("head.jpg"), w, h));
+    EXPECT_FALSE(cut);
     EXPECT_FALSE(head);
+    EXPECT_TRUE(out.contains("ERROR! loadAppleImage- Cannot load image: " + dir.file("cut.jpg")));
     EXPECT_TRUE(out.contains("ERROR! loadAppleImage- Cannot load image: " + dir.file("head.jpg")));
+}
+
+namespace {
+
+// A 16 x 16 JPEG whose frame header is then made to claim 16384 x 16384:
+// its scan runs out within the first row of blocks.
+std::string jpegClaimingHugeSize(bool progressive)
+{
+    std::vector<unsigned char> rgb(16 * 16 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<unsigned char>(i * 37);
+    tjhandle t = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    const int flags = progressive ? TJFLAG_PROGRESSIVE : 0;
+    const bool made = tjCompress2(t, rgb.data(), 16, 0, 16, TJPF_RGB, &jpeg, &size, TJSAMP_444, 95, flags) == 0;
+    std::string bytes = made ? std::string(reinterpret_cast<const char*>(jpeg), size) : std::string();
+    tjFree(jpeg);
+    tjDestroy(t);
+    const size_t frame = bytes.find(progressive ? "\xff\xc2" : "\xff\xc0");
+    if (frame == std::string::npos)
+        return {};
+    // marker, length (2), precision (1), then height and width
+    bytes[frame + 5] = bytes[frame + 7] = char(0x40);
+    bytes[frame + 6] = bytes[frame + 8] = 0;
+    return bytes;
+}
+
+} // namespace
+
+TEST(loadAppleImage, JpegClaimingMoreRowsThanItHoldsIsRefusedInLittleMemory)
+{
+    vxtest::TempDir dir;
+    for (const bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        // the reason: the scan ends, or (all scans kept at once) the work is
+        // more than the file can fill
+        const std::string reason =
+            progressive ? "needs more working memory than the file can fill" : "premature end of data segment";
+        const std::string bytes = jpegClaimingHugeSize(progressive);
+        ASSERT_FALSE(bytes.empty());
+        ASSERT_TRUE(vxtest::writeFile(dir.file("huge.jpg"), bytes));
+        const vxtest::measuredRun run = vxtest::runMeasured([&] {
+            vxtest::StdoutCapture out;
+            int w = 7, h = 7;
+            unsigned char* pixels = loadAppleImage(dir.file("huge.jpg"), w, h);
+            std::free(pixels);
+            const std::string printed = out.text();
+            return !pixels && w == 0 && h == 0 &&
+                   printed.find(reason + ": " + dir.file("huge.jpg")) != std::string::npos &&
+                   printed.find("ERROR! loadAppleImage- Cannot load image: " + dir.file("huge.jpg")) != std::string::npos;
+        });
+        EXPECT_TRUE(run.finished);
+        EXPECT_TRUE(run.value);
+        std::cout << bytes.size() << "-byte JPEG claiming 16384 x 16384: peak " << run.peakKB << " kB" << std::endl;
+        if (vxtest::kMemoryFiguresHold) {
+            EXPECT_GE(run.peakKB, 0);
+            EXPECT_LT(run.peakKB, 50 * 1024);
+        }
+    }
+}
+
+TEST(loadAppleImage, SixteenBitPngSamplesRoundToTheNearestLevel)
+{
+    vxtest::TempDir dir;
+    // 16-bit samples and their nearest 8-bit levels (v / 257 rounded); for the
+    // first two the high byte is one level lower
+    const uint16_t wide[] = {1680, 16343, 32767, 65407, 0, 65535};
+    const unsigned char narrow[] = {7, 64, 127, 255, 0, 255};
+    // 9 x 9 so that every interlace pass has pixels; sample (x, y, c) is
+    // wide[(x + 2y + c) % 6]
+    const int side = 9;
+    std::vector<std::vector<unsigned char>> rows(side, std::vector<unsigned char>(side * 3 * 2));
+    for (int y = 0; y < side; ++y) {
+        for (int i = 0; i < side * 3; ++i) {
+            const uint16_t v = wide[(i / 3 + 2 * y + i % 3) % 6];
+            rows[y][2 * i] = static_cast<unsigned char>(v >> 8);
+            rows[y][2 * i + 1] = static_cast<unsigned char>(v & 0xFF);
+        }
+    }
+    for (const int interlace : {PNG_INTERLACE_NONE, PNG_INTERLACE_ADAM7}) {
+        SCOPED_TRACE(interlace);
+        ASSERT_TRUE(write16BitPng(dir.file("wide.png"), side, side, PNG_COLOR_TYPE_RGB, interlace, rows));
+        int w = 0, h = 0;
+        pixelBuffer buf(loadAppleImage(dir.file("wide.png"), w, h));
+        ASSERT_TRUE(buf);
+        ASSERT_EQ(w, side);
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                const rgba p = pixelAt(buf.get(), w, x, y);
+                EXPECT_EQ(p.r, narrow[(x + 2 * y) % 6]) << x << "," << y;
+                EXPECT_EQ(p.g, narrow[(x + 2 * y + 1) % 6]) << x << "," << y;
+                EXPECT_EQ(p.b, narrow[(x + 2 * y + 2) % 6]) << x << "," << y;
+                EXPECT_EQ(p.a, 255);
+            }
+        }
+    }
 }
 
 TEST(loadAppleImage, OtherFormatsAreRefused)
@@ -169,16 +298,7 @@ TEST(loadAppleImage, InterlacedAnd16BitPngsDecodePremultiplied)
 {
     vxtest::TempDir dir;
     // 3 x 3, 16 bits a channel, Adam7: every pixel (x, y) = (x * 100, y * 100, 0) at alpha 128
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    FILE* f = std::fopen(dir.file("i.png").c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    png_init_io(png, f);
-    png_set_IHDR(png, info, 3, 3, 16, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
     std::vector<std::vector<unsigned char>> rows(3, std::vector<unsigned char>(3 * 8));
-    std::vector<png_bytep> pointers;
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 3; ++x) {
             unsigned char* p = rows[y].data() + x * 8;
@@ -187,12 +307,8 @@ TEST(loadAppleImage, InterlacedAnd16BitPngsDecodePremultiplied)
             p[4] = p[5] = 0;
             p[6] = p[7] = 128;
         }
-        pointers.push_back(rows[y].data());
     }
-    png_write_image(png, pointers.data());
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
+    ASSERT_TRUE(write16BitPng(dir.file("i.png"), 3, 3, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_ADAM7, rows));
 
     int w = 0, h = 0;
     pixelBuffer buf(loadAppleImage(dir.file("i.png"), w, h));

@@ -1,10 +1,13 @@
 #include "platform/psd/psdReader.h"
 
 #include "tests/support/externalTools.h"
+#include "tests/support/peakMemory.h"
+#include "tests/support/psdTestSupport.h"
 #include "tests/support/testSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -82,25 +85,55 @@ TEST(psdReader, ReadsLayersAndPixelsOfImageMagickFiles)
     }
 }
 
-TEST(psdReader, SixteenBitFlattenedImageKeepsHighBytes)
+namespace {
+
+// The 16-bit samples of an image as ImageMagick decodes it, each rounded to
+// the nearest 8-bit level (v / 257).
+std::vector<unsigned char> roundedRgbaOf(const vxtest::TempDir& dir, const std::string& image)
+{
+    const std::string raw = dir.file("decoded16.rgba");
+    if (!runQuietly("convert " + image + " -depth 16 -endian LSB rgba:" + raw))
+        return {};
+    const std::vector<unsigned char> wide = vxtest::readBytes(raw);
+    std::vector<unsigned char> out(wide.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<unsigned char>(std::lround((wide[2 * i] | wide[2 * i + 1] << 8) / 257.0));
+    return out;
+}
+
+} // namespace
+
+TEST(psdReader, SixteenBitSamplesRoundToTheNearestLevel)
 {
     if (!haveImageMagick())
         GTEST_SKIP() << "ImageMagick is not installed";
     vxtest::TempDir dir;
-    const std::string path = makeLayeredFile(dir, "RLE", 16);
-    ASSERT_FALSE(path.empty());
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(psd::readWholeFile(path, bytes, error));
-    psd::document doc;
-    ASSERT_TRUE(doc.parse(bytes.data(), bytes.size(), error)) << error;
-    EXPECT_EQ(doc.depth(), 16);
-    std::vector<uint8_t> flat;
-    ASSERT_TRUE(doc.decodeComposite(flat, error)) << error;
-    ASSERT_EQ(flat.size(), 60u * 50u * 4u);
-    EXPECT_EQ(flat[0], 10);
-    EXPECT_EQ(flat[1], 200);
-    EXPECT_EQ(flat[2], 30);
+    // 16-bit gradients pass through levels that lie between two 8-bit ones,
+    // where keeping the high byte is often one level off
+    const std::string source = dir.file("wide.png");
+    ASSERT_TRUE(runQuietly("convert -size 64x40 gradient:'rgb(0,255,60)'-'rgb(255,3,200)' -depth 16 " + source));
+    for (const std::string compression : {"RLE", "Zip", "None"}) {
+        SCOPED_TRACE(compression);
+        const std::string path = dir.file("wide_" + compression + ".psd");
+        ASSERT_TRUE(runQuietly("convert " + source + " \\( " + source + " -set label wide \\)"
+                               " -define colorspace:auto-grayscale=false -depth 16 -compress " +
+                               compression + " " + path));
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(psd::readWholeFile(path, bytes, error));
+        psd::document doc;
+        ASSERT_TRUE(doc.parse(bytes.data(), bytes.size(), error)) << error;
+        EXPECT_EQ(doc.depth(), 16);
+        const std::vector<unsigned char> expected = roundedRgbaOf(dir, source);
+        ASSERT_EQ(expected.size(), 64u * 40u * 4u);
+        std::vector<uint8_t> flat;
+        ASSERT_TRUE(doc.decodeComposite(flat, error)) << error;
+        EXPECT_EQ(flat, expected);
+        ASSERT_EQ(doc.layers().size(), 1u);
+        std::vector<uint8_t> layer;
+        ASSERT_TRUE(doc.decodeLayer(0, layer, error)) << error;
+        EXPECT_EQ(layer, expected);
+    }
 }
 
 TEST(psdReader, DamagedFilesAreRefusedWithoutReadingPastTheBuffer)
@@ -113,9 +146,10 @@ TEST(psdReader, DamagedFilesAreRefusedWithoutReadingPastTheBuffer)
     std::vector<uint8_t> bytes;
     std::string error;
     ASSERT_TRUE(psd::readWholeFile(path, bytes, error));
-    size_t refused = 0;
-    // Every truncation: parse or decode refuses, or what it gives is whole.
-    for (size_t cut = 0; cut < bytes.size(); cut += 7) {
+    size_t refused = 0, cuts = 0;
+    // Every truncation: parse or decode refuses, or what it gives is whole;
+    // the flattened image ends the file, so no cut leaves it whole.
+    for (size_t cut = 0; cut < bytes.size(); cut += 7, ++cuts) {
         std::vector<uint8_t> part(bytes.begin(), bytes.begin() + cut);
         psd::document doc;
         std::string why;
@@ -136,7 +170,11 @@ TEST(psdReader, DamagedFilesAreRefusedWithoutReadingPastTheBuffer)
             ++refused;
         }
     }
-    EXPECT_GT(refused, 0u);
+    EXPECT_EQ(refused, cuts);
+    psd::document whole;
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(whole.parse(bytes.data(), bytes.size(), error)) << error;
+    EXPECT_TRUE(whole.decodeComposite(rgba, error)) << error;
 }
 
 TEST(psdReader, HeaderChecks)
@@ -165,4 +203,33 @@ TEST(psdReader, HeaderChecks)
     std::string error;
     EXPECT_FALSE(doc.parse(header.data(), header.size(), error));
     EXPECT_NE(error.find("limit"), std::string::npos) << error;
+}
+
+TEST(psdReader, FilesClaimingMoreThanTheyHoldAreRefusedWithinAFixedBudget)
+{
+    for (const vxtest::psdfile::crafted& file : vxtest::psdfile::craftedFiles()) {
+        SCOPED_TRACE(file.what);
+        const vxtest::measuredRun run = vxtest::runMeasured([&] {
+            psd::document doc;
+            std::string error;
+            const auto* data = reinterpret_cast<const uint8_t*>(file.bytes.data());
+            if (!doc.parse(data, file.bytes.size(), error))
+                return false;
+            std::vector<uint8_t> rgba;
+            for (size_t i = 0; i < doc.layers().size(); ++i)
+                if (doc.decodeLayer(i, rgba, error) || error.empty())
+                    return false;
+            const bool flat = doc.decodeComposite(rgba, error);
+            return flat == file.compositeReads &&
+                   rgba.size() == (flat ? size_t(doc.width()) * size_t(doc.height()) * 4 : 0);
+        });
+        EXPECT_TRUE(run.finished);
+        EXPECT_TRUE(run.value);
+        std::cout << file.what << " (" << file.bytes.size() << " bytes): peak " << run.peakKB / 1024 << " MB"
+                  << std::endl;
+        if (vxtest::kMemoryFiguresHold) {
+            EXPECT_GE(run.peakKB, 0);
+            EXPECT_LT(run.peakKB, 100 * 1024);
+        }
+    }
 }

@@ -5,6 +5,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include <limits>
 #include <random>
@@ -49,6 +51,17 @@ std::vector<RegionMeshBind::binding> referenceBindings(const meshObject& object,
         out.push_back(chosen);
     }
     return out;
+}
+
+// count points spread evenly over [-extent, extent] in x and y.
+std::vector<glm::vec2> randomPoints(unsigned seed, int count, float extent)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> coord(-extent, extent);
+    std::vector<glm::vec2> pts;
+    for (int i = 0; i < count; ++i)
+        pts.emplace_back(coord(random), coord(random));
+    return pts;
 }
 
 RegionMeshBind makeBind(const regionFixture& region, meshObject& object, const std::vector<float>& points,
@@ -129,11 +142,7 @@ TEST(RegionMeshBind, ChoosesExactlyAsTheFullScanDoes)
 {
     // Points inside and outside the sphere's outline, on a turned sphere so
     // that the rim holds slivers of every slant.
-    std::mt19937 random(7);
-    std::uniform_real_distribution<float> coord(-180.f, 180.f);
-    std::vector<glm::vec2> pts;
-    for (int i = 0; i < 600; ++i)
-        pts.emplace_back(coord(random), coord(random));
+    const std::vector<glm::vec2> pts = randomPoints(7, 600, 180.f);
     regionFixture region(pts);
     const std::vector<float> points = warptest::flatPoints(pts);
 
@@ -169,6 +178,41 @@ TEST(RegionMeshBind, ChoosesExactlyAsTheFullScanDoes)
     regionFixture fewRegion(std::vector<glm::vec2>(pts.begin(), pts.begin() + 150));
     RegionMeshBind bind = makeBind(fewRegion, fine, few, {1.f, 1.f}, true, false);
     expectSameBindings(bind.getBindings(), referenceBindings(fine, few, {1.f, 1.f}, false), "fine sphere");
+}
+
+// Binds run as tasks (one per region of a step) must not share the kept
+// triangle list: a thread waiting inside one bind's loop may pick up another
+// bind. Every bind reached from a task gives what it gives alone.
+TEST(RegionMeshBind, BindsReachedFromTasksMatchTheirSerialResults)
+{
+    const std::vector<glm::vec2> pts = randomPoints(11, 2000, 150.f);
+    regionFixture region(pts);
+    const std::vector<float> points = warptest::flatPoints(pts);
+
+    constexpr int kBinds = 24;
+    std::vector<meshObject> spheres(kBinds);
+    std::vector<std::vector<RegionMeshBind::binding>> alone;
+    for (int k = 0; k < kBinds; ++k) {
+        spheres[k].makeIcosphere(2 + k % 3);
+        spheres[k].setMeshScale(glm::vec3(60.f + 5.f * float(k)));
+        spheres[k].setMeshRotate({7.f * float(k), 13.f * float(k), 0.f});
+        spheres[k].updateTransform();
+        alone.push_back(makeBind(region, spheres[k], points, {1.f, 1.f}, true, false).getBindings());
+    }
+    for (int round = 0; round < 4; ++round) {
+        std::vector<std::vector<RegionMeshBind::binding>> inTasks(kBinds);
+        tbb::parallel_for(tbb::blocked_range<int>(0, kBinds, 1), [&](const tbb::blocked_range<int>& range) {
+            for (int k = range.begin(); k != range.end(); ++k)
+                inTasks[k] = makeBind(region, spheres[k], points, {1.f, 1.f}, true, false).getBindings();
+        });
+        for (int k = 0; k < kBinds; ++k) {
+            ASSERT_EQ(inTasks[k].size(), alone[k].size()) << k;
+            for (size_t i = 0; i < alone[k].size(); ++i) {
+                ASSERT_EQ(inTasks[k][i].triangle, alone[k][i].triangle) << "bind " << k << " point " << i;
+                ASSERT_EQ(inTasks[k][i].inside, alone[k][i].inside) << "bind " << k << " point " << i;
+            }
+        }
+    }
 }
 
 TEST(RegionMeshBind, UnmovedObjectWithoutProjectionGivesThePointsBack)

@@ -10,9 +10,46 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 using namespace deformtest;
+
+// Every plain operator new of this test program is counted, so a test can
+// show that a stretch of work allocates nothing. (TBB's own task memory does
+// not come from operator new.)
+namespace {
+std::atomic<long> newCalls{0};
+
+void* countedAllocation(std::size_t size)
+{
+    newCalls.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (void* p = countedAllocation(size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size)
+{
+    if (void* p = countedAllocation(size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return countedAllocation(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return countedAllocation(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -49,6 +86,58 @@ std::vector<std::vector<glm::vec2>> displacementsOf(const character& c)
     }
     return out;
 }
+
+// Two copies of one character with the same wave motors: the manager's
+// parallel step runs on one, the serial step on the other.
+struct twinSteps {
+    character parallel{12, 300};
+    character serial{12, 300};
+    meshDeformMotorManager parallelMotors;
+    meshDeformMotorManager serialMotors;
+
+    explicit twinSteps(int waves)
+    {
+        installWaves(parallelMotors, parallel, waves);
+        installWaves(serialMotors, serial, waves);
+        parallelMotors.resetMotorsToTime(0.f);
+        serialMotors.resetMotorsToTime(0.f);
+    }
+
+    // One more wave motor on region r of each copy, its amount held at amount.
+    void addWave(int r, float amount)
+    {
+        for (meshDeformMotorManager* m : {&parallelMotors, &serialMotors}) {
+            character& target = m == &parallelMotors ? parallel : serial;
+            auto extra = std::make_unique<waveMotor>();
+            extra->setupForRegion(target.region(r), nullptr);
+            extra->makeInterpolators(0.f);
+            auto* track = static_cast<bezierPathSplineInterpolator*>(extra->getInterpolator("amount"));
+            track->setKeyValue(0.f, amount);
+            track->setKeyValue(40.f, amount);
+            track->rebuildFrameTable();
+            m->addMotor(std::move(extra));
+        }
+    }
+
+    // Steps both copies the frames, then compares every displacement list
+    // bit for bit.
+    void stepAndCompare(int frames)
+    {
+        for (int frame = 0; frame < frames; ++frame) {
+            parallelMotors.step();
+            updateDeformMotorsSerial(serialMotors.getMotors(), false);
+        }
+        const auto a = displacementsOf(parallel);
+        const auto b = displacementsOf(serial);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t k = 0; k < a.size(); ++k) {
+            ASSERT_EQ(a[k].size(), b[k].size());
+            // (an empty list may have no storage, which memcmp must not get)
+            ASSERT_TRUE(a[k].empty() || std::memcmp(a[k].data(), b[k].data(), a[k].size() * sizeof(glm::vec2)) == 0)
+                << "list " << k << " at time " << parallelMotors.getTime();
+        }
+    }
+};
 
 } // namespace
 
@@ -143,35 +232,47 @@ TEST(meshDeformMotorManager, SkipSimulationClearsTheRegionButLeavesTheMotorAlone
 
 TEST(meshDeformMotorManager, ParallelStepEqualsSerialStepBitForBit)
 {
-    character parallel(12, 300);
-    character serial(12, 300);
-    meshDeformMotorManager parallelMotors;
-    meshDeformMotorManager serialMotors;
-    installWaves(parallelMotors, parallel, 12);
-    installWaves(serialMotors, serial, 12);
+    twinSteps twin(12);
     // A second motor on region 3, as an old document may hold: it runs after
     // the first in the same task, never beside it.
-    for (meshDeformMotorManager* m : {&parallelMotors, &serialMotors}) {
-        character& target = m == &parallelMotors ? parallel : serial;
-        auto extra = std::make_unique<waveMotor>();
-        extra->setupForRegion(target.region(3), nullptr);
-        extra->makeInterpolators(0.f);
-        m->addMotor(std::move(extra));
-        m->resetMotorsToTime(0.f);
-    }
-    for (int frame = 0; frame < 48; ++frame) {
-        parallelMotors.step();
-        updateDeformMotorsSerial(serialMotors.getMotors(), false);
-        const auto a = displacementsOf(parallel);
-        const auto b = displacementsOf(serial);
-        ASSERT_EQ(a.size(), b.size());
-        for (size_t k = 0; k < a.size(); ++k) {
-            ASSERT_EQ(a[k].size(), b[k].size());
-            ASSERT_EQ(0, std::memcmp(a[k].data(), b[k].data(), a[k].size() * sizeof(glm::vec2)))
-                << "frame " << frame << " list " << k;
-        }
-    }
-    EXPECT_NE(parallel.region(5)->getLocalDisplacements()[7], glm::vec2(0.f));
+    twin.addWave(3, 1.5f);
+    for (int frame = 0; frame < 48; ++frame)
+        twin.stepAndCompare(1);
+    EXPECT_NE(twin.parallel.region(5)->getLocalDisplacements()[7], glm::vec2(0.f));
+}
+
+// The step keeps its grouping of motors into region tasks between frames: a
+// steady step allocates nothing, and a motor added, moved to another region
+// or removed after some frames is regrouped at the next step.
+TEST(meshDeformMotorManager, SteadyStepsAllocateNothingAndChangesRegroupTheMotors)
+{
+    twinSteps twin(10);
+    twin.stepAndCompare(1); // the first step groups the motors
+    const long before = newCalls.load();
+    for (int frame = 0; frame < 20; ++frame)
+        twin.parallelMotors.step();
+    EXPECT_EQ(newCalls.load() - before, 0) << "allocations in 20 steady steps";
+    for (int frame = 0; frame < 20; ++frame)
+        updateDeformMotorsSerial(twin.serialMotors.getMotors(), false);
+    twin.stepAndCompare(1);
+
+    // A motor for region 10, added after the tasks were kept.
+    twin.addWave(10, 2.f);
+    twin.stepAndCompare(3);
+    EXPECT_NE(twin.parallel.region(10)->getLocalDisplacements()[7], glm::vec2(0.f));
+
+    // Region 2's motor moves to region 11; region 2 keeps what it last had.
+    twin.parallelMotors.getMotors()[2]->setRegion(twin.parallel.region(11));
+    twin.serialMotors.getMotors()[2]->setRegion(twin.serial.region(11));
+    twin.stepAndCompare(3);
+    EXPECT_NE(twin.parallel.region(11)->getLocalDisplacements()[7], glm::vec2(0.f));
+
+    // A removed motor is no longer run.
+    auto removed = twin.parallelMotors.removeMotor(twin.parallelMotors.getMotors()[0].get());
+    twin.serialMotors.removeMotor(twin.serialMotors.getMotors()[0].get());
+    const int runsBefore = static_cast<waveMotor*>(removed.get())->runs;
+    twin.stepAndCompare(2);
+    EXPECT_EQ(static_cast<waveMotor*>(removed.get())->runs, runsBefore);
 }
 
 TEST(meshDeformMotorManager, DisableMapRoundTripsAndSelectsTheSkinning)

@@ -1,0 +1,230 @@
+#pragma once
+// The animate view (main mode 2): its own engine core (physics world, render
+// manager, textures, the twelve named programs, a game whose "ui" group holds
+// the gizmos), the posed character drawn from the baked caches, the re-bake
+// requests and the playback step.
+//
+// Frames are drawn on the GUI thread from the shared ticker, every (frame-rate
+// choice + 1)-th refresh, under the draw lock. A whole re-bake runs on a
+// worker thread that holds the draw lock for the bake, so the view skips its
+// frames meanwhile and the GUI stays live; progress and the end are reported
+// on the GUI thread.
+//
+// Lock order: the draw lock, then the cache managers' own locks. The request
+// flags are atomics that any thread may set without a lock.
+
+#include "app/glviews/GLRenderViewBase.h"
+#include "app/shell/ShellViewInterfaces.h"
+
+#include <glm/vec2.hpp>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+class bodyManager;
+class bodyManagerRenderLink;
+class collisionPackageManager;
+class descripTextRenderComponent;
+class localGame;
+class meshBone;
+class meshRenderRegion;
+class renderManager;
+class renderPoseMeshEntity;
+class shaderProgram;
+class textureManager;
+class textureObject;
+
+class RigRenderView : public GLEditingView<AnimateViewInterface> {
+public:
+    explicit RigRenderView(QWidget* parent = nullptr);
+    ~RigRenderView() override;
+
+    // ---- Engine core ---------------------------------------------------------
+    void initCore(float worldXScaling, float worldYScaling);
+    void createCoreShaders();
+    localGame* getGame() const { return basic_game.get(); }
+    renderManager* getRenderManager() const { return render_manager.get(); }
+    renderPoseMeshEntity* getPoseAnimRender() const { return render_anim_pose; }
+    int getRigMode() const override { return rig_mode; }
+    // The program of that name among the view's programs, or null.
+    shaderProgram* getShaderProgram(const std::string& name) const;
+    // The programs built by createCoreShaders, in its order (null where a file
+    // was missing).
+    const std::array<shaderProgram*, 12>& getCoreShaders() const { return coreShaders_; }
+
+    // ---- Camera (world units) ----------------------------------------------------
+    void setCameraDimensions(float width, float height);
+    void setCameraPos(const glm::vec2& position);
+    void moveCamera(const glm::vec2& delta);
+    // Above 1 zooms in.
+    void zoomCamera(float factor);
+    void updateCameraWithFrameSize(float width, float height);
+    glm::vec2 getWorldPosFromScreen(const glm::vec2& viewPoint) const;
+
+    // ---- Refresh requests (any thread; the next drawn frame carries them out) ----
+    void setShouldRefreshTexture(bool flag) override { should_refresh_texture = flag; }
+    void refreshPose() { refresh_pose = true; }
+    void setShouldRefreshGuides(bool flag) override { refresh_guide_renders = flag; }
+    void setShouldShowSelectedRegions(bool flag) { should_show_selected_regions = flag; }
+    void setRefreshVisible(bool flag) { refresh_visible = flag; }
+    void setCanPoseCurve(bool flag) override { can_pose_curve = flag; }
+    void setFrameInfoMessage(const std::string& text);
+    // Takes the draw lock: never from inside a drawn frame.
+    void showLogMessage(const std::string& text);
+
+    // ---- Pose rebuild ----------------------------------------------------------------
+    // GUI thread: rebuilds the character now, under the draw lock, when it
+    // exists and the lock is free; otherwise on the next drawn frame.
+    void tryInstantRefreshPose() override;
+    void tryInstantCreatePose() override;
+    // The caller holds the draw lock (a drawn frame, or the two above).
+    void instantRefreshPose(bool cleanup);
+    textureObject* getPackageTexture();
+    void refreshPackageTexture();
+    // Main thread; each takes the draw lock. The caller records the undo
+    // checkpoint first.
+    void renameBone(meshBone* bone, const std::string& newName);
+    void renameMeshRegion(meshRenderRegion* region, const std::string& newName);
+    void showAllRegions();
+    void showSelectedRegions();
+    void updateInvisedRegions();
+
+    // ---- Re-bakes and playback -------------------------------------------------------
+    void setRecomputeCache(bool flag) override { recompute_cache = flag; }
+    void setRunBlockRecomputeCache(bool flag) override { run_blocked_recompute_cache = flag; }
+    void setRunSingleNonHistoryCompute(bool flag) { run_single_non_history_compute = flag; }
+    void stopCacheCompute() override;
+    bool isBaking() const override { return baking_.load(); }
+    bool bakeStopRequested() const { return bakeStop_.load(); }
+    // GUI thread: waits until no bake runs (tests and shutdown).
+    void waitForBake();
+    // True when the last bake was stopped before its end (its caches were
+    // then put back as they were before it).
+    bool lastBakeStopped() const { return lastBakeStopped_.load(); }
+    void setBakeProgressHandler(BakeProgressHandler handler) override { bakeProgressHandler_ = std::move(handler); }
+    void updateToTime(float frame) override;
+    void safeUpdateRenderPose() override;
+    void installDefaultMotors();
+    void setShouldPlayback(bool flag) override;
+    void setShouldRepeatPlayback(bool flag) override { should_repeat_playback = flag; }
+    bool getShouldPlayback() const override { return should_playback.load(); }
+    void processCullBackface();
+
+    // ---- The posed character -----------------------------------------------------------
+    void createPoseAnimRender();
+    void updatePoseAnimRender();
+    void removePoseAnimRender() override;
+    void updateMotorManagers();
+    void createUVPortions();
+    void createUVAtlasPortions();
+    void refreshAtlasTexture();
+    // Paths of the normal, ambient and specular maps; takes the draw lock.
+    void refreshNormalTexture(const std::string& normalPath, const std::string& ambientPath,
+                              const std::string& specularPath, bool forceLoad);
+    void enableGhostingRender(int backFrames, int frontFrames, int step);
+    void clearGhostingRender();
+    int getGhostingBackTimes() const { return ghosting_back_frames; }
+    int getGhostingFrontTimes() const { return ghosting_next_frames; }
+    int getGhostingStepTimes() const { return ghosting_step; }
+    bool getGhostingEnable() const { return ghosting_enable; }
+    textureObject* getAtlasTexture() const { return atlas_texture.get(); }
+
+protected:
+    int ticksPerDraw() const override;
+    void prepareOpenGL() override;
+    void drawView() override;
+    void scrollWheelStep(int step, const QPointF& point) override;
+    void mouseDraggedAt(const QPointF& point, const QPointF& delta, Qt::MouseButtons buttons,
+                        Qt::KeyboardModifiers modifiers) override;
+
+private:
+    void updateState();
+    void updatePlayback();
+    void updateSoundPlayback();
+    void updateVis();
+    void createFrameInfoRender();
+    void updateFrameInfoRender();
+    // End of a drawn frame: starts the bake worker for pending whole or
+    // blocking requests; the single-frame request runs here.
+    void processRecomputeCache();
+    void processSingleNonHistoryCompute();
+    void bakeWorker();
+    // One whole bake of the playback range; false when it was stopped.
+    bool bakeRange(renderPoseMeshEntity* entity);
+    void reportBake(const BakeProgress& progress);
+    void joinFinishedBake();
+    // Builds the entity from the rig with the view's programs (steps shared by
+    // the build and the rebuild).
+    renderPoseMeshEntity* makePoseEntity();
+    // Puts the stored lighting maps back on a new entity.
+    void applyLightingMaps();
+    void scheduleWeightCheck();
+
+    std::unique_ptr<bodyManager> body_manager;
+    std::unique_ptr<bodyManagerRenderLink> body_link;
+    std::unique_ptr<renderManager> render_manager;
+    std::unique_ptr<textureManager> texture_manager;
+    std::unique_ptr<collisionPackageManager> collide_package_manager;
+    std::unique_ptr<localGame> basic_game;
+    std::array<shaderProgram*, 12> coreShaders_{};
+    shaderProgram* standard_shader_program = nullptr;
+    shaderProgram* plain_shader_program = nullptr;
+    shaderProgram* add_normal_shader_program = nullptr;
+    shaderProgram* vis_shader_program = nullptr;
+    shaderProgram* particle_shader_program = nullptr;
+    shaderProgram* particle_distort_shader_program = nullptr;
+    shaderProgram* advanced_distort_shader_program = nullptr;
+    shaderProgram* standard_blend_shader_program = nullptr;
+    shaderProgram* plain_ambient_shader_program = nullptr;
+    shaderProgram* luminance_shader_program = nullptr;
+    shaderProgram* swizzle_plain_shader_program = nullptr;
+    shaderProgram* standard_ambient_shader_program = nullptr;
+
+    textureObject* package_texture = nullptr;
+    textureObject* dotted_line_texture = nullptr;
+    textureObject* plain_texture = nullptr;
+    renderPoseMeshEntity* render_anim_pose = nullptr;
+
+    float camera_width = 0.f;
+    float camera_height = 0.f;
+    glm::vec2 camera_pos{0.f};
+
+    std::atomic<bool> refresh_pose{false};
+    std::atomic<bool> should_refresh_texture{false};
+    std::atomic<bool> refresh_atlas_texture{false};
+    std::atomic<bool> refresh_guide_renders{false};
+    std::atomic<bool> should_show_selected_regions{false};
+    std::atomic<bool> refresh_visible{false};
+    std::atomic<bool> can_pose_curve{false};
+    int rig_mode = 100;
+
+    std::atomic<bool> recompute_cache{false};
+    std::atomic<bool> run_blocked_recompute_cache{false};
+    std::atomic<bool> run_single_non_history_compute{false};
+    std::atomic<bool> should_playback{false};
+    std::atomic<bool> should_repeat_playback{false};
+    bool motor_selection_change = false;
+
+    std::shared_ptr<textureObject> atlas_texture;
+    std::shared_ptr<textureObject> normal_texture;
+    std::shared_ptr<textureObject> ambient_texture;
+    std::shared_ptr<textureObject> specular_texture;
+    bool ghosting_enable = false;
+    int ghosting_back_frames = 3;
+    int ghosting_next_frames = 3;
+    int ghosting_step = 3;
+
+    descripTextRenderComponent* frameInfoRender = nullptr;
+    descripTextRenderComponent* modeInfoRender = nullptr;
+    descripTextRenderComponent* curvePoseInfoRender = nullptr;
+    descripTextRenderComponent* logInfoRender = nullptr;
+
+    std::thread bakeThread_;
+    std::atomic<bool> baking_{false};
+    std::atomic<bool> bakeStop_{false};
+    std::atomic<bool> lastBakeStopped_{false};
+    BakeProgressHandler bakeProgressHandler_;
+};
