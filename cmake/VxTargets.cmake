@@ -109,13 +109,14 @@ function(vx_compile_alone)
   endforeach()
 endfunction()
 
-# vx_test(<name> [GL] [DEPS <targets...>] [SOURCES <files...>])
+# vx_test(<name> [GL] [DEPS <targets...>] [SOURCES <files...>] [CASES <gtest filter>])
 # One GoogleTest program of every .cpp in the calling folder (or of the given
-# sources), registered with ctest. GL: its cases need a real X server (views
+# sources), registered with ctest: every case, those CASES selects, or those
+# the variable VX_TEST_CASES (a gtest filter) selects. GL: its cases need a real X server (views
 # on QOpenGLWidget): they run on the one Xvfb of the ctest run (fixture vx_xvfb,
 # see tests/CMakeLists.txt), with QT_QPA_PLATFORM=xcb, and carry the label gl.
 function(vx_test name)
-  cmake_parse_arguments(ARG "GL" "" "DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "GL" "CASES" "DEPS;SOURCES" ${ARGN})
   if(ARG_SOURCES)
     set(srcs ${ARG_SOURCES})
   else()
@@ -143,9 +144,17 @@ function(vx_test name)
     set(gl_props FIXTURES_REQUIRED vx_xvfb LABELS gl)
     set_property(GLOBAL PROPERTY VX_NEEDS_XVFB ON)
   endif()
+  set(filter ${VX_TEST_CASES})
+  if(ARG_CASES)
+    set(filter ${ARG_CASES})
+  endif()
+  if(filter)
+    set(filter TEST_FILTER ${filter})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    ${filter}
     PROPERTIES ENVIRONMENT "${env}" ${gl_props})
   set_property(GLOBAL APPEND PROPERTY VX_TEST_TARGETS ${name})
 endfunction()
