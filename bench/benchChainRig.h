@@ -1,7 +1,9 @@
 #pragma once
 // The skeleton the skinning and runtime player benchmarks share: 60 bones in
 // 6 chains of 10 bones of length 18, fanning out 60 degrees apart from the
-// end of a root bone (0, 0)-(10, 0), which is chain 0's first bone.
+// end of a root bone (0, 0)-(10, 0), which is chain 0's first bone; and the
+// split of the character's 5,000 points into 30 regions, 29 of 130 points and
+// a last one of 1,230.
 
 #include "EngineCore/mesh/meshBone.h"
 
@@ -15,6 +17,12 @@ namespace benchrig {
 
 constexpr int kChains = 6;
 constexpr int kChainLength = 10;
+constexpr int kRegions = 30;
+constexpr int kPoints = 5000;
+constexpr int kSmallRegion = 130;
+
+// Region r's points are [regionFirst(r), regionFirst(r + 1)).
+constexpr int regionFirst(int r) { return r < kRegions ? r * kSmallRegion : kPoints; }
 
 struct chainRig {
     meshBone* root = nullptr;

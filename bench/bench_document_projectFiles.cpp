@@ -5,8 +5,9 @@
 //
 // Save: the whole sequence (full write to "tmp.qdf", read back, rename,
 // archive record) while the project stays open; the first save after the
-// project was opened (its archive read meanwhile on another thread); and the
-// first save over an archive file not read before, which reads it.
+// project was opened (its archive read meanwhile on another thread), and right
+// after opening (the read not done yet); and the first save over an archive
+// file not read before.
 // Load: "character.qdf" read and parsed, the document-wide members and the
 // current clip's managers built.
 
@@ -27,6 +28,10 @@
 namespace {
 
 using namespace EngineAppUtilities;
+
+// Lets reads of the archive that a save left on other threads end, as they
+// would between two saves, so that they do not count in the next one.
+void settle() { std::this_thread::sleep_for(std::chrono::seconds(2)); }
 
 // An archive file of the base and `changes` changes, all the document's text,
 // written as the archive writes it (one compressed block of its JSON).
@@ -105,41 +110,32 @@ void BM_ProjectSaveWithFullArchive(benchmark::State& st)
     st.counters["archive_MB"] = double(vxtest::readBytes(getCharacterArchivePath(p.dir.path())).size()) / 1e6;
 }
 
-// The first save after the project was opened: the archive is read and
-// every change compressed once.
-void BM_ProjectFirstSaveOfASession(benchmark::State& st)
+// First saves over another writer's archive (a new file: never trusted from
+// memory), after the reads the previous save left on other threads ended.
+// With `openFor` >= 0 the project is opened first and the save follows that
+// many seconds later (the archive read on another thread meanwhile, or still
+// being read at 0).
+void timeFirstSaves(benchmark::State& st, int openFor)
 {
     largeProject& p = project();
     std::string error;
     for (auto _ : st) {
         vxtest::StdoutCapture quiet;
-        // Another writer's archive (a new file) is never trusted from memory.
         st.PauseTiming();
         rewriteArchiveAsNewFile(p.dir.path());
+        settle();
+        std::string clip = "clip_9";
+        if (openFor >= 0 && !loadProject(p.dir.path(), false, clip, &error)) st.SkipWithError(error.c_str());
+        if (openFor > 0) std::this_thread::sleep_for(std::chrono::seconds(openFor));
         st.ResumeTiming();
         setDocumentModified(true);
         if (!saveProject(p.dir.path(), &error)) st.SkipWithError(error.c_str());
     }
 }
 
-// The first save a few seconds after the project was opened: the archive
-// was read and compressed on another thread meanwhile.
-void BM_ProjectFirstSaveAfterOpening(benchmark::State& st)
-{
-    largeProject& p = project();
-    std::string error;
-    for (auto _ : st) {
-        vxtest::StdoutCapture quiet;
-        st.PauseTiming();
-        rewriteArchiveAsNewFile(p.dir.path());
-        std::string clip = "clip_9";
-        if (!loadProject(p.dir.path(), false, clip, &error)) st.SkipWithError(error.c_str());
-        std::this_thread::sleep_for(std::chrono::seconds(4));
-        st.ResumeTiming();
-        setDocumentModified(true);
-        if (!saveProject(p.dir.path(), &error)) st.SkipWithError(error.c_str());
-    }
-}
+void BM_ProjectFirstSaveOfASession(benchmark::State& st) { timeFirstSaves(st, -1); }
+void BM_ProjectFirstSaveRightAfterOpening(benchmark::State& st) { timeFirstSaves(st, 0); }
+void BM_ProjectFirstSaveAfterOpening(benchmark::State& st) { timeFirstSaves(st, 4); }
 
 void BM_ProjectLoad(benchmark::State& st)
 {
@@ -157,5 +153,6 @@ void BM_ProjectLoad(benchmark::State& st)
 
 BENCHMARK(BM_ProjectFirstSaveOfASession)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ProjectFirstSaveAfterOpening)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ProjectFirstSaveRightAfterOpening)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ProjectSaveWithFullArchive)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ProjectLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -1,5 +1,6 @@
 // The runtime player on one core, on the rig game runtimes are compared on:
-// 60 bones in 6 chains of 10, 30 regions, 5,000 points with 4 influences
+// 60 bones in 6 chains of 10, 30 regions (29 of 130 points, one of 1,230),
+// 5,000 points with 4 influences
 // each (weights 0.4, 0.3, 0.2 and 0.1 among 6 neighbouring bones of the
 // region's chain), and one looping clip of frames 0 to 60 that turns every
 // bone, keyed every 5 frames and baked (linearly between keys) at every
@@ -30,8 +31,8 @@ namespace {
 
 using benchrig::kChainLength;
 using benchrig::kChains;
-constexpr int kRegions = 30;
-constexpr int kPoints = 5000;
+using benchrig::kPoints;
+using benchrig::kRegions;
 constexpr int kLastFrame = 60;
 constexpr int kKeyStep = 5;
 
@@ -128,8 +129,8 @@ struct rig {
         std::string regions;
         const float share[4] = {0.4f, 0.3f, 0.2f, 0.1f};
         for (int r = 0; r < kRegions; ++r) {
-            const int first = kPoints * r / kRegions;
-            const int last = kPoints * (r + 1) / kRegions - 1;
+            const int first = benchrig::regionFirst(r);
+            const int last = benchrig::regionFirst(r + 1) - 1;
             const int firstIndex = static_cast<int>(indices.size());
             for (int i = first; i + 2 <= last; ++i)
                 indices.insert(indices.end(), {i, i + 1, i + 2});

@@ -1,6 +1,7 @@
 // Skinning, on one core, side by side with the loops it replaced.
 //
-// Character: 60 bones in 6 chains of 10, 30 regions over 5,000 points, each
+// Character: 60 bones in 6 chains of 10, 30 regions over 5,000 points (29 of
+// 130, one of 1,230), each
 // point with 4 influences (weights 0.4, 0.3, 0.2 and 0.1 in a random order,
 // all above the fast routine's 0.05 cut) from 6 neighbouring bones of its
 // region's chain. One region: the same skeleton, one region of 2k to 1M points
@@ -201,9 +202,13 @@ struct skinScene {
         }
         out.assign(rest.size(), 0.f);
         const float share[4] = {0.4f, 0.3f, 0.2f, 0.1f};
+        // The character splits its points as the shared rig does.
+        const bool character = regionCount == benchrig::kRegions && points == benchrig::kPoints;
         for (int r = 0; r < regionCount; ++r) {
-            const int first = static_cast<int>(static_cast<long long>(points) * r / regionCount);
-            const int last = static_cast<int>(static_cast<long long>(points) * (r + 1) / regionCount) - 1;
+            const int first = character ? benchrig::regionFirst(r)
+                                        : static_cast<int>(static_cast<long long>(points) * r / regionCount);
+            const int last = (character ? benchrig::regionFirst(r + 1)
+                                        : static_cast<int>(static_cast<long long>(points) * (r + 1) / regionCount)) - 1;
             auto region = std::make_unique<meshRenderRegion>(indices.data(), rest.data(), uvs.data(), first, last, 0, 2);
             std::vector<meshBone*> pool = all;
             if (window > 0) {
@@ -289,7 +294,7 @@ void runScene(benchmark::State& state, skinScene& s, mode m, bool after)
 
 void runLoop(benchmark::State& state, meshSkinning::loopKind kind)
 {
-    skinScene& s = scene(30, 5000, 6);
+    skinScene& s = scene(benchrig::kRegions, benchrig::kPoints, 6);
     meshSkinning::boneFrame frame;
     meshSkinning::blendRules rules;
     rules.unitZ = true;
@@ -316,7 +321,7 @@ const bool registered = [] {
             const std::string name =
                 std::string("BM_SkinCharacter/") + kModeNames[m] + (after ? "/after" : "/before");
             benchmark::RegisterBenchmark(name.c_str(), [m, after](benchmark::State& state) {
-                runScene(state, scene(30, 5000, 6), static_cast<mode>(m), after != 0);
+                runScene(state, scene(benchrig::kRegions, benchrig::kPoints, 6), static_cast<mode>(m), after != 0);
             })->Unit(benchmark::kMicrosecond);
         }
     }

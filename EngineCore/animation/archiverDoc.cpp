@@ -7,11 +7,15 @@
 
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <cstdio>
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <sys/stat.h>
 
 namespace VersionArchiver {
 
@@ -34,7 +38,162 @@ int32_t getInt32(const char* p)
     return int32_t(u);
 }
 
+
+// A change member's value as addChange records it.
+rapidjson::Value makeChange(const std::string& text, const std::string& date, uint32_t checksum,
+                            rapidjson::Document::AllocatorType& a)
+{
+    rapidjson::Value change(rapidjson::kObjectType);
+    change.AddMember("CHANGE_DATA", rapidjson::Value(text.data(), rapidjson::SizeType(text.size()), a), a);
+    change.AddMember("DATE", rapidjson::Value(date.data(), rapidjson::SizeType(date.size()), a), a);
+    change.AddMember("CHECKSUM", rapidjson::Value(checksum), a);
+    return change;
+}
+
+constexpr size_t npos = std::string::npos;
+
+// The first position from i on that holds a quote, a backslash or a control
+// character (text.size() when none does): the texts of an archive are long,
+// sixteen bytes at a time.
+size_t nextSpecial(const std::string& text, size_t i)
+{
+    const size_t n = text.size();
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i control = _mm_set1_epi8(0x1f);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                                         _mm_cmpeq_epi8(_mm_max_epu8(v, control), control));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask != 0) return i + size_t(__builtin_ctz(unsigned(mask)));
+    }
+#endif
+    for (; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '\\' || c < 0x20) return i;
+    }
+    return n;
+}
+
+// Just past the JSON string at text[i], or npos when there is none or it is
+// not written the way rapidjson's writer writes strings (its escapes only:
+// \" \\ \b \f \n \r \t and \u00XX for the other control characters), so
+// that a text kept as it is reads and writes back to the same bytes.
+size_t skipString(const std::string& text, size_t i)
+{
+    const size_t n = text.size();
+    if (i >= n || text[i] != '"') return npos;
+    for (++i; i < n; ++i) {
+        i = nextSpecial(text, i);
+        if (i >= n) return npos;
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '"') return i + 1;
+        if (c < 0x20) return npos;
+        if (c != '\\') continue;
+        if (++i >= n) return npos;
+        const char e = text[i];
+        if (e == 'u') {
+            if (n - i < 5 || text.compare(i + 1, 2, "00") != 0 || (text[i + 3] != '0' && text[i + 3] != '1')) {
+                return npos;
+            }
+            const char* hex = "0123456789ABCDEF";
+            const char* digit = std::strchr(hex, text[i + 4]);
+            if (!digit || *digit == '\0') return npos;
+            const int code = (text[i + 3] - '0') * 16 + int(digit - hex);
+            if (code == 8 || code == 9 || code == 10 || code == 12 || code == 13) return npos;
+            i += 4;
+        } else if (e == '\0' || !std::strchr("\"\\bfnrt", e)) {
+            return npos;
+        }
+    }
+    return npos;
+}
+
+// Just past the string, literal or number at text[i]; npos for anything else
+// (a change holds no nested object or array). Numbers are taken only as the
+// writer writes a checksum: an unsigned integer of at most ten digits.
+size_t skipScalar(const std::string& text, size_t i)
+{
+    if (i >= text.size()) return npos;
+    if (text[i] == '"') return skipString(text, i);
+    for (const char* literal : {"true", "false", "null"}) {
+        if (text.compare(i, std::strlen(literal), literal) == 0) return i + std::strlen(literal);
+    }
+    size_t end = i;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    const size_t digits = end - i;
+    return digits == 0 || digits > 10 || (digits > 1 && text[i] == '0') ? npos : end;
+}
+
+// Where the changes lie in an archive's compact JSON text.
+struct archiveLayout {
+    size_t headEnd = 0;               // just past {"BASE_KEY":...,"CHANGES":{
+    std::vector<size_t> memberStarts; // each change member's name
+    size_t changesEnd = 0;            // the } closing CHANGES
+    size_t datedChanges = 0;          // changes with a DATE string, as getChangeDates counts them
+};
+
+bool expect(const std::string& text, size_t& i, const char* what)
+{
+    const size_t length = std::strlen(what);
+    if (text.compare(i, length, what) != 0) return false;
+    i += length;
+    return true;
+}
+
+// The layout of exactly {"BASE_KEY":"...","CHANGES":{"name":{"key":scalar,...},...}}
+// with no white space: what this class and rapidjson's compact writer make.
+bool scanLayout(const std::string& text, archiveLayout& layout)
+{
+    size_t i = 0;
+    if (!expect(text, i, "{\"BASE_KEY\":") || (i = skipString(text, i)) == npos ||
+        !expect(text, i, ",\"CHANGES\":{")) {
+        return false;
+    }
+    layout.headEnd = i;
+    while (i < text.size() && text[i] != '}') {
+        if (!layout.memberStarts.empty() && !expect(text, i, ",")) return false;
+        layout.memberStarts.push_back(i);
+        if ((i = skipString(text, i)) == npos || !expect(text, i, ":{")) return false;
+        // Only the first DATE counts, as a member look-up finds it.
+        bool dated = false, dateSeen = false;
+        while (i < text.size() && text[i] != '}') {
+            if (text[i - 1] != '{' && !expect(text, i, ",")) return false;
+            const size_t key = i;
+            if ((i = skipString(text, i)) == npos || !expect(text, i, ":")) return false;
+            const bool isDate = !dateSeen && i - key == 7 && text.compare(key, 6, "\"DATE\"") == 0;
+            const size_t value = i;
+            if ((i = skipScalar(text, i)) == npos) return false;
+            dated = dated || (isDate && text[value] == '"');
+            dateSeen = dateSeen || isDate;
+        }
+        if (!expect(text, i, "}")) return false;
+        layout.datedChanges += dated ? 1 : 0;
+    }
+    layout.changesEnd = i;
+    return expect(text, i, "}}") && i == text.size();
+}
+
+// The text as a level-2 block that can follow other blocks (its level marker
+// cleared) unless it comes first.
+std::vector<uint8_t> compressFollowing(const std::string& text, bool first)
+{
+    std::vector<uint8_t> block = fastlzCompress(2, text.data(), text.size());
+    if (!first && !block.empty()) block[0] &= 31;
+    return block;
+}
 } // namespace
+
+struct archiverDoc::appendSource {
+    std::string path;
+    struct stat stamp {};
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0;
+    std::string plain;
+    archiveLayout layout;
+};
 
 archiverDoc::archiverDoc() = default;
 archiverDoc::~archiverDoc() = default;
@@ -457,12 +616,9 @@ bool archiverDoc::addChange(const std::string& documentPath, const std::string& 
                   << std::endl;
     } else {
         auto& a = document.GetAllocator();
-        rapidjson::Value change(rapidjson::kObjectType);
-        change.AddMember("CHANGE_DATA", rapidjson::Value(text.data(), rapidjson::SizeType(text.size()), a), a);
-        change.AddMember("DATE", rapidjson::Value(date.data(), rapidjson::SizeType(date.size()), a), a);
-        change.AddMember("CHECKSUM", rapidjson::Value(checksum), a);
         const std::string name = "Change_" + date;
-        changes->AddMember(rapidjson::Value(name.data(), rapidjson::SizeType(name.size()), a), change, a);
+        changes->AddMember(rapidjson::Value(name.data(), rapidjson::SizeType(name.size()), a),
+                           makeChange(text, date, checksum, a), a);
         if (piecesInStep) changePieces.emplace_back();
         compactDocument();
         written = writeArchiveFile(archivePath);
@@ -473,6 +629,122 @@ bool archiverDoc::addChange(const std::string& documentPath, const std::string& 
     }
     currentData = text;
     return written;
+}
+
+bool archiverDoc::prepareAppend(const std::string& archivePath)
+{
+    appendRead.reset();
+    auto read = std::make_unique<appendSource>();
+    read->path = archivePath;
+    if (::stat(archivePath.c_str(), &read->stamp) != 0) return false;
+    read->bytes = readFileBytes(archivePath, read->size);
+    const size_t size = read->size;
+    if (!read->bytes || size <= 8 || getInt32(read->bytes.get()) != archiveMagic) return false;
+    const char* block = read->bytes.get() + 8;
+    const size_t blockSize = size - 8;
+    const int32_t stored = getInt32(read->bytes.get() + 4);
+    if (fastlzBlockLevel(block, blockSize) != 2 || stored <= 0 ||
+        size_t(stored) > fastlzMaxDecompressedSize(blockSize) || size_t(stored) > maxArchiveLength) {
+        return false;
+    }
+    std::string& plain = read->plain;
+    plain.assign(size_t(stored), '\0');
+    size_t decoded = 0;
+    if (fastlzDecompress(block, blockSize, &plain[0], plain.size(), decoded) != fastlzStatus::ok ||
+        decoded != plain.size() || plain.back() != '\0') {
+        return false;
+    }
+    plain.pop_back();
+    if (!scanLayout(plain, read->layout)) return false;
+    appendRead = std::move(read);
+    return true;
+}
+
+bool archiverDoc::appendChangeToFile(const std::string& documentPath, const std::string& archivePath)
+{
+    const std::string text = readFileToString(documentPath);
+    struct stat now {};
+    const bool current = appendRead && appendRead->path == archivePath && ::stat(archivePath.c_str(), &now) == 0 &&
+                         now.st_dev == appendRead->stamp.st_dev && now.st_ino == appendRead->stamp.st_ino &&
+                         now.st_size == appendRead->stamp.st_size &&
+                         now.st_mtim.tv_sec == appendRead->stamp.st_mtim.tv_sec &&
+                         now.st_mtim.tv_nsec == appendRead->stamp.st_mtim.tv_nsec;
+    if (text.empty() || (!current && !prepareAppend(archivePath))) return false;
+    const std::unique_ptr<appendSource> read = std::move(appendRead);
+    const char* block = read->bytes.get() + 8;
+    const size_t blockSize = read->size - 8;
+    const std::string& plain = read->plain;
+    const archiveLayout& layout = read->layout;
+
+    // The kept text: [0, headKept) and the changes [changesFrom, changesTo).
+    const size_t count = layout.memberStarts.size();
+    const bool evict = layout.datedChanges > 0 && int64_t(layout.datedChanges) >= int64_t(changeLimit);
+    const size_t headKept = evict ? layout.headEnd : layout.changesEnd;
+    const size_t changesFrom = evict && count > 1 ? layout.memberStarts[1] : layout.changesEnd;
+    const size_t changesTo = layout.changesEnd;
+    const bool separated = evict ? count > 1 : count > 0;
+
+    const std::string date = dateText(clock ? clock() : std::time(nullptr));
+    const uint32_t checksum = computeChecksum(text);
+    std::string added = separated ? "," : "";
+    {
+        rapidjson::Document scratch;
+        const std::string name = "Change_" + date;
+        rapidjson::StringBuffer member;
+        rapidjson::Writer<rapidjson::StringBuffer> key(member);
+        key.String(name.data(), rapidjson::SizeType(name.size()));
+        member.Put(':');
+        rapidjson::Writer<rapidjson::StringBuffer> value(member);
+        makeChange(text, date, checksum, scratch.GetAllocator()).Accept(value);
+        added.append(member.GetString(), member.GetSize());
+    }
+    added.append("}}", 3); // with the terminating zero, compressed too
+
+    // Cuts at instruction starts. Old instructions before the first cut read
+    // only the text before it; those from the middle cut on reach back at most
+    // the level-2 distance, so past that far into the kept changes they read
+    // only kept text and keep their distances.
+    const size_t reach = changesFrom + fastlzLevel2MaxDistance;
+    const bool reuseMiddle = reach < changesTo;
+    const size_t offsets[3] = {headKept, reach, changesTo};
+    fastlzSpan spans[3];
+    if (fastlzFindSpans(block, blockSize, offsets, reuseMiddle ? 3 : 1, spans) != fastlzStatus::ok) return false;
+    const fastlzSpan& head = spans[0];
+    const bool middle = reuseMiddle && spans[1].outputEnd < spans[2].outputStart;
+
+    std::string firstText = plain.substr(head.outputStart, headKept - head.outputStart);
+    if (middle) {
+        firstText.append(plain, changesFrom, spans[1].outputEnd - changesFrom);
+    } else {
+        firstText.append(plain, changesFrom, changesTo - changesFrom);
+        firstText += added;
+    }
+    const size_t plainLength = headKept + (changesTo - changesFrom) + added.size();
+    if (plainLength > size_t(std::numeric_limits<int32_t>::max())) return false;
+    const std::vector<uint8_t> first = compressFollowing(firstText, head.blockStart == 0);
+    std::vector<uint8_t> last;
+    if (middle) last = compressFollowing(plain.substr(spans[2].outputStart, changesTo - spans[2].outputStart) + added, false);
+
+    std::vector<uint8_t> header;
+    putInt32(header, archiveMagic);
+    putInt32(header, int32_t(plainLength));
+    atomicFileWriter out(archivePath);
+    bool written = out.isOpen() && out.write(header.data(), header.size()) && out.write(block, head.blockStart) &&
+                   out.write(first.data(), first.size());
+    if (middle) {
+        written = written && out.write(block + spans[1].blockEnd, spans[2].blockStart - spans[1].blockEnd) &&
+                  out.write(last.data(), last.size());
+    }
+    written = written && out.commit();
+    if (!written) {
+        std::cout << "archiverDoc::appendChangeToFile() - ERROR! Could not write archive file: " << archivePath
+                  << std::endl;
+        return false;
+    }
+    currentData = text;
+    std::cout << "archiverDoc::appendChangeToFile() - Added change: " << date << " to file: " << archivePath
+              << " with checksum: " << checksum << std::endl;
+    return true;
 }
 
 bool archiverDoc::restoreChange(int position, const std::string& archivePath, const std::string& documentPath)

@@ -18,6 +18,7 @@
 #include <ctime>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,20 @@ public:
     bool writeArchiveFile(const std::string& archivePath);
     // True when the change was recorded and the archive written.
     bool addChange(const std::string& documentPath, const std::string& archivePath);
+    // addChange straight into the archive file, for an archive this object
+    // has not read: the file's block is decoded once to find the changes
+    // (the oldest goes at the limit) and written again from its own
+    // compressed pieces, re-compressing only the text around the cuts and the
+    // new change, without building a document of every change. Takes only the
+    // compact layout this class writes in a level-2 block; anything else, and
+    // a failed write, returns false with the file as it was (the caller then
+    // reads the archive whole). This object's document is left alone.
+    bool appendChangeToFile(const std::string& documentPath, const std::string& archivePath);
+    // The read half of appendChangeToFile, done ahead (while the document a
+    // new archive would start from is still there): false when the file
+    // cannot be taken that way. The append reads the file again when it has
+    // changed since.
+    bool prepareAppend(const std::string& archivePath);
     bool restoreChange(int position, const std::string& archivePath, const std::string& documentPath);
     std::vector<std::string> getChangeDates() const;
     std::string getChangeData(int position) const;
@@ -115,6 +130,9 @@ private:
     compressedPiece headPiece;
     std::deque<compressedPiece> changePieces;
     bool piecesInStep = false;
+    // the file prepareAppend read
+    struct appendSource;
+    std::unique_ptr<appendSource> appendRead;
 };
 
 } // namespace VersionArchiver

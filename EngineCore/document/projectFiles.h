@@ -17,11 +17,15 @@
 //   "psd_layout_data.json" the image packer's layout
 //   "atlas.json", "atlas.png"  the sprite-swap texture atlas
 //
+// Only regular files are read from a project folder: a pipe, a device or a
+// link to one counts as missing (or, for "archive.data", as damaged).
+//
 // The caller stops the drawing of every view before create, load and
 // restore, which replace the document state (main thread only).
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace EngineAppUtilities {
 
@@ -32,7 +36,7 @@ std::string getCharacterRestoreFilePath(const std::string& folder);
 std::string getSoundListPath(const std::string& folder);
 std::string getGuideCanvasDataPath(const std::string& folder);
 
-// True when folder + "/character.qdf" exists.
+// True when folder + "/character.qdf" exists and is a regular file.
 bool isProjectFolder(const std::string& folder);
 
 // A message for the user with one button; the caller shows it as an alert.
@@ -42,6 +46,11 @@ struct projectAlert {
     std::string button = "OK";
 };
 using projectAlertHandler = std::function<void(const projectAlert&)>;
+
+// What the operations below had to tell the user although they succeeded
+// (a damaged change archive kept aside by a save), oldest first; taking them
+// empties the list. The caller shows them as alerts after the operation.
+std::vector<projectAlert> takeProjectNotices();
 
 // ---- The document's part --------------------------------------------------------------
 
@@ -84,6 +93,10 @@ bool createProject(const std::string& folder, const std::string& imagePath, std:
 // modified flag is cleared only when every step succeeded; on failure the
 // reason is in errorText and "character.qdf" is either the previous document
 // or the new one, never missing or partly written.
+// An "archive.data" that cannot be read (damaged, empty, not a regular file
+// or larger than the format can hold) is renamed to "archive.data.damaged"
+// (or "archive.data.damaged-<n>"), a new archive starts from the previous
+// document and the user is told through takeProjectNotices.
 bool saveProject(const std::string& folder, std::string* errorText = nullptr);
 
 // Loads the folder's "character.qdf" ("restore.qdf" with useRestore) for
@@ -92,8 +105,16 @@ bool saveProject(const std::string& folder, std::string* errorText = nullptr);
 // history. A restored document is marked modified, so the next save writes
 // it; a loaded one is unmodified. False, with everything as it was, when the
 // folder holds no "character.qdf" or the document cannot be read.
+// First it removes what a killed save leaves behind ("tmp.qdf" and the
+// atomic writer's hidden temporary files). Then the archive is read on
+// another thread; when its newest change is not "character.qdf" (a save was
+// killed after replacing the document and before recording it), that read
+// records the document as the newest change.
 bool loadProject(const std::string& folder, bool useRestore, std::string& clipName,
                  std::string* errorText = nullptr);
+// Waits for the archive reads that loads started (none of them can block:
+// they read regular files of a bounded size).
+void finishArchiveReads();
 
 // Writes the change at index of the archive as the project folder's
 // "restore.qdf" after checking its checksum. False when the last saved

@@ -108,6 +108,29 @@ void assembleSnapshot(snapshot taken, rapidjson::Document& doc, const std::vecto
     }
 }
 
+// Puts the document's members in the order the present document lists them
+// (members it does not list follow, in their own order), so that undo then
+// redo gives back the same bytes and not only the same content: a save
+// afterwards then records no change that changes nothing.
+void followMemberOrder(rapidjson::Document& doc, const rapidjson::Value& present)
+{
+    if (!doc.IsObject() || !present.IsObject()) return;
+    std::map<std::string, size_t> rank;
+    for (const auto& member : present.GetObject()) {
+        rank.emplace(std::string(member.name.GetString(), member.name.GetStringLength()), rank.size());
+    }
+    std::vector<std::pair<size_t, rapidjson::Value::MemberIterator>> order;
+    for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it) {
+        const auto found = rank.find(std::string(it->name.GetString(), it->name.GetStringLength()));
+        order.emplace_back(found == rank.end() ? rank.size() : found->second, it);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    rapidjson::Value sorted(rapidjson::kObjectType);
+    // AddMember moves the name and value: nothing is copied.
+    for (auto& entry : order) sorted.AddMember(entry.second->name, entry.second->value, doc.GetAllocator());
+    static_cast<rapidjson::Value&>(doc) = sorted;
+}
+
 // The members of other clips that undo leaves at their present values.
 const char* const keptClipPrefixes[] = {"BonesMotorManager.", "DeformMotorManager.", "UVMotorManager.",
                                         "WarpMotorManager.", "OpacityMotorManager."};
@@ -132,6 +155,7 @@ bool applySnapshot(snapshot taken, const std::string& clipName)
     rapidjson::Document& doc = node.getDocument();
     assembleSnapshot(std::move(taken), doc, keptFromPresent);
     for (const std::string& key : keptFromPresent) copyMemberIfPresent(*present, doc, key, doc.GetAllocator());
+    if (present) followMemberOrder(doc, *present);
     s.documentText = node.getJsonString();
     std::string error;
     const bool read = readDocument(node, clipName, &error);

@@ -201,17 +201,24 @@ void QuadTree::holdObjects(const std::vector<std::shared_ptr<Entity>>& entities,
 {
     const size_t count = static_cast<size_t>(last - first);
     objects.reserve(count);
-    objectBounds.reserve(count);
     yIndex.reserve(count);
     for (const int32_t* it = first; it != last; ++it) {
         const Rectangle& r = entities[*it]->bounds;
-        yIndex.push_back(YSlot{r.y, static_cast<int32_t>(objects.size())});
+        yIndex.push_back(YSlot{r.y, static_cast<int32_t>(objects.size()), r.x, r.width, r.height, entities[*it]});
         objects.push_back(entities[*it]);
-        objectBounds.push_back(r);
         maxObjectHeight = std::max(maxObjectHeight, r.height);
     }
     // Equal edges keep their arrival order, as insert()'s upper_bound does.
     std::stable_sort(yIndex.begin(), yIndex.end(), [](const YSlot& a, const YSlot& b) { return a.y < b.y; });
+    resample();
+}
+
+void QuadTree::resample()
+{
+    ySamples.clear();
+    for (size_t i = 0; i < yIndex.size(); i += kSampleStep) {
+        ySamples.push_back(yIndex[i].y);
+    }
 }
 
 std::vector<std::weak_ptr<Entity>> QuadTree::retrieve(const Entity& query) const
@@ -260,21 +267,23 @@ void QuadTree::retrieveRect(std::vector<std::weak_ptr<Entity>>& list, const Rect
     // the exact test below decides.
     const float slack = (std::fabs(q.y) + maxObjectHeight) * 1e-5f;
     const float yFrom = q.y - maxObjectHeight - slack;
-    auto lo = std::lower_bound(yIndex.begin(), yIndex.end(), yFrom,
-                               [](const YSlot& s, float v) { return s.y < v; });
-    auto hi = std::upper_bound(lo, yIndex.end(), qy1, [](float v, const YSlot& s) { return v < s.y; });
-    thread_local std::vector<int32_t> hits;
+    // The first slot at or above yFrom lies after the last sample below it
+    // and at or before the first sample at or above it.
+    const size_t sample = static_cast<size_t>(std::lower_bound(ySamples.begin(), ySamples.end(), yFrom) - ySamples.begin());
+    const auto from = yIndex.begin() + static_cast<std::ptrdiff_t>(sample == 0 ? 0 : (sample - 1) * kSampleStep);
+    const auto to = yIndex.begin() + static_cast<std::ptrdiff_t>(std::min(yIndex.size(), sample * kSampleStep));
+    auto r = std::lower_bound(from, to, yFrom, [](const YSlot& s, float v) { return s.y < v; });
+    thread_local std::vector<std::pair<int32_t, const YSlot*>> hits;
     hits.clear();
-    for (auto it = lo; it != hi; ++it) {
-        const Rectangle& r = objectBounds[it->pos];
-        if (r.x <= qx1 && q.x <= r.x + r.width && r.y <= qy1 && q.y <= r.y + r.height) {
-            hits.push_back(it->pos);
+    for (; r != yIndex.end() && r->y <= qy1; ++r) {
+        if (r->x <= qx1 && q.x <= r->x + r->width && q.y <= r->y + r->height) {
+            hits.emplace_back(r->pos, &*r);
         }
     }
     std::sort(hits.begin(), hits.end());
-    for (int32_t pos : hits) {
-        if (!objects[pos].expired()) {
-            list.push_back(objects[pos]);
+    for (const auto& hit : hits) {
+        if (!hit.second->entity.expired()) {
+            list.push_back(hit.second->entity);
         }
     }
 }
@@ -285,8 +294,8 @@ void QuadTree::clear()
         node->clear();
     }
     objects.clear();
-    objectBounds.clear();
     yIndex.clear();
+    ySamples.clear();
     maxObjectHeight = 0.f;
     nodes.clear();
 }
@@ -296,9 +305,9 @@ void QuadTree::addObject(const std::shared_ptr<Entity>& entity)
     const Rectangle& r = entity->bounds;
     const int32_t pos = static_cast<int32_t>(objects.size());
     objects.push_back(entity);
-    objectBounds.push_back(r);
     auto at = std::upper_bound(yIndex.begin(), yIndex.end(), r.y, [](float v, const YSlot& s) { return v < s.y; });
-    yIndex.insert(at, YSlot{r.y, pos});
+    yIndex.insert(at, YSlot{r.y, pos, r.x, r.width, r.height, entity});
+    resample();
     maxObjectHeight = std::max(maxObjectHeight, r.height);
 }
 
@@ -306,14 +315,13 @@ void QuadTree::eraseObject(size_t i)
 {
     const int32_t pos = static_cast<int32_t>(i);
     objects.erase(objects.begin() + static_cast<std::ptrdiff_t>(i));
-    objectBounds.erase(objectBounds.begin() + static_cast<std::ptrdiff_t>(i));
     yIndex.erase(std::remove_if(yIndex.begin(), yIndex.end(), [pos](const YSlot& s) { return s.pos == pos; }),
                  yIndex.end());
     for (auto& slot : yIndex) {
         if (slot.pos > pos) {
             --slot.pos;
         }
-    }
+    }    resample();
 }
 
 } // namespace QuadTreeUtils

@@ -112,21 +112,28 @@ private:
     void holdObjects(const std::vector<std::shared_ptr<Entity>>& entities, const int32_t* first,
                      const int32_t* last);
 
+    // An object's box (as inserted), its position in objects and a second
+    // reference to it, so that a query reads nothing of objects.
     struct YSlot {
         float y;
         int32_t pos;
+        float x, width, height;
+        std::weak_ptr<Entity> entity;
     };
 
     int32_t level;
     int32_t levelLimit = maxLevel;
     std::vector<std::shared_ptr<QuadTree>> nodes;
     std::vector<std::weak_ptr<Entity>> objects;
-    // each object's box as inserted, beside it, so queries test overlap without
-    // locking every weak reference
-    std::vector<Rectangle> objectBounds;
-    // positions into objects, sorted by the lower y edge, and the tallest object
-    // held: a query looks only at objects whose y range can reach it
+    // the objects' boxes sorted by the lower y edge, and the tallest object
+    // held: a query reads only the run of boxes whose y range can reach it, one
+    // after the other in memory, without locking every weak reference
     std::vector<YSlot> yIndex;
+    // every kSampleStep-th lower edge of yIndex: a query finds its run's start
+    // in this short list first, then among kSampleStep slots
+    static constexpr size_t kSampleStep = 32;
+    std::vector<float> ySamples;
+    void resample();
     float maxObjectHeight = 0.f;
     Rectangle bounds;
 };

@@ -162,8 +162,8 @@ void matPlanar(const influenceTable& t, const boneFrame& f, const pointIO& io, c
 // Records are 8 floats per slot: see boneFrame.
 constexpr int kRecord = 8;
 
-// Multiplies and adds stay separate (no FMA in the target): fusing them would
-// round differently from the scalar loops.
+// In the matrix loop multiplies and adds stay separate (no FMA in its
+// target): fusing them would round differently from the scalar loops.
 __attribute__((target("avx2"))) inline __m256 madd(__m256 acc, __m256 w, __m256 v)
 {
     return _mm256_add_ps(acc, _mm256_mul_ps(w, v));
@@ -366,8 +366,9 @@ __attribute__((target("avx2"), always_inline)) inline void storeGroup(const poin
 
 // Dense groups g and g + 1 with as many bones each, blended side by side:
 // two independent chains of sums keep the adders busy. Each lane sums in the
-// order blendGroup does.
-template <int transforms, bool weightSum>
+// order blendGroup does. When both groups blend the same bones (`shared`),
+// each bone's components are read once for both.
+template <int transforms, bool weightSum, bool shared>
 __attribute__((target("avx2"), always_inline)) inline void blendDensePair(const influenceTable& t, const float* records,
                                                                           int32_t g, __m256* comps0, __m256* comps1)
 {
@@ -382,7 +383,7 @@ __attribute__((target("avx2"), always_inline)) inline void blendDensePair(const 
     const float* weights = t.denseWeights.data();
     for (uint32_t k = 0; k < count; ++k) {
         const float* r0 = records + kRecord * slots[first0 + k];
-        const float* r1 = records + kRecord * slots[first1 + k];
+        const float* r1 = shared ? r0 : records + kRecord * slots[first1 + k];
         const __m256 w0 = _mm256_loadu_ps(weights + kLanes * (first0 + k));
         const __m256 w1 = _mm256_loadu_ps(weights + kLanes * (first1 + k));
         if (weightSum) {
@@ -391,8 +392,9 @@ __attribute__((target("avx2"), always_inline)) inline void blendDensePair(const 
         }
 #pragma GCC unroll 8
         for (int c = 0; c < transforms; ++c) {
-            acc0[c] = madd(acc0[c], w0, _mm256_broadcast_ss(r0 + c));
-            acc1[c] = madd(acc1[c], w1, _mm256_broadcast_ss(r1 + c));
+            const __m256 v0 = _mm256_broadcast_ss(r0 + c);
+            acc0[c] = madd(acc0[c], w0, v0);
+            acc1[c] = madd(acc1[c], w1, shared ? v0 : _mm256_broadcast_ss(r1 + c));
         }
     }
 #pragma GCC unroll 8
@@ -411,69 +413,76 @@ inline bool densePair(const influenceTable& t, int32_t g, int32_t groups)
            t.denseStart[g + 1] - t.denseStart[g] == t.denseStart[g + 2] - t.denseStart[g + 1];
 }
 
-// Normalises group g's blended dual quaternions c (rw, rz, dx, dy, weight
-// sum) and moves its points.
-template <bool restWithoutWeight>
-__attribute__((target("avx2"), always_inline)) inline void finishDqGroup(const pointIO& io, const blendRules& rules,
-                                                                         int32_t g, const __m256* c)
+// Moves group g's points by their blended dual quaternions c (rw, rz, dx, dy,
+// weight sum). Normalising the blend by 1 / |r| scales every term of the
+// planar transform by two normalised components, so the point needs only
+// s = 2 / |r|^2, and that from a reciprocal estimate refined by one Newton
+// step (about 1e-7 relative), not a square root and a division:
+//   x' = x + s (rw dx - rz (dy + rw y + rz x))
+//   y' = y + s (rz (rw x - rz y + dx) + rw dy)
+// With `unitZ` the rest z is not even unpacked.
+template <bool restWithoutWeight, bool unitZ>
+__attribute__((target("avx2,fma"), always_inline)) inline void finishDqGroup(const pointIO& io,
+                                                                             const blendRules& rules, int32_t g,
+                                                                             const __m256* c)
 {
     const __m256 one = _mm256_set1_ps(1.f);
-    const __m256 two = _mm256_set1_ps(2.f);
     const int32_t base = g * kLanes;
     const int n = std::min<int32_t>(kLanes, io.numPts - base);
     const __m256 rw = c[0], rz = c[1], dx = c[2], dy = c[3], sum = c[4];
     __m256 px, py, pz;
     loadGroup(io, base, n, px, py, pz);
-    const __m256 len2 = _mm256_add_ps(_mm256_mul_ps(rz, rz), _mm256_mul_ps(rw, rw));
+    const __m256 len2 = _mm256_fmadd_ps(rz, rz, _mm256_mul_ps(rw, rw));
     __m256 keep = _mm256_cmp_ps(len2, _mm256_set1_ps(kMinBlendLength2), _CMP_GT_OQ);
     if (restWithoutWeight)
         keep = _mm256_and_ps(keep, _mm256_cmp_ps(sum, _mm256_setzero_ps(), _CMP_NEQ_UQ));
-    // Lanes that keep their rest point divide by a harmless 1.
-    const __m256 inv = _mm256_div_ps(one, _mm256_sqrt_ps(_mm256_blendv_ps(one, len2, keep)));
-    const __m256 nrw = _mm256_mul_ps(rw, inv);
-    const __m256 nrz = _mm256_mul_ps(rz, inv);
-    const __m256 ndx = _mm256_mul_ps(dx, inv);
-    const __m256 ndy = _mm256_mul_ps(dy, inv);
-    const __m256 a = _mm256_mul_ps(nrz, py);
-    const __m256 b = _mm256_mul_ps(nrz, px);
-    const __m256 w2 = _mm256_mul_ps(two, nrw);
-    const __m256 x = _mm256_sub_ps(_mm256_sub_ps(px, _mm256_mul_ps(w2, a)), _mm256_mul_ps(two, _mm256_mul_ps(nrz, b)));
-    const __m256 y = _mm256_sub_ps(_mm256_add_ps(py, _mm256_mul_ps(w2, b)), _mm256_mul_ps(two, _mm256_mul_ps(nrz, a)));
-    const __m256 tx = _mm256_mul_ps(two, _mm256_sub_ps(_mm256_mul_ps(ndx, nrw), _mm256_mul_ps(nrz, ndy)));
-    const __m256 ty = _mm256_mul_ps(two, _mm256_add_ps(_mm256_mul_ps(nrz, ndx), _mm256_mul_ps(ndy, nrw)));
-    storeGroup(io, rules, base, n, _mm256_blendv_ps(px, _mm256_add_ps(x, tx), keep),
-               _mm256_blendv_ps(py, _mm256_add_ps(y, ty), keep), pz);
+    // Lanes that keep their rest point take a harmless 1.
+    const __m256 d = _mm256_blendv_ps(one, len2, keep);
+    const __m256 r0 = _mm256_rcp_ps(d);
+    const __m256 inv = _mm256_fmadd_ps(r0, _mm256_fnmadd_ps(d, r0, one), r0);
+    const __m256 s = _mm256_add_ps(inv, inv);
+    const __m256 u = _mm256_add_ps(dy, _mm256_fmadd_ps(rw, py, _mm256_mul_ps(rz, px)));
+    const __m256 v = _mm256_add_ps(dx, _mm256_fmsub_ps(rw, px, _mm256_mul_ps(rz, py)));
+    const __m256 ex = _mm256_fnmadd_ps(rz, u, _mm256_mul_ps(rw, dx));
+    const __m256 ey = _mm256_fmadd_ps(rz, v, _mm256_mul_ps(rw, dy));
+    storeGroup(io, rules, base, n, _mm256_blendv_ps(px, _mm256_fmadd_ps(s, ex, px), keep),
+               _mm256_blendv_ps(py, _mm256_fmadd_ps(s, ey, py), keep), unitZ ? one : pz);
 }
 
-template <bool restWithoutWeight>
-__attribute__((target("avx2"))) void dqPlanarWideLoop(const influenceTable& t, const boneFrame& f, const pointIO& io,
-                                                      const blendRules& rules)
+// Compiled with FMA: the blends' multiplies and adds fuse here (and only
+// here; the matrix loop keeps them apart).
+template <bool restWithoutWeight, bool unitZ>
+__attribute__((target("avx2,fma"))) void dqPlanarWideLoop(const influenceTable& t, const boneFrame& f,
+                                                          const pointIO& io, const blendRules& rules)
 {
     const int32_t groups = (io.numPts + kLanes - 1) / kLanes;
     const float* records = f.dqRecords.data();
     for (int32_t g = 0; g < groups;) {
         if (densePair(t, g, groups)) {
             __m256 c0[5], c1[5];
-            blendDensePair<4, restWithoutWeight>(t, records, g, c0, c1);
-            finishDqGroup<restWithoutWeight>(io, rules, g, c0);
-            finishDqGroup<restWithoutWeight>(io, rules, g + 1, c1);
+            if (t.denseSharesNext[g])
+                blendDensePair<4, restWithoutWeight, true>(t, records, g, c0, c1);
+            else
+                blendDensePair<4, restWithoutWeight, false>(t, records, g, c0, c1);
+            finishDqGroup<restWithoutWeight, unitZ>(io, rules, g, c0);
+            finishDqGroup<restWithoutWeight, unitZ>(io, rules, g + 1, c1);
             g += 2;
             continue;
         }
         __m256 c[kLanes];
         blendGroup<4, restWithoutWeight>(t, records, g, std::min<int32_t>(kLanes, io.numPts - g * kLanes), c);
-        finishDqGroup<restWithoutWeight>(io, rules, g, c);
+        finishDqGroup<restWithoutWeight, unitZ>(io, rules, g, c);
         ++g;
     }
 }
 
-__attribute__((target("avx2"))) int32_t dqPlanarWide(const influenceTable& t, const boneFrame& f,
-                                                     const pointIO& io, const blendRules& rules)
+__attribute__((target("avx2,fma"))) int32_t dqPlanarWide(const influenceTable& t, const boneFrame& f,
+                                                         const pointIO& io, const blendRules& rules)
 {
     if (rules.restWithoutWeight)
-        dqPlanarWideLoop<true>(t, f, io, rules);
+        rules.unitZ ? dqPlanarWideLoop<true, true>(t, f, io, rules) : dqPlanarWideLoop<true, false>(t, f, io, rules);
     else
-        dqPlanarWideLoop<false>(t, f, io, rules);
+        rules.unitZ ? dqPlanarWideLoop<false, true>(t, f, io, rules) : dqPlanarWideLoop<false, false>(t, f, io, rules);
     return io.numPts;
 }
 
@@ -535,8 +544,8 @@ bool useWide(loopKind kind)
 bool hasWideLoop()
 {
 #if VX_SKIN_WIDE
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
+    static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return wide;
 #else
     return false;
 #endif
@@ -548,6 +557,7 @@ void influenceTable::clear()
     bones.clear();
     weights.clear();
     groupDense.clear();
+    denseSharesNext.clear();
     denseStart.clear();
     denseSlots.clear();
     denseWeights.clear();
@@ -619,6 +629,13 @@ void influenceTable::build(const std::vector<const std::vector<float>*>& lists, 
             }
         }
         denseStart.push_back(static_cast<uint32_t>(denseSlots.size()));
+    }
+    denseSharesNext.assign(static_cast<size_t>(groups), 0);
+    for (int32_t g = 0; g + 1 < groups; ++g) {
+        const auto first = denseSlots.begin();
+        denseSharesNext[g] = groupDense[g] && groupDense[g + 1] &&
+                             std::equal(first + denseStart[g], first + denseStart[g + 1], first + denseStart[g + 1],
+                                        first + denseStart[g + 2]);
     }
 }
 

@@ -7,15 +7,16 @@
 // a boneFrame loaded once per frame (one transform per bone slot). Bones of a
 // character turn about z and move in x and y; for those the loops blend four
 // numbers per influence (dual quaternion) or six (2x3 matrix) and process
-// eight points at a time where the processor has AVX2. Anything that is not
-// planar goes through the general 3D loop, which sums the same influences in
-// the same order.
+// eight points at a time where the processor has AVX2 and FMA. Anything that
+// is not planar goes through the general 3D loop, which sums the same
+// influences in the same order.
 //
-// For exactly planar bones the planar loops give the general loop's result
-// bit for bit: every product and sum of the general loop that is not
-// identically zero is computed in the same order, and no multiply-add is fused.
-// Nearly planar bones (see kPlanarEpsilon) agree with it to about 1e-6
-// relative.
+// For exactly planar bones the scalar planar loops, and the eight-wide matrix
+// loop, give the general loop's result bit for bit: every product and sum of
+// the general loop that is not identically zero is computed in the same order,
+// and no multiply-add is fused. The eight-wide dual-quaternion loop fuses its
+// multiply-adds and normalises through a refined reciprocal: it agrees with
+// them to about 1e-6 relative, as do nearly planar bones (see kPlanarEpsilon).
 
 #include "EngineCore/mesh/dualQuat.h"
 
@@ -47,6 +48,8 @@ struct influenceTable {
     // denseStart[g + 1]) of denseSlots, and weights at 8 * entry + lane of
     // denseWeights.
     std::vector<uint8_t> groupDense;
+    // 1 where dense group g and dense group g + 1 blend the same slots.
+    std::vector<uint8_t> denseSharesNext;
     std::vector<uint32_t> denseStart;  // groups + 1 entries
     std::vector<int32_t> denseSlots;
     std::vector<float> denseWeights;
@@ -112,7 +115,7 @@ enum class loopKind {
     automatic,  // planar wide where possible, else planar, else general
     general,
     planar,     // scalar planar loop; falls back to general when not planar
-    planarWide, // AVX2 planar loop; falls back to planar without AVX2
+    planarWide, // AVX2 planar loop; falls back to planar without AVX2 and FMA
 };
 
 bool hasWideLoop();

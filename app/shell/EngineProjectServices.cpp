@@ -43,3 +43,7 @@ bool EngineProjectServices::restoreProjectData(const std::string& folder, const 
             errorText = alert.informativeText;
         });
 }
+
+std::vector<EngineAppUtilities::projectAlert> EngineProjectServices::takeNotices() {
+    return EngineAppUtilities::takeProjectNotices();
+}

@@ -19,4 +19,5 @@ public:
     bool saveProjectData(const std::string& folder, std::string& errorText) override;
     bool restoreProjectData(const std::string& folder, const std::string& archivePath, int index,
                             std::string& errorText) override;
+    std::vector<EngineAppUtilities::projectAlert> takeNotices() override;
 };

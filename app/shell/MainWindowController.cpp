@@ -944,7 +944,14 @@ void MainWindowController::buildMainMenu() {
                  delegate_->getPreferencesWindowController()->showWindow();
              }
          }},
-        {"&File", "Quit", "terminate:", "quitItem", [this] { close(); }},
+        {"&File", "Quit", "terminate:", "quitItem",
+         [this] {
+             if (delegate_ != nullptr) {
+                 delegate_->terminate();
+             } else {
+                 close();
+             }
+         }},
         {"&Edit", "Undo", "myUndo:", "undoMenuItem", [this] { myUndo(); }},
         {"&Edit", "Redo", "myRedo:", "redoMenuItem", [this] { myRedo(); }},
         {"&Mode", "Meshing", "myModeMeshing:", "meshingItem", [this] { switchMainMode(0); }},
@@ -986,6 +993,10 @@ void MainWindowController::closeEvent(QCloseEvent* event) {
     if (closeApproved_ || delegate_ == nullptr || delegate_->applicationShouldTerminate()) {
         closeApproved_ = true;
         event->accept();
+        // The program ends with its main window, whatever other window is open.
+        if (delegate_ != nullptr) {
+            delegate_->mainWindowDidClose();
+        }
         return;
     }
     event->ignore();

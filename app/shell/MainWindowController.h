@@ -209,6 +209,11 @@ private:
     // the reason shown) when a view would not stop.
     bool clearEditors();
     void showProjectError(const QString& message, const QString& detail);
+    // Shows what the document services had to tell after an operation.
+    void showProjectNotices();
+    // Makes the Save As folder (a new one, an empty one or a project
+    // folder); false, with the reason shown, for anything else.
+    bool prepareSaveAsFolder(const std::string& folder);
 
     ShellAppDelegate* delegate_;
     std::unique_ptr<ProjectDocumentServices> services_;

@@ -16,6 +16,8 @@
 #include "platform/ui/notificationNames.h"
 #include "platform/ui/userDefaults.h"
 
+#include <QFileInfo>
+
 #include <filesystem>
 #include <iostream>
 #include <system_error>
@@ -65,9 +67,23 @@ void MainWindowController::showProjectError(const QString& message, const QStrin
     alertService().runAlert(request);
 }
 
+void MainWindowController::showProjectNotices() {
+    for (const EngineAppUtilities::projectAlert& notice : services_->takeNotices()) {
+        AlertRequest request;
+        request.messageText = QString::fromStdString(notice.messageText);
+        request.informativeText = QString::fromStdString(notice.informativeText);
+        request.buttons = QStringList{QString::fromStdString(notice.button)};
+        request.sheetParent = isVisible() ? this : nullptr;
+        alertService().runAlert(request);
+    }
+}
+
 bool MainWindowController::saveProjectFromPath(const std::string& folder) {
     std::string errorText;
-    if (!services_->saveProjectData(folder, errorText)) {
+    const bool saved = services_->saveProjectData(folder, errorText);
+    // What the save had to tell comes first (a damaged archive kept aside).
+    showProjectNotices();
+    if (!saved) {
         showProjectError("Could not save the project", QString::fromStdString(errorText));
         return false;
     }
@@ -93,6 +109,31 @@ void MainWindowController::saveDocument() {
     }
 }
 
+bool MainWindowController::prepareSaveAsFolder(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(folder, error);
+    std::string refusal;
+    if (fs::exists(status)) {
+        // A project folder is saved over; an empty folder (made in the save
+        // panel) becomes one; anything else belongs to someone else.
+        if (!fs::is_directory(status)) {
+            refusal = "\"" + folder + "\" exists and is not a folder.";
+        } else if (!EngineAppUtilities::isProjectFolder(folder) && !fs::is_empty(folder, error)) {
+            refusal = "\"" + folder + "\" is a folder that holds other files and no project. Choose a new name "
+                      "or a project folder.";
+        }
+    } else if (!fs::create_directories(folder, error) || error) {
+        refusal = "\"" + folder + "\" could not be created: " + error.message();
+    }
+    if (refusal.empty()) {
+        return true;
+    }
+    std::cout << "MainWindowController::saveDocumentAs() - " << refusal << std::endl;
+    showProjectError("Could not save the project there", QString::fromStdString(refusal));
+    return false;
+}
+
 void MainWindowController::saveDocumentAs() {
     FilePanelRequest request;
     request.title = "Save Project As";
@@ -100,14 +141,27 @@ void MainWindowController::saveDocumentAs() {
     request.allowedTypes = QStringList{"vlxProj"};
     request.proposedName = "Character.vlxProj";
     request.sheetParent = this;
-    QString folder = alertService().runSavePanel(request);
-    if (folder.isEmpty()) {
+    QString chosen = alertService().runSavePanel(request);
+    if (chosen.isEmpty()) {
         return;
     }
-    if (!pathHasAllowedType(folder, request.allowedTypes)) {
-        folder += ".vlxProj";
+    if (!pathHasAllowedType(chosen, request.allowedTypes)) {
+        chosen += ".vlxProj";
     }
-    saveProjectFromPath(folder.toStdString());
+    const std::string folder = chosen.toStdString();
+    if (!prepareSaveAsFolder(folder)) {
+        return;
+    }
+    // The user asked for a copy: it is written even when nothing changed
+    // since the last save.
+    const bool wasModified = EngineAppUtilities::isDocumentModified();
+    EngineAppUtilities::setDocumentModified(true);
+    if (!saveProjectFromPath(folder)) {
+        EngineAppUtilities::setDocumentModified(wasModified);
+        return;
+    }
+    EngineAppUtilities::setRecentOpenFile(folder);
+    RecentDocuments::noteNewRecentDocument(folder);
 }
 
 bool MainWindowController::clearEditors() {
@@ -189,13 +243,27 @@ QString MainWindowController::chooseProjectToOpen(QWidget* sheetParent) {
     request.allowedTypes = QStringList{"vlxProj"};
     request.sheetParent = sheetParent;
     const QStringList chosen = alertService().runOpenPanel(request);
-    return chosen.isEmpty() ? QString() : chosen.first();
+    if (chosen.isEmpty()) {
+        return QString();
+    }
+    if (!pathHasAllowedType(chosen.first(), request.allowedTypes)) {
+        AlertRequest refusal;
+        refusal.messageText = "Not a project folder";
+        refusal.informativeText = QString("\"%1\" is not a project. Project folders are named with \".vlxProj\" at "
+                                          "the end; pick one of those.")
+                                      .arg(QFileInfo(chosen.first()).fileName());
+        refusal.sheetParent = sheetParent;
+        alertService().runAlert(refusal);
+        return QString();
+    }
+    return chosen.first();
 }
 
 void MainWindowController::openDocument() {
     const QString chosen = chooseProjectToOpen(this);
     if (!chosen.isEmpty()) {
         loadProjectFromPath(chosen.toStdString(), false);
+        RecentDocuments::noteNewRecentDocument(chosen.toStdString());
     }
 }
 

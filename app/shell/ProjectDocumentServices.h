@@ -4,7 +4,10 @@
 // load, save). The main window holds one implementation (the engine's,
 // EngineProjectServices); tests hand it a recording one.
 
+#include "EngineCore/document/projectFiles.h"
+
 #include <string>
+#include <vector>
 
 class ProjectDocumentServices {
 public:
@@ -33,4 +36,7 @@ public:
     // "restore.qdf", to be loaded with useRestore.
     virtual bool restoreProjectData(const std::string& folder, const std::string& archivePath, int index,
                                     std::string& errorText) = 0;
+    // What the last operations had to tell the user although they succeeded
+    // (a damaged change archive kept aside); taking them empties the list.
+    virtual std::vector<EngineAppUtilities::projectAlert> takeNotices() { return {}; }
 };

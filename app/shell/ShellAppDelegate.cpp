@@ -9,12 +9,14 @@
 #include "app/shell/UtilityWindows.h"
 #include "platform/ui/alertService.h"
 #include "platform/ui/mainQueue.h"
+#include "platform/ui/userDefaults.h"
 
 #include <QCoreApplication>
 
 #include <iostream>
 
-ShellAppDelegate::ShellAppDelegate(ServicesFactory servicesFactory) : servicesFactory_(std::move(servicesFactory)) {
+ShellAppDelegate::ShellAppDelegate(ServicesFactory servicesFactory)
+    : servicesFactory_(std::move(servicesFactory)), exit_([](int status) { QCoreApplication::exit(status); }) {
     if (!servicesFactory_) {
         servicesFactory_ = [] { return std::make_unique<EngineProjectServices>(); };
     }
@@ -55,6 +57,9 @@ bool ShellAppDelegate::applicationOpenFile(const std::string& path) {
         return false;
     }
     const bool loaded = mainWindow_->loadProjectFromPath(path, false);
+    if (loaded) {
+        RecentDocuments::noteNewRecentDocument(path);
+    }
     if (loaded && !mainWindow_->getAllowMenus()) {
         MainQueue::async(mainWindow_.get(), [this] {
             if (SplashScreenGLController* splash = getSplashScreenWindow()) {
@@ -82,6 +87,22 @@ bool ShellAppDelegate::applicationShouldTerminate() {
     default:
         return false;
     }
+}
+
+bool ShellAppDelegate::terminate() {
+    if (!mainWindow_) {
+        if (!applicationShouldTerminate()) {
+            return false;
+        }
+        exit_(0);
+        return true;
+    }
+    // The close asks the question; an approved close ends the program.
+    return mainWindow_->close();
+}
+
+void ShellAppDelegate::mainWindowDidClose() {
+    exit_(0);
 }
 
 void ShellAppDelegate::loadUtilWindows() {

@@ -46,6 +46,14 @@ public:
     // save (and the save worked) or to discard; false when they cancelled.
     bool applicationShouldTerminate();
     bool applicationShouldTerminateAfterLastWindowClosed() const { return true; }
+    // The Quit item: closes the main window, which asks about unsaved
+    // changes, and ends the program once it closed, whatever other windows
+    // (Preferences) are open. False when the user cancelled.
+    bool terminate();
+    // The main window has closed (its close was approved): the program ends.
+    void mainWindowDidClose();
+    // How the program ends (QCoreApplication::exit by default; tests record).
+    void setExitFunction(std::function<void(int)> exitFunction) { exit_ = std::move(exitFunction); }
 
     // ---- Set-up and actions ---------------------------------------------------
     void loadUtilWindows();
@@ -81,6 +89,7 @@ public:
 
 private:
     ServicesFactory servicesFactory_;
+    std::function<void(int)> exit_;
     std::unique_ptr<MainWindowController> mainWindow_;
     std::unique_ptr<PreferencesWindowController> preferencesWindow_;
     std::vector<std::unique_ptr<WindowController>> utilWindows_;

@@ -345,6 +345,11 @@ void SplashScreenGLView::wheelEvent(QWheelEvent* event) {
 }
 
 void SplashScreenGLView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        // The window's: Escape closes the start screen as its close box does.
+        event->ignore();
+        return;
+    }
     std::lock_guard<std::timed_mutex> lock(drawLock_);
     // A key before the first frame has made the module does nothing.
     if (!screenReady() || (event->modifiers() & Qt::ShiftModifier)) {

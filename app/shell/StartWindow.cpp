@@ -141,8 +141,11 @@ void CreateProjectWindowController::createClick() {
     }
     const std::string folder = projDirBtn_->text().toStdString();
     const std::string image = blankProjCheckbox_->isChecked() ? std::string() : projImgBtn_->text().toStdString();
-    if (MainWindowController* mainWindow = getMainWindowController()) {
-        mainWindow->createProjectFromPath(folder, image);
+    MainWindowController* mainWindow = getMainWindowController();
+    // A project that could not be made (the main window said why) leaves the
+    // sheet and the start screen up, to try another place.
+    if (mainWindow == nullptr || !mainWindow->createProjectFromPath(folder, image)) {
+        return;
     }
     RecentDocuments::noteNewRecentDocument(folder);
     endSheet(kSheetConfirm);

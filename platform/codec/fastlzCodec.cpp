@@ -13,7 +13,8 @@ constexpr size_t level1MaxDistance = 8192;
 // 16-bit field
 constexpr size_t level2NearDistance = 8191;
 constexpr size_t level2FarBase = 8192;
-constexpr size_t level2MaxDistance = 65535 + level2FarBase;
+constexpr size_t level2MaxDistance = fastlzLevel2MaxDistance;
+static_assert(level2MaxDistance == 65535 + level2FarBase, "far matches add 8192 to a 16-bit field");
 
 constexpr int hashLog = 14;
 constexpr uint32_t hashSize = 1u << hashLog;
@@ -62,6 +63,46 @@ inline size_t extendMatch(const uint8_t* a, const uint8_t* b, size_t n, size_t l
         ++n;
     }
     return n;
+}
+
+// The rest of a match instruction whose first byte ctrl (>= 32) was read:
+// its length and distance, ip moved past it. False when the block ends
+// inside it.
+inline bool readMatch(const uint8_t* in, size_t length, int level, uint32_t ctrl, size_t& ip, size_t& matchLength,
+                      size_t& distance)
+{
+    matchLength = (ctrl >> 5) + 2;
+    distance = (size_t(ctrl & 31) << 8) + 1;
+    if (matchLength == 9) {
+        if (level == 1) {
+            if (ip >= length) {
+                return false;
+            }
+            matchLength += in[ip++];
+        } else {
+            uint8_t code;
+            do {
+                if (ip >= length) {
+                    return false;
+                }
+                code = in[ip++];
+                matchLength += code;
+            } while (code == 255);
+        }
+    }
+    if (ip >= length) {
+        return false;
+    }
+    const uint8_t low = in[ip++];
+    distance += low;
+    if (level == 2 && low == 255 && (ctrl & 31) == 31) {
+        if (length - ip < 2) {
+            return false;
+        }
+        distance = ((size_t(in[ip]) << 8) | in[ip + 1]) + level2FarBase;
+        ip += 2;
+    }
+    return true;
 }
 
 uint8_t* emitLiterals(const uint8_t* src, size_t count, uint8_t* op)
@@ -259,38 +300,9 @@ fastlzStatus fastlzDecompress(const void* input, size_t length, void* output, si
 
     for (;;) {
         if (ctrl >= 32) {
-            size_t matchLength = (ctrl >> 5) + 2;
-            size_t distance = (size_t(ctrl & 31) << 8) + 1;
-            if (matchLength == 9) {
-                if (level == 1) {
-                    if (ip >= length) {
-                        return fastlzStatus::corruptBlock;
-                    }
-                    matchLength += in[ip++];
-                } else {
-                    uint8_t code;
-                    do {
-                        if (ip >= length) {
-                            return fastlzStatus::corruptBlock;
-                        }
-                        code = in[ip++];
-                        matchLength += code;
-                    } while (code == 255);
-                }
-            }
-            if (ip >= length) {
-                return fastlzStatus::corruptBlock;
-            }
-            const uint8_t low = in[ip++];
-            distance += low;
-            if (level == 2 && low == 255 && (ctrl & 31) == 31) {
-                if (length - ip < 2) {
-                    return fastlzStatus::corruptBlock;
-                }
-                distance = ((size_t(in[ip]) << 8) | in[ip + 1]) + level2FarBase;
-                ip += 2;
-            }
-            if (distance > op) {
+            size_t matchLength = 0;
+            size_t distance = 0;
+            if (!readMatch(in, length, level, ctrl, ip, matchLength, distance) || distance > op) {
                 return fastlzStatus::corruptBlock;
             }
             if (matchLength > capacity - op) {
@@ -328,4 +340,46 @@ fastlzStatus fastlzDecompress(const void* input, size_t length, void* output, si
         ctrl = in[ip++];
     }
     return fastlzStatus::ok;
+}
+
+fastlzStatus fastlzFindSpans(const void* input, size_t length, const size_t* offsets, size_t count,
+                             fastlzSpan* spans)
+{
+    const int level = fastlzBlockLevel(input, length);
+    if (level == 0) {
+        return fastlzStatus::corruptBlock;
+    }
+    const uint8_t* in = static_cast<const uint8_t*>(input);
+    size_t ip = 0;
+    size_t op = 0;
+    size_t next = 0;
+    uint32_t ctrl = in[ip++] & 31;
+    while (next < count) {
+        const size_t start = ip - 1;
+        size_t produced = 0;
+        if (ctrl >= 32) {
+            size_t distance = 0;
+            if (!readMatch(in, length, level, ctrl, ip, produced, distance) || distance > op) {
+                return fastlzStatus::corruptBlock;
+            }
+        } else {
+            produced = ctrl + 1;
+            if (produced > length - ip) {
+                return fastlzStatus::corruptBlock;
+            }
+            ip += produced;
+        }
+        while (next < count && offsets[next] < op + produced) {
+            if (next > 0 && offsets[next] < offsets[next - 1]) {
+                return fastlzStatus::corruptBlock;
+            }
+            spans[next++] = fastlzSpan{start, op, ip, op + produced};
+        }
+        op += produced;
+        if (ip >= length) {
+            break;
+        }
+        ctrl = in[ip++];
+    }
+    return next == count ? fastlzStatus::ok : fastlzStatus::outputTooSmall;
 }

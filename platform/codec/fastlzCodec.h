@@ -55,3 +55,24 @@ fastlzStatus fastlzDecompress(const void* input, size_t length, void* output, si
 
 // 1 or 2 from the first byte's marker; 0 for an empty block or another marker.
 int fastlzBlockLevel(const void* input, size_t length);
+
+// Farthest a level-2 match reaches back.
+constexpr size_t fastlzLevel2MaxDistance = 65535 + 8192;
+
+// The instruction of a block that writes a given output byte: where it
+// starts and ends in the block and in the output. A block cut at
+// instruction starts keeps its pieces valid as long as no later instruction
+// reaches back across a cut (level 2 reaches at most 73727 bytes back).
+struct fastlzSpan {
+    size_t blockStart = 0;
+    size_t outputStart = 0;
+    size_t blockEnd = 0;
+    size_t outputEnd = 0;
+};
+
+// Walks the block's instructions without decoding them and fills spans[k]
+// with the instruction writing output byte offsets[k] (ascending).
+// outputTooSmall when an offset lies past the block's output, corruptBlock
+// for a malformed block or offsets out of order.
+fastlzStatus fastlzFindSpans(const void* input, size_t length, const size_t* offsets, size_t count,
+                             fastlzSpan* spans);

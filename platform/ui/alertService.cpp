@@ -150,18 +150,9 @@ QStringList DialogAlertService::runOpenPanel(const FilePanelRequest& request) {
     if (dialog.exec() != QDialog::Accepted) {
         return {};
     }
-    QStringList chosen = dialog.selectedFiles();
-    if (folders && !request.allowedTypes.isEmpty()) {
-        // A plain folder is not a project folder: keep only folders of the kind.
-        QStringList kept;
-        for (const QString& path : chosen) {
-            if (pathHasAllowedType(path, request.allowedTypes)) {
-                kept << path;
-            }
-        }
-        chosen = kept;
-    }
-    return chosen;
+    // A folder of another kind is handed back as chosen: the caller tells the
+    // user why it is refused rather than the choice vanishing.
+    return dialog.selectedFiles();
 }
 
 QString DialogAlertService::runSavePanel(const FilePanelRequest& request) {

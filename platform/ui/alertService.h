@@ -56,7 +56,8 @@ public:
     // without a button.
     virtual int runAlert(const AlertRequest& request) = 0;
     virtual ValuePromptResult runValuePrompt(const ValuePromptRequest& request) = 0;
-    // The chosen paths; empty when cancelled.
+    // The chosen paths; empty when cancelled. A folder chosen for a folder
+    // kind is returned whatever its name: the caller checks the kind.
     virtual QStringList runOpenPanel(const FilePanelRequest& request) = 0;
     // The chosen path; empty when cancelled.
     virtual QString runSavePanel(const FilePanelRequest& request) = 0;

@@ -1,6 +1,7 @@
 // libFuzzer target for the FastLZ block decoder (built with -DVX_BUILD_FUZZ=ON).
 // Every input is decoded as a block into a buffer sized by the first byte of
-// the input; then the input is compressed at both levels and must round-trip.
+// the input, and a few of its instructions are found by output offset; then the
+// input is compressed at both levels and must round-trip.
 
 #include "platform/codec/fastlzCodec.h"
 
@@ -20,6 +21,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fastlzDecompress(data + 1, size - 1, out.data(), out.size(), written);
     if (written > capacity) {
         std::abort();
+    }
+
+    // Spans of a few output offsets: each the instruction holding its offset.
+    if (size > 3) {
+        const size_t offsets[3] = {data[1] % 7u, size_t(data[1]) * 13 % 301, size_t(data[2]) * 1999};
+        fastlzSpan spans[3];
+        if (fastlzFindSpans(data + 1, size - 1, offsets, 3, spans) == fastlzStatus::ok) {
+            for (int k = 0; k < 3; ++k) {
+                if (spans[k].outputStart > offsets[k] || offsets[k] >= spans[k].outputEnd ||
+                    spans[k].blockEnd > size - 1 || spans[k].blockStart >= spans[k].blockEnd) {
+                    std::abort();
+                }
+            }
+        }
     }
 
     for (int level : {1, 2}) {

@@ -9,6 +9,7 @@
 #include "EngineCore/animation/json/rapidjsonConfig.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <sys/resource.h>
@@ -505,4 +506,181 @@ TEST(archiverDoc, AnArchiveKeptOpenOverManySavesWritesTheWholeText)
     EXPECT_EQ(reread.getChangeDates().size(), 4u);
     EXPECT_EQ(reread.getBaseData(), "{\"version\":0}");
     EXPECT_NE(reread.getChangeData(3).find("\"version\":40,"), std::string::npos);
+}
+
+namespace {
+
+// Text of about `n` bytes that repeats itself, slightly changed, at distances
+// from 20 to 60 kB: a compressed block of it holds near and far matches.
+std::string repetitiveText(size_t n, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::string out;
+    const std::string chunk = randomText(20000 + rng() % 40000, seed);
+    while (out.size() < n) {
+        std::string copy = chunk;
+        for (int k = 0; k < 20; ++k) copy[rng() % copy.size()] = char('!' + rng() % 90);
+        out += copy;
+    }
+    out.resize(n);
+    return out;
+}
+
+// An archive of a base and `changes` changes written in one block, as another
+// writer of the format would (no piece boundaries to go by).
+void writeOneBlockArchive(const std::string& path, const std::vector<std::string>& texts)
+{
+    rapidjson::Document doc(rapidjson::kObjectType);
+    auto& a = doc.GetAllocator();
+    doc.AddMember("BASE_KEY", rapidjson::Value(texts[0].c_str(), a), a);
+    rapidjson::Value list(rapidjson::kObjectType);
+    for (size_t i = 1; i < texts.size(); ++i) {
+        rapidjson::Value change(rapidjson::kObjectType);
+        change.AddMember("CHANGE_DATA", rapidjson::Value(texts[i].c_str(), a), a);
+        const std::string date = archiverDoc::dateText(std::time_t(1700000000 + 2 * i));
+        change.AddMember("DATE", rapidjson::Value(date.c_str(), a), a);
+        change.AddMember("CHECKSUM", archiverDoc::computeChecksum(texts[i]), a);
+        list.AddMember(rapidjson::Value(("Change_" + date).c_str(), a), change, a);
+    }
+    doc.AddMember("CHANGES", list, a);
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    doc.Accept(writer);
+    const std::vector<uint8_t> block = fastlzCompress(2, buffer.GetString(), buffer.GetSize() + 1);
+    std::vector<uint8_t> file(8, 0);
+    const int32_t words[2] = {archiverDoc::archiveMagic, int32_t(buffer.GetSize() + 1)};
+    std::memcpy(file.data(), words, 8);
+    file.insert(file.end(), block.begin(), block.end());
+    writeBytes(path, file);
+}
+
+} // namespace
+
+TEST(archiverDoc, AppendingToAnUnreadArchiveWritesWhatReadingItWholeWrites)
+{
+    // Change sizes below and above the farthest match, archives written in
+    // one block or piece by piece, below, at and past the limit (one change
+    // evicted), and the limit of one.
+    struct appendCase {
+        size_t changeSize;
+        int changes;
+        int limit;
+        bool oneBlock;
+    };
+    const appendCase cases[] = {
+        {300, 0, 15, true},      {300, 3, 15, true},      {300, 15, 15, true},   {300, 1, 1, true},
+        {200000, 4, 15, true},   {200000, 5, 5, true},    {200000, 2, 1, true},  {200000, 6, 5, false},
+        {90000, 3, 3, false},    {200000, 1, 15, false},
+    };
+    const std::time_t now = 1800000000;
+    for (const appendCase& c : cases) {
+        const std::string what = std::to_string(c.changeSize) + " bytes, " + std::to_string(c.changes) +
+                                 " changes, limit " + std::to_string(c.limit) + (c.oneBlock ? ", one block" : ", pieces");
+        project whole, direct;
+        std::vector<std::string> texts;
+        for (int i = 0; i <= c.changes; ++i) texts.push_back(repetitiveText(c.changeSize, uint32_t(7 + i)));
+        if (c.oneBlock) {
+            writeOneBlockArchive(whole.archive, texts);
+        } else {
+            vxtest::writeFile(whole.doc, texts[0]);
+            for (int i = 1; i <= c.changes; ++i) ASSERT_TRUE(save(whole, texts[i], 100, now - 100 + i)) << what;
+        }
+        writeBytes(direct.archive, fileBytes(whole.archive));
+        const std::string next = repetitiveText(c.changeSize + 17, 99);
+        vxtest::writeFile(whole.doc, next);
+        vxtest::writeFile(direct.doc, next);
+
+        archiverDoc reader;
+        reader.setChangeLimit(c.limit);
+        reader.setClock([now] { return now; });
+        reader.openArchive(whole.archive, whole.doc);
+        ASSERT_TRUE(reader.addChange(whole.doc, whole.archive)) << what;
+
+        archiverDoc appender;
+        appender.setChangeLimit(c.limit);
+        appender.setClock([now] { return now; });
+        ASSERT_TRUE(appender.appendChangeToFile(direct.doc, direct.archive)) << what;
+        EXPECT_TRUE(appender.getDocument().IsNull()) << what << ": the document stays unread";
+
+        const std::string expected = decodeArchiveText(whole.archive);
+        ASSERT_EQ(decodeArchiveText(direct.archive), expected) << what;
+        std::vector<uint8_t> bytes = fileBytes(direct.archive);
+        EXPECT_EQ(fastlzBlockLevel(bytes.data() + 8, bytes.size() - 8), 2) << what;
+
+        // The appended archive reads back, and its newest change restores.
+        archiverDoc check;
+        ASSERT_TRUE(check.readFile(direct.archive)) << what;
+        const size_t dates = check.getChangeDates().size();
+        EXPECT_EQ(dates, size_t(c.changes >= c.limit ? c.changes : c.changes + 1)) << what;
+        ASSERT_TRUE(check.restoreChange(int(dates) - 1, direct.archive, direct.doc)) << what;
+        EXPECT_EQ(vxtest::readFile(direct.doc), next) << what;
+    }
+}
+
+TEST(archiverDoc, AppendingLeavesArchivesOfAnotherShapeToTheWholeRead)
+{
+    // Each of these is refused by the direct append, and the file is left
+    // byte for byte as it was.
+    const std::string text = "{\"a\":1}";
+    auto compact = [](const std::string& json) {
+        std::vector<uint8_t> block = fastlzCompress(2, json.c_str(), json.size() + 1);
+        std::vector<uint8_t> file(8, 0);
+        const int32_t words[2] = {archiverDoc::archiveMagic, int32_t(json.size() + 1)};
+        std::memcpy(file.data(), words, 8);
+        file.insert(file.end(), block.begin(), block.end());
+        return file;
+    };
+    std::vector<uint8_t> level1 = compact("{\"BASE_KEY\":\"x\",\"CHANGES\":{}}");
+    level1.resize(8);
+    const std::string levelOneText = "{\"BASE_KEY\":\"x\",\"CHANGES\":{}}";
+    const std::vector<uint8_t> levelOneBlock = fastlzCompress(1, levelOneText.c_str(), levelOneText.size() + 1);
+    level1.insert(level1.end(), levelOneBlock.begin(), levelOneBlock.end());
+    std::vector<uint8_t> damaged = compact("{\"BASE_KEY\":\"x\",\"CHANGES\":{}}");
+    damaged.back() ^= 0x55;
+    const std::pair<const char*, std::vector<uint8_t>> files[] = {
+        {"white space", compact("{\"BASE_KEY\":\"x\", \"CHANGES\":{}}")},
+        {"members in another order", compact("{\"CHANGES\":{},\"BASE_KEY\":\"x\"}")},
+        {"a third member", compact("{\"BASE_KEY\":\"x\",\"CHANGES\":{},\"MORE\":1}")},
+        {"a change that is not an object", compact("{\"BASE_KEY\":\"x\",\"CHANGES\":{\"c\":3}}")},
+        {"a nested array", compact("{\"BASE_KEY\":\"x\",\"CHANGES\":{\"c\":{\"DATE\":[1]}}}")},
+        {"a bad escape", compact("{\"BASE_KEY\":\"x\\q\",\"CHANGES\":{}}")},
+        {"an escape the writer does not write", compact("{\"BASE_KEY\":\"\\u0041\",\"CHANGES\":{}}")},
+        {"a number the writer does not write",
+         compact("{\"BASE_KEY\":\"x\",\"CHANGES\":{\"c\":{\"DATE\":\"d\",\"CHECKSUM\":1e3}}}")},
+        {"text after the end", compact("{\"BASE_KEY\":\"x\",\"CHANGES\":{}}x")},
+        {"a level-1 block", level1},
+        {"a damaged block", damaged},
+        {"a short file", std::vector<uint8_t>(6, 54)},
+    };
+    for (const auto& f : files) {
+        project p;
+        vxtest::writeFile(p.doc, text);
+        writeBytes(p.archive, f.second);
+        archiverDoc a;
+        EXPECT_FALSE(a.appendChangeToFile(p.doc, p.archive)) << f.first;
+        EXPECT_EQ(fileBytes(p.archive), f.second) << f.first;
+    }
+}
+
+TEST(archiverDoc, AnAppendPreparedAheadReadsTheFileAgainWhenAnotherWriterReplacedIt)
+{
+    project whole, direct;
+    const std::time_t now = 1800000000;
+    writeOneBlockArchive(direct.archive, {"base", "one"});
+    archiverDoc appender;
+    appender.setClock([now] { return now; });
+    ASSERT_TRUE(appender.prepareAppend(direct.archive));
+    // another writer's archive, with one change more, replaces the file
+    std::remove(direct.archive.c_str());
+    writeOneBlockArchive(direct.archive, {"base", "one", "two"});
+    writeBytes(whole.archive, fileBytes(direct.archive));
+    vxtest::writeFile(direct.doc, "three");
+    vxtest::writeFile(whole.doc, "three");
+    ASSERT_TRUE(appender.appendChangeToFile(direct.doc, direct.archive));
+
+    archiverDoc reader;
+    reader.setClock([now] { return now; });
+    reader.openArchive(whole.archive, whole.doc);
+    ASSERT_TRUE(reader.addChange(whole.doc, whole.archive));
+    EXPECT_EQ(decodeArchiveText(direct.archive), decodeArchiveText(whole.archive));
 }

@@ -5,14 +5,25 @@
 #include "EngineCore/document/EngineAppUtilities.h"
 #include "EngineCore/document/GuideCanvas.h"
 #include "EngineCore/game/soundAssetManager.h"
+#include "platform/codec/fastlzCodec.h"
 #include "platform/image/appleImage.h"
 #include "tests/EngineCore/document/documentFixture.h"
 #include "tests/support/testSupport.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <thread>
 
 using namespace EngineAppUtilities;
 namespace fs = std::filesystem;
@@ -242,6 +253,35 @@ TEST_F(projectFiles, SixteenSavesKeepFifteenChangesTheNewestBeingTheDocument)
     const std::vector<std::string> changes = archiveChanges(dir.file("archive.data"));
     ASSERT_EQ(changes.size(), 15u);
     EXPECT_TRUE(changes.back() == readFileToString(dir.file("character.qdf")));
+}
+
+// Saves over an archive this process has not read (another writer's file)
+// record straight into it; the saves right after wait for it to be read.
+TEST_F(projectFiles, SavesOverAnotherWritersArchiveKeepTheLimitAndTheNewestDocument)
+{
+    ASSERT_TRUE(setBackupLimit(3));
+    ASSERT_TRUE(createProject(dir.path(), ""));
+    const std::string archivePath = dir.file("archive.data");
+    for (int i = 0; i < 2; ++i) {
+        edit();
+        vxtest::StdoutCapture quiet;
+        ASSERT_TRUE(saveProject(dir.path()));
+    }
+    std::vector<std::string> expected = archiveChanges(archivePath);
+    ASSERT_EQ(expected.size(), 3u);
+    for (int round = 0; round < 2; ++round) {
+        const std::vector<unsigned char> bytes = vxtest::readBytes(archivePath);
+        fs::remove(archivePath);
+        ASSERT_TRUE(writeBytesToFile(bytes, archivePath));
+        for (int save = 0; save < 3; ++save) {
+            edit();
+            vxtest::StdoutCapture quiet;
+            ASSERT_TRUE(saveProject(dir.path()));
+            expected.erase(expected.begin());
+            expected.push_back(readFileToString(dir.file("character.qdf")));
+            ASSERT_TRUE(archiveChanges(archivePath) == expected) << "round " << round << ", save " << save;
+        }
+    }
 }
 
 // The archive is read on another thread when a project opens; the first save
@@ -566,3 +606,281 @@ TEST_F(projectFiles, AnImageNameLeavingTheProjectFolderIsNotFollowed)
 }
 
 } // namespace
+
+// A save killed after "character.qdf" was replaced and before the archive
+// recorded it: opening the project records the document (once), so the
+// newest checkpoint is the document again. A document whose file is newer
+// but whose content the archive holds is not recorded twice.
+TEST_F(projectFiles, OpeningAProjectRecordsADocumentItsArchiveLacks)
+{
+    makeSavedProject(dir.path());
+    const std::string archivePath = dir.file("archive.data");
+    edit();
+    setProjectSaveFaultHook([](projectSaveStep step, const std::string&) {
+        return step == projectSaveStep::recordChange;
+    });
+    {
+        vxtest::StdoutCapture quiet;
+        ASSERT_FALSE(saveProject(dir.path()));
+    }
+    setProjectSaveFaultHook(nullptr);
+    const std::string document = readFileToString(dir.file("character.qdf"));
+    const size_t recorded = archiveChanges(archivePath).size();
+    ASSERT_TRUE(archiveChanges(archivePath).back() != document);
+
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        // the second time the document's file is newer than the archive, its content is not
+        if (opening == 1) {
+            ASSERT_TRUE(writeStringToFile(dir.file("character.qdf"), document));
+        }
+        resetDocumentState();
+        std::string clip = "default";
+        vxtest::StdoutCapture quiet;
+        ASSERT_TRUE(loadProject(dir.path(), false, clip));
+        finishArchiveReads();
+        const std::vector<std::string> changes = archiveChanges(archivePath);
+        ASSERT_EQ(changes.size(), recorded + 1);
+        EXPECT_TRUE(changes.back() == document);
+    }
+    // The next save adds to the archive as recorded.
+    edit();
+    ASSERT_TRUE(saveProject(dir.path()));
+    const std::vector<std::string> changes = archiveChanges(archivePath);
+    ASSERT_EQ(changes.size(), recorded + 2);
+    EXPECT_TRUE(changes[recorded] == document);
+    EXPECT_TRUE(changes.back() == readFileToString(dir.file("character.qdf")));
+}
+
+// What killed writes leave beside the project files goes when it opens;
+// other hidden or similarly named files stay.
+TEST_F(projectFiles, OpeningAProjectRemovesTheTemporaryFilesOfKilledSaves)
+{
+    makeSavedProject(dir.path());
+    const char* const stale[] = {".archive.data.tmp0a1b2c3d", ".tmp.qdf.tmpdeadbeef", ".sounds.data.tmp00000000",
+                                 "tmp.qdf"};
+    const char* const kept[] = {".hidden", "notes.tmp12345678", ".x.tmp1234567", ".archive.data.tmpDEADBEEF"};
+    for (const char* name : stale) ASSERT_TRUE(vxtest::writeFile(dir.file(name), "partial"));
+    for (const char* name : kept) ASSERT_TRUE(vxtest::writeFile(dir.file(name), "mine"));
+    const std::set<std::string> before = filesIn(dir.path());
+
+    resetDocumentState();
+    std::string clip = "default";
+    vxtest::StdoutCapture quiet;
+    ASSERT_TRUE(loadProject(dir.path(), false, clip));
+    finishArchiveReads();
+    std::set<std::string> expected = before;
+    for (const char* name : stale) expected.erase(name);
+    EXPECT_EQ(filesIn(dir.path()), expected);
+}
+
+// An "archive.data" that cannot be read is kept aside under a new name, the
+// user is told, and the save starts a new archive instead of failing.
+TEST_F(projectFiles, ADamagedArchiveIsKeptAsideAndTheSaveSucceeds)
+{
+    const std::string saved = makeSavedProject(dir.path());
+    const std::string archivePath = dir.file("archive.data");
+    const std::vector<unsigned char> good = vxtest::readBytes(archivePath);
+    const uint64_t tooLarge = 8 + fastlzMaxCompressedSize(VersionArchiver::archiverDoc::maxArchiveLength) + 1;
+
+    const char* const cases[] = {"empty", "truncated", "not an archive", "too large", "a pipe"};
+    int kept = 0;
+    for (const char* what : cases) {
+        SCOPED_TRACE(what);
+        fs::remove(archivePath);
+        const std::string name = what;
+        std::vector<unsigned char> bytes;
+        if (name == "truncated") bytes.assign(good.begin(), good.begin() + long(good.size() / 2));
+        if (name == "not an archive") bytes.assign(good.rbegin(), good.rend());
+        if (name == "a pipe") {
+            ASSERT_EQ(::mkfifo(archivePath.c_str(), 0600), 0);
+        } else if (name == "too large") {
+            // sparse: the size alone must refuse it
+            ASSERT_TRUE(writeBytesToFile(good, archivePath));
+            fs::resize_file(archivePath, tooLarge);
+        } else {
+            ASSERT_TRUE(writeBytesToFile(bytes, archivePath));
+        }
+        const std::string before = readFileToString(dir.file("character.qdf"));
+        edit();
+        std::string error;
+        {
+            vxtest::StdoutCapture quiet;
+            ASSERT_TRUE(saveProject(dir.path(), &error)) << error;
+        }
+        EXPECT_FALSE(isDocumentModified());
+        const std::string keptName = ++kept == 1 ? "archive.data.damaged" : "archive.data.damaged-" + std::to_string(kept);
+        struct stat aside {};
+        ASSERT_EQ(::lstat(dir.file(keptName).c_str(), &aside), 0) << keptName;
+        if (name == "a pipe") {
+            EXPECT_TRUE(S_ISFIFO(aside.st_mode));
+        } else if (name == "too large") {
+            EXPECT_EQ(uint64_t(aside.st_size), tooLarge);
+        } else {
+            EXPECT_EQ(vxtest::readBytes(dir.file(keptName)), bytes);
+        }
+        const std::vector<projectAlert> notices = takeProjectNotices();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].informativeText.find(keptName), std::string::npos) << notices[0].informativeText;
+        EXPECT_TRUE(takeProjectNotices().empty());
+
+        // the new archive: the document before this save as its base, this save as its change
+        VersionArchiver::archiverDoc fresh;
+        ASSERT_TRUE(fresh.readFile(archivePath));
+        EXPECT_TRUE(fresh.getBaseData() == before);
+        const std::vector<std::string> changes = archiveChanges(archivePath);
+        ASSERT_EQ(changes.size(), 1u);
+        EXPECT_TRUE(changes[0] == readFileToString(dir.file("character.qdf")));
+    }
+}
+
+namespace {
+
+// Opens and closes the other end of the pipes after a while, which frees a
+// reader blocked on one: a fault shows as a slow call, not a hung test.
+class pipeRelease {
+public:
+    explicit pipeRelease(std::vector<std::string> pipes) : pipes(std::move(pipes))
+    {
+        worker = std::thread([this] {
+            for (int i = 0; i < 600 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            for (const std::string& pipe : this->pipes) {
+                const int fd = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+                if (fd >= 0) ::close(fd);
+            }
+        });
+    }
+    ~pipeRelease()
+    {
+        done = true;
+        worker.join();
+    }
+
+private:
+    std::vector<std::string> pipes;
+    std::atomic<bool> done{false};
+    std::thread worker;
+};
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+// A pipe or a device among the project files is never opened: the folder is
+// not a project, or the file counts as absent; nothing waits on it.
+TEST_F(projectFiles, PipesAndDevicesInAProjectFolderAreNeverOpened)
+{
+    makeSavedProject(dir.path());
+    const std::string document = readFileToString(dir.file("character.qdf"));
+    const std::string pipe = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    pipeRelease release({pipe});
+
+    const auto start = std::chrono::steady_clock::now();
+    for (const char* target : {"pipe", "/dev/zero"}) {
+        SCOPED_TRACE(target);
+        fs::remove(dir.file("character.qdf"));
+        fs::create_symlink(target, dir.file("character.qdf"));
+        EXPECT_FALSE(isProjectFolder(dir.path()));
+        std::string clip = "default";
+        bool loaded = true;
+        {
+            vxtest::StdoutCapture quiet;
+            loaded = loadProject(dir.path(), false, clip);
+        }
+        EXPECT_FALSE(loaded);
+    }
+    fs::remove(dir.file("character.qdf"));
+    ASSERT_TRUE(writeStringToFile(dir.file("character.qdf"), document));
+
+    // The other files: the project opens and its archive read ends. A save
+    // keeps an archive that is a pipe aside and refuses to read the strokes
+    // file to add to it, saying which.
+    for (const char* name : {"archive.data", "sounds.data", "guide_canvas.data"}) {
+        SCOPED_TRACE(name);
+        fs::remove(dir.file(name));
+        fs::create_symlink("pipe", dir.file(name));
+        resetDocumentState();
+        recordingCanvas canvas;
+        setGuideCanvas(&canvas);
+        std::string clip = "default";
+        std::string error;
+        bool loaded = false;
+        bool saved = false;
+        {
+            vxtest::StdoutCapture quiet;
+            loaded = loadProject(dir.path(), false, clip);
+            finishArchiveReads();
+            edit();
+            saved = saveProject(dir.path(), &error);
+        }
+        setGuideCanvas(nullptr);
+        EXPECT_TRUE(loaded);
+        if (std::string(name) == "archive.data") {
+            EXPECT_TRUE(saved) << error;
+            EXPECT_EQ(takeProjectNotices().size(), 1u);
+        } else if (std::string(name) == "sounds.data") {
+            // a project without sounds has no sound list: the name goes
+            EXPECT_TRUE(saved) << error;
+            EXPECT_FALSE(fs::is_symlink(dir.file(name)));
+        } else {
+            EXPECT_FALSE(saved);
+            EXPECT_NE(error.find(name), std::string::npos) << error;
+            fs::remove(dir.file(name));
+        }
+    }
+    EXPECT_LT(secondsSince(start), 4.0) << "a call waited on the pipe";
+}
+
+namespace {
+
+// The address space this process has mapped now, in bytes.
+uint64_t mappedBytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+    }
+    return 0;
+}
+
+} // namespace
+
+// An archive larger than the format can hold is refused by its size: a
+// child process with little room to allocate restores from it and saves
+// over it, both refusing it without reading it into memory.
+TEST_F(projectFiles, AnArchiveLargerThanTheFormatHoldsIsRefusedBeforeItIsRead)
+{
+    makeSavedProject(dir.path());
+    const std::string archivePath = dir.file("archive.data");
+    const std::vector<unsigned char> good = vxtest::readBytes(archivePath);
+    ASSERT_TRUE(writeBytesToFile(good, archivePath));
+    fs::resize_file(archivePath, 8 + fastlzMaxCompressedSize(VersionArchiver::archiverDoc::maxArchiveLength) + 1);
+    const uint64_t mapped = mappedBytes();
+    ASSERT_GT(mapped, 0u);
+
+    // the child has none of this process's threads: nothing of theirs may be pending
+    finishArchiveReads();
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        if (devNull >= 0) ::dup2(devNull, STDOUT_FILENO);
+        // far less than the file: reading it whole would fail
+        const rlimit room{mapped + (256u << 20), mapped + (256u << 20)};
+        ::setrlimit(RLIMIT_AS, &room);
+        int alerts = 0;
+        const bool restored = restoreProjectChange(archivePath, 0, [&](const projectAlert&) { ++alerts; });
+        edit();
+        const bool saved = saveProject(dir.path());
+        ::_exit(!restored && alerts == 1 && saved ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_TRUE(fs::exists(dir.file("archive.data.damaged")));
+}

@@ -157,8 +157,6 @@ TEST_F(undoRedo, DroppingTheLastCheckpointLeavesRedoAlone)
     EXPECT_FALSE(canRedo(animateMode));
 }
 
-// Undo moves the other clips' members, so the same document may list its
-// members in another order.
 bool sameDocument(const std::string& a, const std::string& b)
 {
     rapidjson::Document da;
@@ -168,20 +166,34 @@ bool sameDocument(const std::string& a, const std::string& b)
     return !da.HasParseError() && !db.HasParseError() && da == db;
 }
 
+// The same bytes, not only the same content: the other clips' members keep
+// their places, so a save after undo and redo records nothing new.
 TEST_F(undoRedo, UndoingAnUnchangedDocumentGivesTheSameDocument)
 {
     getAnimClips().emplace_back("walk", 0, 50);
-    ASSERT_TRUE(switchAnimClip("walk", true));
-    docfixture::addBoneMotors(*getBonesMotorManager(), *getBoneComposition(), 2, 1, 3);
+    getAnimClips().emplace_back("run", 0, 30);
+    for (const char* clip : {"walk", "run"}) {
+        ASSERT_TRUE(switchAnimClip(clip, true));
+        docfixture::addBoneMotors(*getBonesMotorManager(), *getBoneComposition(), 2, 1, 3);
+    }
     ASSERT_TRUE(switchAnimClip("default", true));
     const std::string before = docfixture::writeStateText();
     for (bool light : {false, true}) {
+        SCOPED_TRACE(light ? "light" : "full");
         addUndoCheckpoint(animateMode, light, true);
         ASSERT_TRUE(undo(animateMode, "default"));
-        EXPECT_TRUE(sameDocument(docfixture::writeStateText(), before)) << (light ? "light" : "full");
+        EXPECT_EQ(docfixture::writeStateText(), before);
         ASSERT_TRUE(redo(animateMode, "default"));
-        EXPECT_TRUE(sameDocument(docfixture::writeStateText(), before)) << (light ? "light" : "full");
+        EXPECT_EQ(docfixture::writeStateText(), before);
     }
+    // An edit undone and redone gives back the edited bytes.
+    addMotorEdit();
+    const std::string edited = docfixture::writeStateText();
+    ASSERT_NE(edited, before);
+    ASSERT_TRUE(undo(animateMode, "default"));
+    EXPECT_EQ(docfixture::writeStateText(), before);
+    ASSERT_TRUE(redo(animateMode, "default"));
+    EXPECT_EQ(docfixture::writeStateText(), edited);
 }
 
 TEST_F(undoRedo, LightCheckpointsOverOneBaseEachRestoreTheirOwnState)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <set>
 
@@ -106,6 +107,48 @@ TEST(quadTree, DeepNodesKeepAnyNumberOfEntities)
     }
     EXPECT_FALSE(tree.hasNodes());
     EXPECT_EQ(tree.getObjects().size(), 30u);
+}
+
+TEST(quadTree, OneLargeNodeReturnsExactlyTheOverlappingBoxesInStoredOrder)
+{
+    // A node below every level limit keeps all its boxes; counts around the
+    // steps of its y lookup, boxes sharing lower edges, filled one by one and
+    // in one pass.
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> pos(0.f, 100.f);
+    std::uniform_real_distribution<float> size(0.f, 8.f);
+    for (int count : {1, 31, 32, 33, 64, 65, 97, 700}) {
+        for (bool byBuild : {false, true}) {
+            std::vector<std::shared_ptr<Entity>> owned;
+            for (int i = 0; i < count; ++i) {
+                const float y = i % 5 == 0 ? std::floor(pos(rng) / 10.f) * 10.f : pos(rng);
+                owned.push_back(box(pos(rng), y, size(rng), size(rng), i));
+            }
+            QuadTree tree(40, Rectangle(0.f, 0.f, 100.f, 100.f));
+            if (byBuild) {
+                tree.build(owned);
+            } else {
+                for (auto& e : owned) {
+                    tree.insert(e);
+                }
+            }
+            ASSERT_FALSE(tree.hasNodes());
+            for (int k = 0; k < 200; ++k) {
+                const Rectangle q(pos(rng), pos(rng), k % 2 ? 0.f : size(rng), k % 2 ? 0.f : size(rng));
+                std::vector<int> expected, found;
+                for (const auto& e : owned) {
+                    const Rectangle& r = e->bounds;
+                    if (r.x <= q.x + q.width && q.x <= r.x + r.width && r.y <= q.y + q.height && q.y <= r.y + r.height) {
+                        expected.push_back(e->getId());
+                    }
+                }
+                for (const auto& w : tree.retrieve(Entity(q))) {
+                    found.push_back(w.lock()->getId());
+                }
+                ASSERT_EQ(found, expected) << count << " boxes, " << (byBuild ? "built" : "inserted") << ", query " << k;
+            }
+        }
+    }
 }
 
 TEST(quadTree, QueryAcrossAMidlineFindsChildEntitiesItOverlaps)

@@ -1,6 +1,7 @@
 #include "EngineCore/mesh/meshBone.h"
 #include "EngineCore/mesh/meshRenderBoneComposition.h"
 #include "EngineCore/mesh/meshRenderRegion.h"
+#include "EngineCore/mesh/meshSkinning.h"
 
 #include <gtest/gtest.h>
 
@@ -445,8 +446,11 @@ TEST(meshRenderRegion, FullSkinningEqualsSummingEveryBoneAtEveryPoint)
         }
         region.setUseDq(dq);
         region.poseFinalPts(out.data(), bones);
+        // The eight-wide dual-quaternion loop (AVX2 and FMA) keeps to 1e-5 of
+        // the largest coordinate; every other loop matches exactly.
+        const float tolerance = dq && meshSkinning::hasWideLoop() ? 1e-5f * 60.f : 0.f;
         for (int i = 0; i < 3 * numPts; ++i)
-            ASSERT_EQ(out[i], expected[i]) << "dq " << dq << " value " << i;
+            ASSERT_NEAR(out[i], expected[i], tolerance) << "dq " << dq << " value " << i;
     }
     root.deleteChildren();
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <algorithm>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -211,24 +212,33 @@ void expectRelativelyClose(const std::vector<float>& a, const std::vector<float>
 
 } // namespace
 
-TEST(meshSkinning, RegionSkinningEqualsThePointByPointLoopsBitForBitOnPlanarRigs)
+// The eight-wide dual-quaternion loop fuses multiply-adds and normalises
+// through a refined reciprocal: it keeps to this of the point-by-point loops
+// (relative to the largest coordinate). Every other loop matches them exactly.
+constexpr float kWideDqTolerance = 1e-5f;
+
+TEST(meshSkinning, RegionSkinningMatchesThePointByPointLoopsOnPlanarRigs)
 {
     // Few bones make the eight-wide loop blend whole groups densely, many
     // bones point by point, and the same number of bones at every point all
     // eight points of a group at once.
+    const float dqTolerance = meshSkinning::hasWideLoop() ? kWideDqTolerance : 0.f;
     for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
         randomRig rig(seed, 8 * 40 + 5, seed == 4 ? 3 : 12 + 9 * seed, seed % 2 == 0, seed == 5 ? 4 : 0);
         std::vector<float> out(rig.rest.size());
         rig.region->poseFastFinalPts(out.data(), true, true, false);
-        const std::vector<float> fast = rig.fastByPoint();
-        for (size_t i = 0; i < out.size(); ++i)
-            ASSERT_EQ(out[i], fast[i]) << "fast, seed " << seed << " value " << i;
+        const std::string seedText = "seed " + std::to_string(seed);
+        expectRelativelyClose(out, rig.fastByPoint(), dqTolerance, ("fast, " + seedText).c_str());
         for (bool dq : {true, false}) {
             rig.region->setUseDq(dq);
             rig.region->poseFinalPts(out.data(), rig.bones);
             const std::vector<float> full = rig.fullByPoint(dq);
+            if (dq) {
+                expectRelativelyClose(out, full, dqTolerance, ("dq, " + seedText).c_str());
+                continue;
+            }
             for (size_t i = 0; i < out.size(); ++i)
-                ASSERT_EQ(out[i], full[i]) << (dq ? "dq" : "matrix") << ", seed " << seed << " value " << i;
+                ASSERT_EQ(out[i], full[i]) << "matrix, " << seedText << " value " << i;
         }
     }
 }
@@ -236,23 +246,23 @@ TEST(meshSkinning, RegionSkinningEqualsThePointByPointLoopsBitForBitOnPlanarRigs
 TEST(meshSkinning, FullSkinningFollowsWeightEditsAndBoneMapChanges)
 {
     randomRig rig(4, 21, 8);
+    const float tolerance = meshSkinning::hasWideLoop() ? kWideDqTolerance : 0.f;
     std::vector<float> out(rig.rest.size());
     rig.region->poseFinalPts(out.data(), rig.bones);
     rig.region->getWeights()["root"].assign(21, 1.f);
     rig.region->poseFinalPts(out.data(), rig.bones);
-    std::vector<float> expected = rig.fullByPoint(true);
-    EXPECT_EQ(out, expected) << "edited through getWeights";
+    expectRelativelyClose(out, rig.fullByPoint(true), tolerance, "edited through getWeights");
 
     auto& weights = rig.region->getWeights();
     weights["root"][3] = 0.5f;
     rig.region->weightsChanged();
     rig.region->poseFinalPts(out.data(), rig.bones);
-    EXPECT_EQ(out, rig.fullByPoint(true)) << "edited through a held reference";
+    expectRelativelyClose(out, rig.fullByPoint(true), tolerance, "edited through a held reference");
 
     meshBoneMap fewer{{"root", rig.bones["root"]}};
     std::swap(fewer, rig.bones);
     rig.region->poseFinalPts(out.data(), rig.bones);
-    EXPECT_EQ(out, rig.fullByPoint(true)) << "map with fewer bones";
+    expectRelativelyClose(out, rig.fullByPoint(true), tolerance, "map with fewer bones");
     std::swap(fewer, rig.bones);
 }
 
@@ -322,10 +332,70 @@ TEST(meshSkinning, EveryLoopAgreesOnPlanarFramesAndNonPlanarFramesTakeTheGeneral
         const std::vector<float> generalDq = run(frame, true, loopKind::general);
         const std::vector<float> generalMat = run(frame, false, loopKind::general);
         for (loopKind kind : {loopKind::planar, loopKind::planarWide, loopKind::automatic}) {
-            expectRelativelyClose(run(frame, true, kind), generalDq, c.tolerance, c.name);
+            const bool wide = kind != loopKind::planar && frame.planarDq && hasWideLoop();
+            expectRelativelyClose(run(frame, true, kind), generalDq, wide ? std::max(c.tolerance, kWideDqTolerance) : c.tolerance,
+                                  c.name);
             if (frame.planarMat) {
                 EXPECT_EQ(run(frame, false, kind), generalMat) << c.name;
             }
+        }
+    }
+}
+
+TEST(meshSkinning, WideDqLoopKeepsToTheScalarPlanarLoopOnRandomRigs)
+{
+    using namespace meshSkinning;
+    if (!hasWideLoop())
+        GTEST_SKIP() << "no AVX2 and FMA: the wide loop is the scalar one";
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<float> u(-1.f, 1.f);
+    for (int trial = 0; trial < 40; ++trial) {
+        // 1 to 200 points, 2 to 40 bones, 0 to 6 influences a point (weights
+        // now and then negative or cancelling), displacement lists that stop
+        // part-way, and every combination of the blend rules.
+        const int numPts = 1 + static_cast<int>(200 * std::fabs(u(rng)));
+        const int numBones = 2 + trial % 39;
+        std::vector<std::vector<float>> lists(numBones, std::vector<float>(numPts, 0.f));
+        std::vector<const std::vector<float>*> listPtrs;
+        for (auto& list : lists)
+            listPtrs.push_back(&list);
+        std::vector<float> rest;
+        std::vector<glm::vec2> local, post;
+        const int window = 2 + trial % 5;
+        for (int i = 0; i < numPts; ++i) {
+            rest.insert(rest.end(), {300 * u(rng), 300 * u(rng), u(rng)});
+            local.emplace_back(u(rng), u(rng));
+            post.emplace_back(u(rng), u(rng));
+            const int count = static_cast<int>(7 * std::fabs(u(rng)));
+            for (int c = 0; c < count; ++c) {
+                const int bone = trial % 2 ? (i / 16 + c % window) % numBones : static_cast<int>(numBones * std::fabs(u(rng))) % numBones;
+                lists[bone][i] = trial % 7 == 3 && c == 1 ? -lists[bone][i] : 0.05f + std::fabs(u(rng));
+            }
+        }
+        influenceTable table;
+        table.build(listPtrs, numPts, false, 0.f);
+        std::vector<dualQuat> dqs = randomDqs(rng, static_cast<int>(table.numSlots()), true);
+        boneFrame frame;
+        frame.setDqs(dqs);
+        ASSERT_TRUE(frame.planarDq);
+        for (int rule = 0; rule < 4; ++rule) {
+            pointIO io;
+            io.rest = rest.data();
+            io.local = local.data();
+            io.localCount = trial % 3 ? numPts : numPts / 2;
+            io.post = post.data();
+            io.postCount = trial % 4 ? numPts / 3 : numPts;
+            io.numPts = numPts;
+            blendRules rules;
+            rules.restWithoutWeight = rule & 1;
+            rules.unitZ = rule & 2;
+            std::vector<float> wide(rest.size(), -7.f), scalar(rest.size(), -7.f);
+            io.out = wide.data();
+            skinDq(table, frame, io, rules, loopKind::planarWide);
+            io.out = scalar.data();
+            skinDq(table, frame, io, rules, loopKind::planar);
+            const std::string what = "trial " + std::to_string(trial) + " rule " + std::to_string(rule);
+            expectRelativelyClose(wide, scalar, kWideDqTolerance, what.c_str());
         }
     }
 }

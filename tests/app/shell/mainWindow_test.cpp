@@ -439,3 +439,56 @@ TEST_F(ShellTest, ExportPopoverClosesTheOpenToolWindowsAndOpensTheChosenExport) 
     EXPECT_TRUE(delegate->utilityWindow("getExportJSONWindowController")->isWindowVisible());
     EXPECT_FALSE(delegate->utilityWindow("getExportVideoWindowController")->isWindowLoaded());
 }
+
+// Quit ends the program after the unsaved-changes question, even with
+// another window (Preferences) open; a cancelled question keeps everything.
+TEST_F(ShellTest, QuitEndsTheProgramWithAnotherWindowOpen) {
+    launch();
+    ASSERT_TRUE(window().loadProjectFromPath(makeProjectFolder("open.vlxProj"), false));
+    delegate->getPreferencesWindowController()->showWindow();
+    ASSERT_TRUE(delegate->getPreferencesWindowController()->window()->isVisible());
+    EngineAppUtilities::setDocumentModified(true);
+    QAction* quit = window().menuAction("terminate:");
+    ASSERT_NE(quit, nullptr);
+
+    alerts->alertReplies.push_back(2); // Cancel
+    quit->trigger();
+    EXPECT_TRUE(applicationExits.empty());
+    EXPECT_TRUE(window().isVisible());
+    ASSERT_EQ(alerts->alerts.size(), 1u);
+
+    alerts->alertReplies.push_back(1); // Don't Save
+    quit->trigger();
+    EXPECT_EQ(applicationExits, std::vector<int>{0});
+    EXPECT_EQ(alerts->alerts.size(), 2u) << "asked once per Quit";
+}
+
+// The open panel hands back whatever folder the user picked: one that is not
+// a project folder is refused with the reason; a project opened is added to
+// the recent documents.
+TEST_F(ShellTest, OpeningRefusesAPlainFolderWithTheReasonAndRecordsAProject) {
+    launch();
+    const QString plain = dir.filePath("Holiday pictures");
+    QDir().mkpath(plain);
+    alerts->openPanelReplies.push_back(QStringList{plain});
+    window().openDocument();
+    EXPECT_TRUE(services->loaded.empty());
+    ASSERT_EQ(alerts->alerts.size(), 1u);
+    EXPECT_EQ(alerts->alerts[0].messageText, "Not a project folder");
+    EXPECT_TRUE(alerts->alerts[0].informativeText.contains("Holiday pictures"));
+    EXPECT_TRUE(alerts->alerts[0].informativeText.contains(".vlxProj"));
+    EXPECT_TRUE(RecentDocuments::recentDocuments().empty());
+
+    const std::string project = makeProjectFolder("Fox.vlxProj");
+    alerts->openPanelReplies.push_back(QStringList{QString::fromStdString(project)});
+    window().openDocument();
+    EXPECT_EQ(services->loaded, std::vector<std::string>{project});
+    EXPECT_EQ(alerts->alerts.size(), 1u);
+    ASSERT_FALSE(RecentDocuments::recentDocuments().empty());
+    EXPECT_EQ(RecentDocuments::recentDocuments().front(), project);
+
+    // handed over by the system
+    const std::string other = makeProjectFolder("Owl.vlxProj");
+    ASSERT_TRUE(delegate->applicationOpenFile(other));
+    EXPECT_EQ(RecentDocuments::recentDocuments(), (std::vector<std::string>{other, project}));
+}

@@ -11,6 +11,8 @@
 
 #include <QDir>
 
+#include <fstream>
+
 namespace {
 
 class ProjectActionsTest : public ShellTest {
@@ -143,6 +145,87 @@ TEST_F(ProjectActionsTest, ARestoredCheckpointIsOpenedAsUnsaved) {
     EXPECT_EQ(alerts->alerts.back().messageText, "Unable to restore to Checkpoint");
     EXPECT_EQ(alerts->alerts.back().informativeText, "Could not restore to the checkpoint, archive corrupted.");
     EXPECT_FALSE(EngineAppUtilities::isDocumentModified());
+}
+
+// Save As writes the project into a new folder (made for it) even when
+// nothing changed, makes it the open project, and the copy opens.
+TEST_F(ProjectActionsTest, SaveAsIntoANewFolderWritesACopyThatOpens) {
+    launchWithEngine();
+    createdProject("Hero.vlxProj");
+    editFirstClip();
+    window().saveDocument();
+    const int end = EngineAppUtilities::getAnimClips().front().end_time;
+    ASSERT_FALSE(EngineAppUtilities::isDocumentModified());
+
+    alerts->savePanelReplies.push_back(dir.filePath("copies/HeroCopy"));
+    window().saveDocumentAs();
+    const std::string copy = dir.filePath("copies/HeroCopy.vlxProj").toStdString();
+    for (const auto& alert : alerts->alerts) ADD_FAILURE() << alert.informativeText.toStdString();
+    for (const char* name : {"character.qdf", "character.png"}) {
+        EXPECT_TRUE(fileExists(copy + "/" + name)) << name;
+    }
+    EXPECT_EQ(archiveChangeCount(copy), 1u);
+    EXPECT_EQ(EngineAppUtilities::getProjectFolder(), copy);
+    EXPECT_FALSE(EngineAppUtilities::isDocumentModified());
+    ASSERT_FALSE(RecentDocuments::recentDocuments().empty());
+    EXPECT_EQ(RecentDocuments::recentDocuments().front(), copy);
+
+    editFirstClip();
+    ASSERT_TRUE(window().loadProjectFromPath(copy, false));
+    EXPECT_EQ(EngineAppUtilities::getAnimClips().front().end_time, end);
+    EXPECT_EQ(EngineAppUtilities::getProjectFolder(), copy);
+}
+
+// Save As takes a new name, an empty folder or a project folder; a file or a
+// folder holding other things is refused with the reason, and nothing of the
+// open project changes.
+TEST_F(ProjectActionsTest, SaveAsRefusesAPlaceThatIsNotForAProject) {
+    launchWithEngine();
+    const std::string open = createdProject("Open.vlxProj");
+    QDir().mkpath(dir.filePath("Empty.vlxProj"));
+    QDir().mkpath(dir.filePath("Photos.vlxProj"));
+    std::ofstream(dir.filePath("Photos.vlxProj/beach.jpg").toStdString()) << "jpeg";
+    std::ofstream(dir.filePath("Note.vlxProj").toStdString()) << "text";
+
+    const std::pair<const char*, bool> cases[] = {
+        {"Photos.vlxProj", false}, {"Note.vlxProj", false}, {"Empty.vlxProj", true}};
+    for (const auto& [name, saved] : cases) {
+        SCOPED_TRACE(name);
+        alerts->alerts.clear();
+        const std::string before = EngineAppUtilities::getProjectFolder();
+        alerts->savePanelReplies.push_back(dir.filePath(name));
+        window().saveDocumentAs();
+        const std::string target = dir.filePath(name).toStdString();
+        EXPECT_EQ(fileExists(target + "/character.qdf"), saved);
+        EXPECT_EQ(EngineAppUtilities::getProjectFolder(), saved ? target : before);
+        EXPECT_FALSE(EngineAppUtilities::isDocumentModified());
+        if (saved) {
+            EXPECT_TRUE(alerts->alerts.empty());
+        } else {
+            ASSERT_EQ(alerts->alerts.size(), 1u);
+            EXPECT_EQ(alerts->alerts[0].messageText, "Could not save the project there");
+            EXPECT_TRUE(alerts->alerts[0].informativeText.contains(name));
+        }
+    }
+    EXPECT_EQ(QDir(dir.filePath("Photos.vlxProj")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{"beach.jpg"});
+    EXPECT_EQ(readFileToString(dir.filePath("Note.vlxProj").toStdString()), "text");
+    EXPECT_TRUE(fileExists(open + "/character.qdf"));
+}
+
+// A save that finds the change archive damaged keeps it aside, saves, and
+// tells the user where the old checkpoints went.
+TEST_F(ProjectActionsTest, ASaveOverADamagedArchiveSucceedsAndSaysWhereTheOldOneWent) {
+    launchWithEngine();
+    const std::string folder = createdProject("Worn.vlxProj");
+    writeStringToFile(EngineAppUtilities::getCharacterArchivePath(folder), "");
+    editFirstClip();
+    window().saveDocument();
+    EXPECT_FALSE(EngineAppUtilities::isDocumentModified());
+    EXPECT_EQ(archiveChangeCount(folder), 1u);
+    ASSERT_EQ(alerts->alerts.size(), 1u);
+    EXPECT_TRUE(alerts->alerts[0].informativeText.contains("archive.data.damaged"));
+    EXPECT_TRUE(fileExists(folder + "/archive.data.damaged"));
 }
 
 } // namespace

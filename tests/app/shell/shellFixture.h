@@ -121,6 +121,7 @@ protected:
         if (!delegate) {
             makeDelegate();
         }
+        delegate->setExitFunction([this](int status) { applicationExits.push_back(status); });
         delegate->applicationDidFinishLaunching();
         splash()->setExitFunction([this](int status) { exitStatuses.push_back(status); });
         QTest::qWait(20);
@@ -143,5 +144,7 @@ protected:
     ScopedScriptedAlerts alerts;
     std::unique_ptr<ShellAppDelegate> delegate;
     RecordingServices* services = nullptr;
+    // the start screen's exits, and the application's
     std::vector<int> exitStatuses;
+    std::vector<int> applicationExits;
 };

@@ -60,6 +60,15 @@ protected:
                                     "https://127.0.0.1:1/tile_" + std::to_string(i) + ".png");
         }
     }
+    // The module the first frame makes records what reaches it.
+    void recordModuleInto(RecordingModule*& recording) {
+        view().setModuleFactory([&recording](std::shared_ptr<VXStartResponse> response) {
+            auto made = std::make_unique<RecordingModule>(std::move(response), std::vector<std::string>{});
+            recording = made.get();
+            return made;
+        });
+    }
+
     // The splash's new-project button, pressed in its view after a drawn frame.
     void pressNewProject() {
         splash()->initGLRenders();
@@ -136,11 +145,7 @@ TEST_F(StartScreenTest, OnlyASuccessfulDecodablePictureBecomesATile) {
 TEST_F(StartScreenTest, KeysReachTheScreenAsWidgetLibraryCodesAndShiftIsIgnored) {
     launch();
     RecordingModule* recording = nullptr;
-    view().setModuleFactory([&recording](std::shared_ptr<VXStartResponse> response) {
-        auto made = std::make_unique<RecordingModule>(std::move(response), std::vector<std::string>{});
-        recording = made.get();
-        return made;
-    });
+    recordModuleInto(recording);
     // Before the first frame there is no module: nothing happens.
     QTest::keyClick(&view(), Qt::Key_Return);
     view().prepareOpenGL();
@@ -255,4 +260,55 @@ TEST_F(StartScreenTest, TheStartWindowQuitsOrDismissesByItsCount) {
     start.docClick();
     ASSERT_EQ(alerts->openedUrls.size(), 1u);
     EXPECT_EQ(alerts->openedUrls[0].scheme(), "https");
+}
+
+// Escape closes the start screen as its close box does (quitting at launch,
+// dismissing it later); the module never sees it as a character.
+TEST_F(StartScreenTest, EscapeClosesTheStartScreenLikeItsCloseBox) {
+    launch();
+    RecordingModule* recording = nullptr;
+    recordModuleInto(recording);
+    view().prepareOpenGL();
+    ASSERT_NE(recording, nullptr);
+    ASSERT_TRUE(splash()->isShowing());
+    QTest::keyClick(&view(), Qt::Key_Escape);
+    EXPECT_EQ(exitStatuses, std::vector<int>{SplashScreenGLController::kQuitStatus});
+
+    splash()->setDismissCnt(1);
+    window().setAllowMenus(false);
+    QTest::keyClick(&view(), Qt::Key_Escape);
+    EXPECT_FALSE(splash()->isShowing());
+    EXPECT_TRUE(window().getAllowMenus());
+    EXPECT_EQ(exitStatuses.size(), 1u);
+    EXPECT_TRUE(recording->chars.empty());
+    EXPECT_TRUE(recording->keys.empty());
+}
+
+// A project that cannot be created keeps the sheet and the start screen up
+// (the reason shown) and is not recorded; another place then works.
+TEST_F(StartScreenTest, AFailedCreateKeepsTheSheetAndTheStartScreen) {
+    launch();
+    window().setAllowMenus(false);
+    pressNewProject();
+    CreateProjectWindowController& sheet = createSheet();
+    const QString blocker = dir.filePath("a file");
+    std::ofstream(blocker.toStdString()) << "not a folder";
+    alerts->savePanelReplies.push_back(blocker + "/cat.vlxProj");
+    sheet.projDirClick();
+    sheet.getBlankProjCheckbox()->setChecked(true);
+    sheet.getCreateBtn()->click();
+    EXPECT_TRUE(services->created.empty());
+    ASSERT_EQ(alerts->alerts.size(), 1u);
+    EXPECT_EQ(alerts->alerts[0].messageText, "Could not create the project folder");
+    EXPECT_TRUE(sheet.isWindowVisible());
+    EXPECT_TRUE(splash()->isShowing());
+    EXPECT_FALSE(window().getAllowMenus());
+    EXPECT_TRUE(RecentDocuments::recentDocuments().empty());
+
+    alerts->savePanelReplies.push_back(dir.filePath("cat.vlxProj"));
+    sheet.projDirClick();
+    sheet.getCreateBtn()->click();
+    EXPECT_EQ(services->created, std::vector<std::string>{dir.filePath("cat.vlxProj").toStdString()});
+    EXPECT_FALSE(sheet.isWindowVisible());
+    EXPECT_FALSE(splash()->isShowing());
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -465,5 +466,46 @@ TEST(fastlzCodec, CompressedBytesStayExactlyAsWritten)
             EXPECT_EQ(fnv1a(block), expected[at].second) << c.name << " (" << c.data.size() << " bytes), level " << level;
             ++at;
         }
+    }
+}
+
+TEST(fastlzCodec, SpansAreInstructionsHoldingTheirOffsets)
+{
+    // A block cut at a span's start or end decodes to exactly the output
+    // before that point: spans fall on instruction boundaries.
+    std::mt19937 rng(3);
+    std::string data;
+    const std::string chunk = [&] {
+        std::string c(30000, ' ');
+        for (auto& ch : c) ch = char('a' + rng() % 6);
+        return c;
+    }();
+    while (data.size() < 200000) data += chunk.substr(rng() % 1000, 20000 + rng() % 9000) + "xyz";
+    for (int level : {1, 2}) {
+        const std::vector<uint8_t> block = fastlzCompress(level, data.data(), data.size());
+        std::vector<size_t> offsets{0, 1, 31, 32, 33};
+        for (int k = 0; k < 40; ++k) offsets.push_back(rng() % data.size());
+        offsets.push_back(data.size() - 1);
+        std::sort(offsets.begin(), offsets.end());
+        std::vector<fastlzSpan> spans(offsets.size());
+        ASSERT_EQ(fastlzFindSpans(block.data(), block.size(), offsets.data(), offsets.size(), spans.data()),
+                  fastlzStatus::ok);
+        std::string out(data.size(), '\0');
+        for (size_t k = 0; k < offsets.size(); ++k) {
+            const fastlzSpan& s = spans[k];
+            ASSERT_LE(s.outputStart, offsets[k]);
+            ASSERT_LT(offsets[k], s.outputEnd);
+            for (size_t cut : {s.blockStart, s.blockEnd}) {
+                size_t written = 0;
+                ASSERT_EQ(fastlzDecompress(block.data(), cut, &out[0], out.size(), written), fastlzStatus::ok);
+                EXPECT_EQ(written, cut == s.blockStart ? s.outputStart : s.outputEnd) << "level " << level;
+            }
+        }
+        EXPECT_TRUE(out.compare(0, spans.back().outputEnd, data, 0, spans.back().outputEnd) == 0);
+        const size_t past = data.size();
+        fastlzSpan none;
+        EXPECT_EQ(fastlzFindSpans(block.data(), block.size(), &past, 1, &none), fastlzStatus::outputTooSmall);
+        const size_t backwards[2] = {500, 100};
+        EXPECT_EQ(fastlzFindSpans(block.data(), block.size(), backwards, 2, spans.data()), fastlzStatus::corruptBlock);
     }
 }
