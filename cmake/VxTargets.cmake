@@ -160,6 +160,17 @@ function(vx_test name)
 endfunction()
 
 
+# vx_add_source_folders(<regex>): add_subdirectory for each of VX_SOURCE_DIRS
+# (in that order) that matches the regex and has a CMakeLists.txt below the
+# calling folder.
+function(vx_add_source_folders pattern)
+  foreach(dir ${VX_SOURCE_DIRS})
+    if(dir MATCHES "${pattern}" AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
+
 # vx_add_subfolders(): add_subdirectory for every child folder of the calling
 # folder that has a CMakeLists.txt, in name order.
 function(vx_add_subfolders)
