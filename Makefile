@@ -7,8 +7,8 @@ TSAN_DIR ?= $(BUILD_DIR)-tsan
 # the AddressSanitizer + UBSan build of the engine's and platform's test programs
 ASAN_DIR ?= $(BUILD_DIR)-asan
 JOBS ?= $(shell nproc)
-# Optimised as the tests expect (-O2), without debug information: it would
-# cost a third of the build. For a debugger: CMAKE_FLAGS=-DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Optimised as the tests expect (-O2), without debug information (it would
+# slow every compile and link). For a debugger: CMAKE_FLAGS=-DCMAKE_BUILD_TYPE=RelWithDebInfo
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG"
 # Let ccache share results between clones in different folders (CI builds a
 # fresh clone each run).
