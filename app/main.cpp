@@ -3,9 +3,11 @@
 //
 //   vellix [PROJECT.vlxProj] [--mode meshing|rig|animate] [--screenshot FILE.png]
 //
-// --screenshot saves the main window as a PNG once it is up (after the start
-// screen or the project has been shown), prints the file's path and quits;
-// `make run` uses it when there is no display.
+// --screenshot saves what the user sees first as one PNG once it is up: every
+// window on screen side by side, the main window on the right, so the start
+// screen stands to its left (the main window alone when a project was
+// opened). It prints the file's path and quits with 0 once the file is
+// written, 1 otherwise; `make run` uses it when there is no display.
 
 #include "platform/gl/glHeaders.h"
 
@@ -19,11 +21,48 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QPainter>
 #include <QPixmap>
 #include <QSurfaceFormat>
+#include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <vector>
+
+namespace {
+
+// The visible top-level windows side by side, the main window last.
+QImage screenshotOfWindows(QWidget* mainWindow) {
+    std::vector<QPixmap> shots;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget != mainWindow && widget->isVisible() && widget->isWindow()) {
+            shots.push_back(widget->grab());
+        }
+    }
+    shots.push_back(mainWindow->grab());
+    const int gap = 16;
+    int width = gap;
+    int height = 0;
+    for (const QPixmap& shot : shots) {
+        width += shot.width() + gap;
+        height = std::max(height, shot.height());
+    }
+    QImage image(width, height + 2 * gap, QImage::Format_RGB32);
+    image.fill(QColor(48, 48, 48));
+    {
+        QPainter painter(&image);
+        int x = gap;
+        for (const QPixmap& shot : shots) {
+            painter.drawPixmap(x, gap, shot);
+            x += shot.width() + gap;
+        }
+    }
+    return image;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     // No version and no profile: the driver's highest compatibility profile.
@@ -41,7 +80,8 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription("2D character animation authoring");
     parser.addHelpOption();
     parser.addVersionOption();
-    QCommandLineOption screenshot("screenshot", "Save the main window as a PNG file and quit.", "file");
+    QCommandLineOption screenshot(
+        "screenshot", "Save the windows on screen (the main window on the right) as a PNG file and quit.", "file");
     parser.addOption(screenshot);
     QCommandLineOption mode("mode", "The main mode to start in: meshing, rig or animate.", "mode");
     parser.addOption(mode);
@@ -74,7 +114,7 @@ int main(int argc, char** argv) {
         // Long enough for the first focus and the start screen to be drawn.
         MainQueue::after(1.5, [&delegate, path]() {
             MainWindowController* window = delegate.getMainWindowController();
-            const bool saved = window != nullptr && window->grab().save(path, "PNG");
+            const bool saved = window != nullptr && screenshotOfWindows(window).save(path, "PNG");
             if (saved) {
                 std::cout << path.toStdString() << std::endl;
             } else {

@@ -1,0 +1,27 @@
+# cmake -DPROGRAM=<exe> -DSHOT=<file.png> -P runScreenshot.cmake
+# Runs `<exe> --screenshot <file.png>` and passes only when the program exits
+# with 0, prints the file's path and leaves a PNG image there.
+if(NOT PROGRAM OR NOT SHOT)
+  message(FATAL_ERROR "usage: cmake -DPROGRAM=<exe> -DSHOT=<file.png> -P runScreenshot.cmake")
+endif()
+file(REMOVE ${SHOT})
+get_filename_component(dir ${SHOT} DIRECTORY)
+file(MAKE_DIRECTORY ${dir})
+separate_arguments(cmd UNIX_COMMAND "${PROGRAM}")
+execute_process(COMMAND ${cmd} --screenshot ${SHOT}
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+message("${out}${err}")
+if(NOT rc STREQUAL "0")
+  message(FATAL_ERROR "the program exited with ${rc}")
+endif()
+string(FIND "${out}" "${SHOT}" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "the program did not print the screenshot's path ${SHOT}")
+endif()
+if(NOT EXISTS ${SHOT})
+  message(FATAL_ERROR "no screenshot at ${SHOT}")
+endif()
+file(READ ${SHOT} signature LIMIT 8 HEX)
+if(NOT signature STREQUAL "89504e470d0a1a0a")
+  message(FATAL_ERROR "${SHOT} is not a PNG image")
+endif()
