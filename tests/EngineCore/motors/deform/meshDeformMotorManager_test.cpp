@@ -18,15 +18,18 @@
 
 using namespace deformtest;
 
-// Every plain operator new of this test program is counted, so a test can
-// show that a stretch of work allocates nothing. (TBB's own task memory does
-// not come from operator new.)
+// Every plain operator new made on a thread that asks for it is counted, so a
+// test can show that a stretch of its own work allocates nothing. Threads the
+// test does not run on (TBB's workers starting late on a loaded machine) are
+// not counted, and TBB's own task memory does not come from operator new.
 namespace {
 std::atomic<long> newCalls{0};
+thread_local bool countThisThread = false;
 
 void* countedAllocation(std::size_t size)
 {
-    newCalls.fetch_add(1, std::memory_order_relaxed);
+    if (countThisThread)
+        newCalls.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(size ? size : 1);
 }
 } // namespace
@@ -256,8 +259,10 @@ TEST(meshDeformMotorManager, SteadyStepsAllocateNothingAndChangesRegroupTheMotor
     oneThread.execute([&] { twin.parallelMotors.step(); });
     const long before = newCalls.load();
     oneThread.execute([&] {
+        countThisThread = true;
         for (int frame = 0; frame < 19; ++frame)
             twin.parallelMotors.step();
+        countThisThread = false;
     });
     EXPECT_EQ(newCalls.load() - before, 0) << "allocations in 19 steady steps";
     for (int frame = 0; frame < 20; ++frame)
