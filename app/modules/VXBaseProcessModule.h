@@ -82,6 +82,18 @@ public:
     void setBackgroundColour(float r, float g, float b, float a);
     void setAspectOverride(float aspect) { aspectOverride = aspect; }
 
+    // Pointer input the widgets did not take, from the host view: points in
+    // view pixels (flipped: top-left origin, unless the host says otherwise).
+    virtual void mouseDown(const glm::vec2& point, bool right) {}
+    virtual void mouseDragged(const glm::vec2& point) {}
+    virtual void rightMouseDragged(const glm::vec2& delta) {}
+    virtual void mouseUp(const glm::vec2& point) {}
+    // Wheel delta x 10, truncated.
+    virtual void scrollWheel(int delta) {}
+    // Whether Command (Control on Linux) was held at the last right press.
+    void setAdditive(bool flag) { additive = flag; }
+    bool isAdditive() const { return additive; }
+
     void createOffScreenTarget(int width, int height, bool supersample);
     // The target at scale x the requested size, the scale kept within 0.1 .. 1.
     void setResolutionScale(float scale);
@@ -135,6 +147,7 @@ protected:
     float frame_counter = 0.f;
     float last_fitted[4] = {0.f, 0.f, 0.f, 0.f};
     GLuint defaultFramebuffer = 0;
+    bool additive = false;
 
 private:
     void openPendingMessage();
