@@ -34,6 +34,7 @@ ListBox::ListBox(Widget* parent, const std::string& /*caption*/, const std::stri
 void ListBox::addItem(const std::string& text) {
     std::lock_guard<std::mutex> held(lock);
     items.push_back(text);
+    layoutDirty = true;
 }
 
 void ListBox::removeItem(int index) {
@@ -48,6 +49,7 @@ void ListBox::removeItem(int index) {
     if (kept.size() != items.size()) {
         selection.clear();
         items = std::move(kept);
+        layoutDirty = true;
     }
 }
 
@@ -56,6 +58,7 @@ void ListBox::clearItems() {
     items.clear();
     highlighted.clear();
     selection.clear();
+    layoutDirty = true;
 }
 
 std::size_t ListBox::itemCount() {
@@ -115,7 +118,7 @@ void ListBox::setHighlighted(const std::set<std::string>& texts) {
 Vector2i ListBox::preferredSize(NVGcontext* ctx) const {
     std::string longest;
     {
-        std::lock_guard<std::mutex> held(const_cast<std::mutex&>(lock));
+        std::lock_guard<std::mutex> held(lock);
         for (const std::string& text : items) {
             if (text.size() > longest.size()) {
                 longest = text;
@@ -160,9 +163,12 @@ bool ListBox::scrollEvent(const Vector2i& /*p*/, const Vector2f& rel) {
     return true;
 }
 
-std::vector<ListBox::Row> ListBox::layoutRows(NVGcontext* ctx) const {
-    std::vector<Row> rows;
-    rows.reserve(items.size());
+const std::vector<ListBox::Row>& ListBox::layoutRows(NVGcontext* ctx) {
+    if (!layoutDirty && layoutWidth == mFixedSize.x() && layoutFontSize == fontSize()) {
+        return rowLayout;
+    }
+    rowLayout.clear();
+    rowLayout.reserve(items.size());
     float top = 0.f;
     const float width = static_cast<float>(mFixedSize.x());
     for (const std::string& text : items) {
@@ -175,10 +181,13 @@ std::vector<ListBox::Row> ListBox::layoutRows(NVGcontext* ctx) const {
             nvgTextBounds(ctx, 0.f, 0.f, text.c_str(), nullptr, bounds);
         }
         const float height = bounds[3] - bounds[1];
-        rows.push_back({top, height});
+        rowLayout.push_back({top, height});
         top += height;
     }
-    return rows;
+    layoutDirty = false;
+    layoutWidth = mFixedSize.x();
+    layoutFontSize = fontSize();
+    return rowLayout;
 }
 
 void ListBox::notify(std::unique_lock<std::mutex>& held) {
@@ -241,29 +250,34 @@ void ListBox::draw(NVGcontext* ctx) {
 
     nvgFontSize(ctx, static_cast<float>(fontSize()));
     nvgFontFace(ctx, fontFace.c_str());
-    std::vector<Row> rows = layoutRows(ctx);
-    measuredHeight = rows.empty() ? 0.f : rows.back().top + rows.back().height;
-    processPendingClick(held, rows);
+    const std::vector<Row>* rows = &layoutRows(ctx);
+    measuredHeight = rows->empty() ? 0.f : rows->back().top + rows->back().height;
+    processPendingClick(held, *rows);
     // The callback may have changed the rows.
-    rows = layoutRows(ctx);
-    measuredHeight = rows.empty() ? 0.f : rows.back().top + rows.back().height;
+    rows = &layoutRows(ctx);
+    measuredHeight = rows->empty() ? 0.f : rows->back().top + rows->back().height;
 
     const float offset = scrollPercent / 100.f * measuredHeight;
     const float pulse = (std::sin(drawCounter * 0.1f) * 0.5f + 0.5f) * 0.7f + 0.3f;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (std::size_t i = 0; i < rows->size(); ++i) {
+        const Row& row = (*rows)[i];
+        const float top = y + row.top - offset;
+        // Rows outside the box are clipped anyway: skip their text work.
+        if (top + row.height < y || top > y + h) {
+            continue;
+        }
         const std::string& text = items[i];
-        const float top = y + rows[i].top - offset;
         nvgFillColor(ctx, highlighted.count(text) ? toNvg(highlightColour, pulse) : toNvg(textColour));
         if (w > 0.f) {
             nvgTextAlign(ctx, NVG_ALIGN_LEFT | NVG_ALIGN_TOP);
             nvgTextBox(ctx, x, top, w, text.c_str(), nullptr);
         } else {
             nvgTextAlign(ctx, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
-            nvgText(ctx, x, y + mSize.y() * 0.5f + rows[i].top - offset, text.c_str(), nullptr);
+            nvgText(ctx, x, y + mSize.y() * 0.5f + row.top - offset, text.c_str(), nullptr);
         }
         if (std::find(selection.begin(), selection.end(), static_cast<int>(i)) != selection.end()) {
             nvgBeginPath(ctx);
-            nvgRect(ctx, x, top, w - scrollbarWidth, rows[i].height);
+            nvgRect(ctx, x, top, w - scrollbarWidth, row.height);
             nvgFillColor(ctx, nvgRGBA(100, 100, 192, 80));
             nvgFill(ctx);
             nvgFillColor(ctx, toNvg(textColour));

@@ -49,8 +49,9 @@ private:
         float top;
         float height;
     };
-    // Row tops relative to the box top, before scrolling; the lock is held.
-    std::vector<Row> layoutRows(NVGcontext* ctx) const;
+    // Row tops relative to the box top, before scrolling, measured again only
+    // when the rows, the width or the font changed; the lock is held.
+    const std::vector<Row>& layoutRows(NVGcontext* ctx);
     void processPendingClick(std::unique_lock<std::mutex>& held, const std::vector<Row>& rows);
     void notify(std::unique_lock<std::mutex>& held);
     void toggleLocked(int index, bool removeWhenPresent);
@@ -59,7 +60,7 @@ private:
     Color textColour;
     Color highlightColour{1.0f, 1.0f, 0.3f, 1.0f};
     std::vector<std::string> items;
-    std::mutex lock;
+    mutable std::mutex lock;
     int preferredRows = 10;
     float scrollPercent = 0.f;
     float scrollbarWidth = 10.f;
@@ -73,6 +74,10 @@ private:
     std::function<void()> selectionCallback;
     int selectionMode = Single;
     float drawCounter = 0.f;
+    std::vector<Row> rowLayout;
+    bool layoutDirty = true;
+    int layoutWidth = -1;
+    int layoutFontSize = -1;
 };
 
 } // namespace nanogui
