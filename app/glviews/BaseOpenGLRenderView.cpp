@@ -1,6 +1,7 @@
 #include "app/glviews/BaseOpenGLRenderView.h"
 
 #include "app/modules/VXBaseProcessModule.h"
+#include "platform/ui/mainQueue.h"
 
 #include <QKeyEvent>
 #include <QWheelEvent>
@@ -187,8 +188,7 @@ void BaseOpenGLRenderView::keyPressEvent(QKeyEvent* event) {
         std::cout << "AnimLayerOrderGLView: Performing Undo" << std::endl;
         if (undoAvailable && undo && undoAvailable()) {
             // Queued: the undo takes the view locks itself, after this event.
-            QMetaObject::invokeMethod(
-                this, [run = undo] { run(); }, Qt::QueuedConnection);
+            MainQueue::async(this, [run = undo] { run(); });
         }
         return;
     }

@@ -4,6 +4,7 @@
 #include "EngineCore/document/meshBoneComposition.h"
 #include "EngineCore/mesh/meshBone.h"
 #include "EngineCore/motors/bone/meshBonesMotorManager.h"
+#include "platform/ui/mainQueue.h"
 #include "platform/ui/notificationCenter.h"
 #include "platform/ui/notificationNames.h"
 
@@ -74,4 +75,24 @@ bool renameBoneFromLayout(const std::string& oldName, const std::string& newName
 
 void postBoneUserSelectionChange() {
     NotificationCenter::post(MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE);
+}
+
+void hideRigPickerComponents() {
+    if (hooks().hidePickerComponents) {
+        hooks().hidePickerComponents();
+    }
+}
+
+void enableMotorRemoveButton(bool enabled) {
+    if (hooks().enableMotorRemoveButton) {
+        hooks().enableMotorRemoveButton(enabled);
+    }
+}
+
+void setPlaybackTimeOnMainQueue(int frame) {
+    MainQueue::async([frame] {
+        if (hooks().setPlaybackTime) {
+            hooks().setPlaybackTime(frame);
+        }
+    });
 }

@@ -16,6 +16,12 @@ struct AppHooks {
     std::function<void(meshBone*, const std::string&)> renameBone;
     // The main window's rig data view.
     std::function<void()> refreshRigDataView;
+    // The animate view's transform gizmos.
+    std::function<void()> hidePickerComponents;
+    // The remove button of the motor edit holder's top panel.
+    std::function<void(bool)> enableMotorRemoveButton;
+    // The playback view's time.
+    std::function<void(int)> setPlaybackTime;
 };
 
 void setAppHooks(AppHooks hooks);
@@ -31,3 +37,7 @@ bool renameBoneMotorFromLayout(const std::string& oldName, const std::string& ne
 // used, or blank.
 bool renameBoneFromLayout(const std::string& oldName, const std::string& newName);
 void postBoneUserSelectionChange();
+void hideRigPickerComponents();
+void enableMotorRemoveButton(bool enabled);
+// Queues the time change on the main thread and returns at once.
+void setPlaybackTimeOnMainQueue(int frame);

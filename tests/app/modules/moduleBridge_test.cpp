@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 #include <string>
 
 namespace {
@@ -69,11 +70,13 @@ TEST_F(ModuleBridgeTest, MotorRenameRecordsACheckpointAndPostsThreeChanges) {
 TEST_F(ModuleBridgeTest, BoneRenameGoesThroughTheAnimateViewAndRefreshesTheRigData) {
     meshBone* renamed = nullptr;
     int refreshes = 0;
-    ModuleBridge::setAppHooks({[&](meshBone* bone, const std::string& name) {
-                                   renamed = bone;
-                                   bone->setName(name);
-                               },
-                               [&] { ++refreshes; }});
+    ModuleBridge::AppHooks appHooks;
+    appHooks.renameBone = [&](meshBone* bone, const std::string& name) {
+        renamed = bone;
+        bone->setName(name);
+    };
+    appHooks.refreshRigDataView = [&] { ++refreshes; };
+    ModuleBridge::setAppHooks(appHooks);
     meshBone* root = EngineAppUtilities::getBoneComposition()->getRootBone();
     meshBone* bone = root->getChildByName("bone_2");
     ASSERT_TRUE(renameBoneFromLayout("bone_2", "forearm"));
@@ -83,6 +86,30 @@ TEST_F(ModuleBridgeTest, BoneRenameGoesThroughTheAnimateViewAndRefreshesTheRigDa
     EXPECT_TRUE(EngineAppUtilities::canUndo(kAnimateMode));
     EXPECT_EQ(posted[MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE], 1);
     EXPECT_EQ(posted[MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE], 0);
+}
+
+TEST_F(ModuleBridgeTest, GizmoAndPlaybackRequestsReachTheirHooks) {
+    int hides = 0;
+    std::vector<bool> removeEnabled;
+    std::vector<int> frames;
+    ModuleBridge::AppHooks appHooks;
+    appHooks.hidePickerComponents = [&] { ++hides; };
+    appHooks.enableMotorRemoveButton = [&](bool on) { removeEnabled.push_back(on); };
+    appHooks.setPlaybackTime = [&](int frame) { frames.push_back(frame); };
+    ModuleBridge::setAppHooks(appHooks);
+    hideRigPickerComponents();
+    enableMotorRemoveButton(true);
+    enableMotorRemoveButton(false);
+    // Without a running application the main queue runs the block at once.
+    setPlaybackTimeOnMainQueue(42);
+    EXPECT_EQ(hides, 1);
+    EXPECT_EQ(removeEnabled, (std::vector<bool>{true, false}));
+    EXPECT_EQ(frames, std::vector<int>{42});
+    // Without hooks the requests do nothing.
+    ModuleBridge::setAppHooks({});
+    hideRigPickerComponents();
+    setPlaybackTimeOnMainQueue(7);
+    EXPECT_EQ(frames, std::vector<int>{42});
 }
 
 } // namespace
