@@ -9,6 +9,7 @@
 #include "EngineCore/render/bodyManagerRenderLink.h"
 #include "EngineCore/render/renderManager.h"
 #include "EngineCore/render/renderOffScreenObject.h"
+#include "EngineCore/render/renderPoseMeshEntity.h"
 #include "EngineCore/render/shaderManager.h"
 #include "EngineCore/render/textureManager.h"
 
@@ -100,6 +101,7 @@ void VXBaseProcessModule::initGL(int width, int height, bool supersample) {
     gamePrograms[basicGame::kStandardBlendProgram] = programs[kBlendTexture];
     gamePrograms[basicGame::kPlainAmbientProgram] = programs[kBaseAmbientTexture];
     basic_game->setShaderPrograms(gamePrograms);
+    character_entity = nullptr;
     initialised = true;
     clear_colour = {0.f, 0.f, 0.f, 0.f};
     nvg_context = nvgCreateGL3(NVG_ANTIALIAS | NVG_STENCIL_STROKES);
@@ -206,13 +208,39 @@ void VXBaseProcessModule::setBackgroundColour(float r, float g, float b, float a
     clear_colour = {r, g, b, a};
 }
 
+void VXBaseProcessModule::resetCharacterRender() {
+    if (!render_manager) {
+        return;
+    }
+    if (character_entity) {
+        character_entity->removeFlag = true;
+        character_entity = nullptr;
+        render_manager->removeDeadEntities();
+        body_manager->cleanupBodies();
+    }
+    auto entity = std::make_unique<renderPoseMeshEntity>(programs[kBaseTexture], character_texture);
+    entity->setTextureFiltering(false);
+    entity->setGhostShaderProgram(programs[kLuminanceTexture]);
+    entity->setSkinningUpdateFlag(false);
+    entity->setOwnsMotorManagers(false);
+    if (lighting_source) {
+        *entity->getLightingSettings() = *lighting_source->getLightingSettings();
+    }
+    entity->setTexture(character_texture);
+    entity->setSharesData(true);
+    entity->setTexture2(second_texture);
+    entity->setGhostingEnabled(true);
+    entity->checkUVSwapUsage();
+    character_entity = static_cast<renderPoseMeshEntity*>(render_manager->addRenderEntity(std::move(entity)));
+}
+
 void VXBaseProcessModule::showMessage(const std::string& title, const std::string& text) {
     message_title = title;
     message_text = text;
     message_countdown = kMessageDelayFrames;
 }
 
-void VXBaseProcessModule::draw(int width, int height, bool toOffscreen, float /*time*/) {
+void VXBaseProcessModule::draw(int width, int height, bool toOffscreen, float time) {
     std::lock_guard<std::mutex> held(module_mutex);
     if (!initialised || width <= 0 || height <= 0) {
         return;
@@ -222,6 +250,9 @@ void VXBaseProcessModule::draw(int width, int height, bool toOffscreen, float /*
     render_manager->screenRect = renderRect{0.f, 0.f, w, h};
     camera_size.x = (aspectOverride > 0.f ? aspectOverride : w / h) * camera_size.y;
     applyCamera();
+    if (character_entity) {
+        character_entity->setCurrentTime(time);
+    }
     if (toOffscreen && offscreen_target && offscreen_target->isReady()) {
         offscreen_target->resetTargets();
         glBindFramebuffer(GL_FRAMEBUFFER, offscreen_target->getFrameBuffer());

@@ -24,6 +24,8 @@ class localGame;
 class playerManager;
 class renderManager;
 class renderOffScreenObject;
+class renderPoseMeshEntity;
+class textureObject;
 class shaderProgram;
 class textureManager;
 struct NVGcontext;
@@ -98,6 +100,16 @@ public:
     // The target at scale x the requested size, the scale kept within 0.1 .. 1.
     void setResolutionScale(float scale);
 
+    // Replaces the posed character entity by a new one over the character
+    // textures, lit like the lighting source.
+    virtual void resetCharacterRender();
+    void setCharacterTextures(textureObject* main, textureObject* second) {
+        character_texture = main;
+        second_texture = second;
+    }
+    void setLightingSource(renderPoseMeshEntity* source) { lighting_source = source; }
+    renderPoseMeshEntity* getCharacterEntity() const { return character_entity; }
+
     // Opens a warning with the title and text ten drawn frames from now.
     void showMessage(const std::string& title, const std::string& text);
 
@@ -128,7 +140,13 @@ protected:
     std::unique_ptr<localGame> basic_game;
     // Owned by the render manager's shader registry.
     std::array<shaderProgram*, kProgramSlotCount> programs{};
+    // Owned by the render manager once added.
+    renderPoseMeshEntity* character_entity = nullptr;
     std::unique_ptr<renderOffScreenObject> offscreen_target;
+    // Not owned.
+    textureObject* character_texture = nullptr;
+    renderPoseMeshEntity* lighting_source = nullptr;
+    textureObject* second_texture = nullptr;
     nanogui::ref<nanogui::ScreenX> screen;
     NVGcontext* nvg_context = nullptr;
     std::mutex module_mutex;

@@ -8,6 +8,7 @@
 #include "EngineCore/render/renderManager.h"
 #include "EngineCore/render/renderOffScreenFilter.h"
 #include "EngineCore/render/renderOffScreenObject.h"
+#include "EngineCore/render/renderPoseMeshEntity.h"
 #include "EngineCore/render/shaderProgram.h"
 #include "tests/support/glTestContext.h"
 #include "tests/support/pngTestSupport.h"
@@ -150,6 +151,26 @@ TEST_F(ModuleTest, CameraFollowsTheViewShapeAndZoom) {
     const glm::vec2 corner = module->viewToWorldPoint({100.f, 200.f}, 100.f, 200.f);
     EXPECT_FLOAT_EQ(corner.x, 15.f);
     EXPECT_FLOAT_EQ(corner.y, 7.5f);
+}
+
+TEST_F(ModuleTest, CharacterResetReplacesTheEntityAndCopiesTheLighting) {
+    auto module = make(0, 0);
+    EXPECT_EQ(module->getCharacterEntity(), nullptr);
+    renderPoseMeshEntity lightSource(nullptr, nullptr);
+    lightSource.getLightingSettings()->ambientColor = glm::vec3(0.25f, 0.5f, 0.75f);
+    module->setLightingSource(&lightSource);
+    const std::size_t before = module->getRenderManager()->getEntities().size();
+    module->resetCharacterRender();
+    renderPoseMeshEntity* first = module->getCharacterEntity();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(module->getRenderManager()->getEntities().size(), before + 1);
+    EXPECT_EQ(first->getLightingSettings()->ambientColor, glm::vec3(0.25f, 0.5f, 0.75f));
+    module->resetCharacterRender();
+    ASSERT_NE(module->getCharacterEntity(), nullptr);
+    EXPECT_EQ(module->getRenderManager()->getEntities().size(), before + 1);
+    EXPECT_EQ(module->getRenderManager()->getEntities().back().get(), module->getCharacterEntity());
+    module->draw(100, 100, false, 12.f);
+    EXPECT_FLOAT_EQ(module->getCharacterEntity()->getCurrentTime(), 12.f);
 }
 
 TEST_F(ModuleTest, MessageOpensOnTheTenthDrawnFrameAndClosesThroughItsButton) {
