@@ -131,7 +131,7 @@ void PreviewDraw::update(NVGcontext* vg, float viewTime)
     renderer->removeDeadEntities();
     physics->cleanupBodies();
     if (vg && previewHeight > 0.f) {
-        nvgBeginFrame(vg, previewWidth, previewHeight, previewWidth / previewHeight);
+        nvgBeginFrame(vg, previewWidth, previewHeight, devicePixelRatio);
         nvgBeginPath(vg);
         nvgRect(vg, 0.f, 0.f, previewWidth, previewHeight);
         nvgStrokeColor(vg, nvgRGBA(255, 255, 255, 255));

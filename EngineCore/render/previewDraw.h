@@ -44,6 +44,9 @@ public:
     // border). The shared pose is put back at viewTime afterwards.
     void update(NVGcontext* vg, float viewTime);
 
+    // Framebuffer pixels per view point (the host view's device pixel ratio);
+    // NanoVG's anti-aliasing fringe and curve tolerance depend on it.
+    void setDevicePixelRatio(float ratio) { devicePixelRatio = ratio > 0.f ? ratio : 1.f; }
     void setEnabled(bool flag) { enabled = flag; }
     bool isEnabled() const { return enabled; }
     float getFrame() const { return frame; }
@@ -74,4 +77,5 @@ private:
     float endFrame = 0.f;
     float viewWidth = 0.f;
     float viewHeight = 0.f;
+    float devicePixelRatio = 1.f;
 };

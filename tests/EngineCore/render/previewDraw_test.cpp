@@ -105,6 +105,81 @@ TEST_F(previewDrawTest, EnabledPreviewDrawsBackdropAndBorderInTheCornerOnly)
     nvgDeleteGL3(vg);
 }
 
+// A NanoVG context whose back end only records the viewport each frame
+// begins with.
+struct ViewportRecorder {
+    static int create(void*) { return 1; }
+    static int createTexture(void*, int, int, int, int, const unsigned char*) { return 1; }
+    static int deleteTexture(void*, int) { return 1; }
+    static int updateTexture(void*, int, int, int, int, int, const unsigned char*) { return 1; }
+    static int textureSize(void*, int, int* w, int* h)
+    {
+        *w = *h = 512;
+        return 1;
+    }
+    static void viewport(void* self, float, float, float ratio)
+    {
+        static_cast<ViewportRecorder*>(self)->ratios.push_back(ratio);
+    }
+    static void nothing(void*) {}
+    static void fill(void*, NVGpaint*, NVGcompositeOperationState, NVGscissor*, float, const float*,
+                     const NVGpath*, int)
+    {
+    }
+    static void stroke(void*, NVGpaint*, NVGcompositeOperationState, NVGscissor*, float, float, const NVGpath*,
+                       int)
+    {
+    }
+    static void triangles(void*, NVGpaint*, NVGcompositeOperationState, NVGscissor*, const NVGvertex*, int) {}
+
+    NVGcontext* open()
+    {
+        NVGparams params{};
+        params.userPtr = this;
+        params.edgeAntiAlias = 1;
+        params.renderCreate = create;
+        params.renderCreateTexture = createTexture;
+        params.renderDeleteTexture = deleteTexture;
+        params.renderUpdateTexture = updateTexture;
+        params.renderGetTextureSize = textureSize;
+        params.renderViewport = viewport;
+        params.renderCancel = nothing;
+        params.renderFlush = nothing;
+        params.renderFill = fill;
+        params.renderStroke = stroke;
+        params.renderTriangles = triangles;
+        params.renderDelete = nothing;
+        return nvgCreateInternal(&params);
+    }
+    std::vector<float> ratios;
+};
+
+TEST_F(previewDrawTest, BorderFrameUsesTheDevicePixelRatioNotTheAspect)
+{
+    ViewportRecorder recorder;
+    NVGcontext* vg = recorder.open();
+    ASSERT_NE(vg, nullptr);
+    auto preview = make();
+    // A 1000 x 400 view: a 200 x 80 preview, aspect 2.5.
+    preview->setLayout({0.f, 0.f}, {1000.f, 400.f}, {-5.f, -2.f}, {5.f, 2.f}, {-50.f, -20.f}, {50.f, 20.f});
+    preview->setFrameRange(0.f, 5.f);
+    preview->setEnabled(true);
+    glBindFramebuffer(GL_FRAMEBUFFER, gl->getFramebuffer());
+    for (float deviceRatio : {1.f, 2.f}) {
+        preview->setDevicePixelRatio(deviceRatio);
+        recorder.ratios.clear();
+        nvgBeginFrame(vg, 1000.f, 400.f, deviceRatio);
+        {
+            vxtest::StdoutCapture quiet;
+            preview->update(vg, 0.f);
+        }
+        ASSERT_EQ(recorder.ratios.size(), 2u);
+        EXPECT_FLOAT_EQ(recorder.ratios[1], deviceRatio);
+    }
+    preview.reset();
+    nvgDeleteInternal(vg);
+}
+
 TEST_F(previewDrawTest, DestroyingThePreviewReleasesItsPrograms)
 {
     auto preview = make();

@@ -1,0 +1,65 @@
+// The NanoVG host view: context made once, the source set up once and asked
+// to redraw on each paint; what it draws reaches the view's framebuffer.
+#include "app/glviews/NanoVGView.h"
+#include "tests/support/testSupport.h"
+
+#include <nanovg.h>
+
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SquareSource : public NanoVGRenderSource {
+public:
+    explicit SquareSource(NanoVGView& hostView) : view(hostView) {}
+    void setupData() override {
+        ++setups;
+        contextAtSetup = view.nanoCtx();
+    }
+    void redraw() override {
+        ++redraws;
+        NVGcontext* vg = view.nanoCtx();
+        const float ratio = static_cast<float>(view.devicePixelRatioF());
+        glViewport(0, 0, static_cast<int>(view.width() * ratio), static_cast<int>(view.height() * ratio));
+        glClearColor(0.f, 0.f, 0.f, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        nvgBeginFrame(vg, static_cast<float>(view.width()), static_cast<float>(view.height()), ratio);
+        nvgBeginPath(vg);
+        nvgRect(vg, 10.f, 10.f, 40.f, 30.f);
+        nvgFillColor(vg, nvgRGBA(255, 128, 0, 255));
+        nvgFill(vg);
+        nvgEndFrame(vg);
+    }
+    NanoVGView& view;
+    NVGcontext* contextAtSetup = nullptr;
+    int setups = 0;
+    int redraws = 0;
+};
+
+TEST(NanoVGView, SourceIsSetUpOnceWithTheContextAndItsDrawingIsShown) {
+    NanoVGView view;
+    view.setup();
+    SquareSource source(view);
+    view.setRenderSource(&source);
+    view.resize(120, 90);
+    {
+        vxtest::StdoutCapture quiet;
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        QTest::qWait(30);
+    }
+    ASSERT_NE(view.nanoCtx(), nullptr);
+    EXPECT_EQ(source.contextAtSetup, view.nanoCtx());
+    const QImage frame = view.grabFramebuffer();
+    EXPECT_EQ(source.setups, 1);
+    EXPECT_GE(source.redraws, 1);
+    const QColor inside = frame.pixelColor(30, 25);
+    EXPECT_EQ(inside.red(), 255);
+    EXPECT_NEAR(inside.green(), 128, 2);
+    EXPECT_EQ(frame.pixelColor(80, 70).red(), 0);
+}
+
+} // namespace
