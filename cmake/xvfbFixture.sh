@@ -63,7 +63,9 @@ run)
     if [ -f "$state" ]; then
         read -r display xvfb <"$state"
         if alive "$xvfb"; then
-            export DISPLAY="$display" QT_QPA_PLATFORM=xcb
+            # VX_GL_TEST_DISPLAY: GL test programs that would start a server
+            # of their own when run by hand use this one
+            export DISPLAY="$display" QT_QPA_PLATFORM=xcb VX_GL_TEST_DISPLAY="$display"
             exec "$@"
         fi
     fi
