@@ -23,13 +23,17 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+class boneBoundsDraw;
+class boneRenderComponent;
 class bodyManager;
 class bodyManagerRenderLink;
 class collisionPackageManager;
 class descripTextRenderComponent;
 class localGame;
 class meshBone;
+class meshBonesMotor;
 class meshRenderRegion;
 class renderManager;
 class renderPoseMeshEntity;
@@ -72,6 +76,8 @@ public:
     void setRefreshVisible(bool flag) { refresh_visible = flag; }
     void setCanPoseCurve(bool flag) override { can_pose_curve = flag; }
     void setFrameInfoMessage(const std::string& text);
+    // The text last given to the mode overlay.
+    const std::string& getFrameInfoMessage() const { return frame_info_message; }
     // Takes the draw lock: never from inside a drawn frame.
     void showLogMessage(const std::string& text);
 
@@ -113,6 +119,24 @@ public:
     bool getShouldPlayback() const override { return should_playback.load(); }
     void processCullBackface();
 
+    // ---- Rig modes, bones and selection ---------------------------------------------
+    // Nothing at all before the posed character exists; otherwise applies the
+    // mode's effects under the draw lock and stores it.
+    void setRigMode(int mode);
+    // The caller holds the draw lock (a drawn frame, or the pose rebuild).
+    void createBoneRenders();
+    void removeBoneRenders();
+    void updateBoneRenders();
+    void showBoneRenders(bool show);
+    const std::vector<boneRenderComponent*>& getBoneRenders() const { return bone_renders; }
+    boneBoundsDraw* getBoundsDraw() const;
+    void clearAllSelection();
+    void clearBoneMotorSelection();
+    // Menu commands; each takes the draw lock, then announces the selection.
+    void selectBoneNextParent();
+    void selectBoneAndChildren();
+    bool isPanKeyDown() const { return pan_key_down; }
+
     // ---- The posed character -----------------------------------------------------------
     void createPoseAnimRender();
     void updatePoseAnimRender();
@@ -137,8 +161,12 @@ protected:
     void prepareOpenGL() override;
     void drawView() override;
     void scrollWheelStep(int step, const QPointF& point) override;
+    void mouseDownAt(const QPointF& point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) override;
     void mouseDraggedAt(const QPointF& point, const QPointF& delta, Qt::MouseButtons buttons,
                         Qt::KeyboardModifiers modifiers) override;
+    void mouseUpAt(const QPointF& point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     void updateState();
@@ -162,6 +190,14 @@ private:
     // Puts the stored lighting maps back on a new entity.
     void applyLightingMaps();
     void scheduleWeightCheck();
+    void initPickerComponents();
+    void updateBoneSelectionChange();
+    // Bone mode press: picks the first visible bone under the point, or starts
+    // a rubber band when none is left selected. Draw lock held.
+    void mouseDownSelectBone(const glm::vec2& world, bool additive);
+    void panCamera(const QPointF& delta);
+    // Posts the user's bone selection change once the current event is done.
+    void postBoneUserSelectionChange();
 
     std::unique_ptr<bodyManager> body_manager;
     std::unique_ptr<bodyManagerRenderLink> body_link;
@@ -207,6 +243,15 @@ private:
     std::atomic<bool> should_playback{false};
     std::atomic<bool> should_repeat_playback{false};
     bool motor_selection_change = false;
+    meshBonesMotor* selected_motor = nullptr;
+    std::atomic<bool> bone_selection_change{false};
+    std::vector<boneRenderComponent*> bone_renders;
+    bool bone_just_selected = false;
+    bool bounds_selecting = false;
+    bool pan_key_down = false;
+    bool undo_saved = false;
+    glm::vec2 mouse_down_global_pt{0.f};
+    glm::vec2 mouse_down_global_offset{0.f};
 
     std::shared_ptr<textureObject> atlas_texture;
     std::shared_ptr<textureObject> normal_texture;
@@ -217,6 +262,7 @@ private:
     int ghosting_next_frames = 3;
     int ghosting_step = 3;
 
+    std::string frame_info_message = "Bone Mode";
     descripTextRenderComponent* frameInfoRender = nullptr;
     descripTextRenderComponent* modeInfoRender = nullptr;
     descripTextRenderComponent* curvePoseInfoRender = nullptr;

@@ -1,0 +1,319 @@
+// Bone gizmos, bone selection, rig modes and the mouse and key dispatch of
+// the animate view, on a real GL context.
+#include "EngineCore/document/meshBoneComposition.h"
+#include "EngineCore/game/basicGame.h"
+#include "EngineCore/mesh/meshBone.h"
+#include "EngineCore/render/renderBasicTextureEntity.h"
+#include "app/glviews/BoneGizmos.h"
+#include "tests/app/glviews/glViewFixture.h"
+
+#include "platform/ui/notificationCenter.h"
+#include "platform/ui/notificationNames.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <mutex>
+
+namespace {
+
+// Counts one notification as it is posted.
+struct postCounter {
+    explicit postCounter(const char* name) {
+        NotificationCenter::addObserver(
+            this, name, [this](const NotificationCenter::Notification&) { ++count; },
+            NotificationCenter::Delivery::PostingThread);
+    }
+    ~postCounter() { NotificationCenter::removeObservers(this); }
+    int count = 0;
+};
+
+glm::vec2 xy(const glm::vec4& p) { return glm::vec2(p.x, p.y); }
+
+meshBone* documentBone(const std::string& name) {
+    for (meshBone* bone : EngineAppUtilities::getBoneComposition()->getRootBone()->getAllChildren()) {
+        if (bone->getName() == name) {
+            return bone;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class BonePosingTest : public GLViewTest {
+protected:
+    // Gizmos made outside a drawn frame need the view's context and lock.
+    basicGame* gizmoGame() {
+        view->makeCurrent();
+        return view->getGame();
+    }
+
+    // A widget point (top-left origin) over a world point.
+    QPointF widgetPoint(const glm::vec2& world) {
+        const QPoint image = imagePoint(world);
+        return QPointF(image) / view->devicePixelRatioF();
+    }
+
+    void mouse(QEvent::Type type, const QPointF& at, Qt::MouseButton button, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QMouseEvent event(type, at, view->mapToGlobal(at), button, buttons, modifiers);
+        QCoreApplication::sendEvent(view.get(), &event);
+    }
+
+    void key(QEvent::Type type, bool autoRepeat) {
+        QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, " ", autoRepeat);
+        QCoreApplication::sendEvent(view.get(), &event);
+    }
+
+    boneRenderComponent* renderOf(const meshBone* bone) {
+        for (boneRenderComponent* render : view->getBoneRenders()) {
+            if (render->getBone() == bone) {
+                return render;
+            }
+        }
+        return nullptr;
+    }
+
+    float cameraWidth() { return view->getRenderManager()->cameraView.width(); }
+};
+
+// ---- Gizmos ------------------------------------------------------------------------
+
+TEST_F(BonePosingTest, EndHandlesGrowWithTheBoneSize) {
+    openProject();
+    showView();
+    drawFrames(1);
+    std::lock_guard<std::timed_mutex> lock(*view->drawLock());
+    auto* render = new boneRenderComponent(gizmoGame(), documentBone("tip"));
+    struct sizeCase {
+        float boneSize;
+        float highlighted;
+        float other;
+    };
+    for (const sizeCase& c : {sizeCase{1.f, 1.f, 0.8f}, sizeCase{2.f, 10.f, 8.f}, sizeCase{0.5f, 0.5f, 0.4f}}) {
+        render->setBoneSize(c.boneSize);
+        render->setHighlightedEnd(1);
+        render->update();
+        EXPECT_FLOAT_EQ(render->getEndHandle(1)->width, c.highlighted) << c.boneSize;
+        EXPECT_FLOAT_EQ(render->getEndHandle(0)->width, c.other) << c.boneSize;
+    }
+    render->dead = true;
+}
+
+TEST_F(BonePosingTest, SizerCornerScalesTheRigAndStopsShortOfTheOppositeSide) {
+    openProject();
+    showView();
+    drawFrames(1);
+    std::lock_guard<std::timed_mutex> lock(*view->drawLock());
+    meshBone* root = EngineAppUtilities::getBoneComposition()->getRootBone();
+    meshBone* tip = documentBone("tip");
+    auto* sizer = new boundControlNodes("bone_sizer_component", gizmoGame(), "black.png", "bone-dark-circle.png",
+                                        glm::vec2(0.f), 1.f, 1.f);
+    sizer->fitToBones(root);
+
+    // Doubling the node rectangle's height from the top doubles every bone's
+    // height above the bottom side.
+    const float bottom = sizer->getNodePosition(1).y;
+    const float nodeHeight = sizer->getNodePosition(0).y - bottom;
+    const glm::vec2 tipEnd = xy(tip->getWorldRestEndPt());
+    sizer->dragCornerNode(root, 3, glm::vec2(0.f, nodeHeight));
+    EXPECT_NEAR(xy(tip->getWorldRestEndPt()).y - bottom, 2.f * (tipEnd.y - bottom), 1e-3f);
+    EXPECT_NEAR(xy(tip->getWorldRestEndPt()).x, tipEnd.x, 1e-3f);
+
+    // Every corner dragged far past the opposite sides stops 0.001 short of
+    // them: the box keeps its orientation and the bones are not mirrored.
+    const glm::vec2 far(1000.f);
+    const glm::vec2 pushes[4] = {{far.x, -far.y}, {far.x, far.y}, {-far.x, far.y}, {-far.x, -far.y}};
+    for (int corner = 0; corner < 4; ++corner) {
+        sizer->fitToBones(root);
+        sizer->dragCornerNode(root, corner, pushes[corner]);
+        EXPECT_NEAR(sizer->getNodePosition(2).x - sizer->getNodePosition(1).x, boundControlNodes::kMinSide, 1e-4f)
+            << corner;
+        EXPECT_NEAR(sizer->getNodePosition(0).y - sizer->getNodePosition(1).y, boundControlNodes::kMinSide, 1e-4f)
+            << corner;
+        // The root points upwards; mirrored it would point down.
+        EXPECT_GE(root->getWorldRestEndPt().y, root->getWorldRestStartPt().y) << corner;
+        EXPECT_GE(tip->getWorldRestEndPt().y, tip->getWorldRestStartPt().y) << corner;
+    }
+    sizer->dead = true;
+}
+
+// ---- Selection in the view -------------------------------------------------------
+
+TEST_F(BonePosingTest, ClickOnABoneSelectsItDrawsItSelectedAndPostsOnce) {
+    ASSERT_NE(showPosedCharacter(480, 480), nullptr);
+    frameImage(0);
+    meshBone* tip = documentBone("tip");
+    ASSERT_NE(renderOf(tip), nullptr);
+    ASSERT_EQ(view->getBoneRenders().size(), 2u);
+    const glm::vec2 middle = (xy(tip->getWorldStartPt()) + xy(tip->getWorldEndPt())) / 2.f;
+    const QColor before = view->grabFramebuffer().pixelColor(imagePoint(middle));
+
+    postCounter posted(MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE);
+    mouse(QEvent::MouseButtonPress, widgetPoint(middle), Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, widgetPoint(middle), Qt::LeftButton, Qt::NoButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(posted.count, 1);
+    ASSERT_EQ(EngineAppUtilities::getSelectedBones(), std::vector<meshBone*>{tip});
+    EXPECT_TRUE(renderOf(tip)->getSelected());
+    EXPECT_FALSE(renderOf(documentBone("root"))->getSelected());
+
+    // A selected bone is drawn at full brightness, an unselected one dimmed.
+    drawFrames(1);
+    const QColor after = view->grabFramebuffer().pixelColor(imagePoint(middle));
+    EXPECT_GT(after.lightness(), before.lightness() + 40) << before.name().toStdString() << " "
+                                                          << after.name().toStdString();
+
+    // A click on empty space drops the selection.
+    const QPointF empty(5.0, 5.0);
+    mouse(QEvent::MouseButtonPress, empty, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, empty, Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(EngineAppUtilities::getSelectedBones().empty());
+    EXPECT_FALSE(renderOf(tip)->getSelected());
+}
+
+TEST_F(BonePosingTest, ParentAndChildrenSelectionsHoldEachBoneOnce) {
+    ASSERT_NE(showPosedCharacter(), nullptr);
+    // root -> tip -> tipChild, and root -> side: the root has three descendants.
+    meshBone* root = documentBone("root");
+    meshBone* tip = documentBone("tip");
+    auto* side = new meshBone("side", tip->getWorldRestStartPt(), tip->getWorldRestStartPt() + glm::vec4(2.f, 0.f, 0.f, 0.f),
+                              root->getRestWorldMat());
+    root->addChild(side);
+    auto* tipChild = new meshBone("tipChild", tip->getWorldRestEndPt(),
+                                  tip->getWorldRestEndPt() + glm::vec4(0.f, 2.f, 0.f, 0.f), tip->getRestWorldMat());
+    tip->addChild(tipChild);
+    root->computeRestParentTransforms();
+
+    postCounter posted(MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE);
+    std::vector<meshBone*>& selected = EngineAppUtilities::getSelectedBones();
+    selected = {tip, side};
+    view->selectBoneNextParent();
+    EXPECT_EQ(selected, (std::vector<meshBone*>{tip, side, root}));
+
+    selected = {root};
+    view->selectBoneNextParent();
+    EXPECT_EQ(selected, std::vector<meshBone*>{root});
+
+    view->selectBoneAndChildren();
+    EXPECT_EQ(selected, (std::vector<meshBone*>{root, tip, tipChild, side}));
+    selected = {tip, side};
+    view->selectBoneAndChildren();
+    EXPECT_EQ(selected.size(), 2u);
+    EXPECT_EQ(posted.count, 4);
+
+    // The next drawn frame shows the selection on the bone renders.
+    selected = {tip};
+    NotificationCenter::post(MAIN_NOTIFY_BONE_SELECTION_CHANGE, nullptr);
+    drawFrames(1);
+    EXPECT_TRUE(renderOf(tip)->getSelected());
+    EXPECT_FALSE(renderOf(root)->getSelected());
+}
+
+TEST_F(BonePosingTest, RubberBandTakesShownBonesWithBothEndsInside) {
+    ASSERT_NE(showPosedCharacter(480, 480), nullptr);
+    frameImage(0);
+    meshBone* root = documentBone("root");
+    meshBone* tip = documentBone("tip");
+    const glm::vec2 rootStart = xy(root->getWorldStartPt());
+    const glm::vec2 rootEnd = xy(root->getWorldEndPt());
+    const glm::vec2 tipEnd = xy(tip->getWorldEndPt());
+    const glm::vec2 low = glm::min(glm::min(rootStart, rootEnd), tipEnd) - glm::vec2(3.f);
+    const glm::vec2 high = glm::max(glm::max(rootStart, rootEnd), tipEnd) + glm::vec2(3.f);
+
+    struct bandCase {
+        const char* what;
+        glm::vec2 to;
+        bool tipShown;
+        std::vector<meshBone*> expected;
+    };
+    // The band starts beside the bones (nothing picked there) at the low corner.
+    const glm::vec2 halfway(high.x, (rootStart.y + rootEnd.y) / 2.f);
+    const bandCase cases[] = {
+        {"around both", high, true, {root, tip}},
+        {"tip hidden", high, false, {root}},
+        {"over half the root", halfway, true, {}},
+    };
+    for (const bandCase& c : cases) {
+        EngineAppUtilities::setItemVisible("animateBones", "tip", c.tipShown);
+        postCounter posted(MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE);
+        mouse(QEvent::MouseButtonPress, widgetPoint(low), Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseMove, widgetPoint(c.to), Qt::NoButton, Qt::LeftButton);
+        EXPECT_TRUE(view->getBoundsDraw()->getShown()) << c.what;
+        mouse(QEvent::MouseButtonRelease, widgetPoint(c.to), Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(EngineAppUtilities::getSelectedBones(), c.expected) << c.what;
+        EXPECT_FALSE(view->getBoundsDraw()->getShown()) << c.what;
+        // The press and the end of the band.
+        EXPECT_EQ(posted.count, 2) << c.what;
+    }
+}
+
+// ---- Rig modes ---------------------------------------------------------------------
+
+TEST_F(BonePosingTest, RigModeNeedsTheCharacterAndSetsTextAndBoneVisibility) {
+    openProject();
+    showView();
+    drawFrames(1);
+    view->setRigMode(102);
+    EXPECT_EQ(view->getRigMode(), 100);
+    EXPECT_EQ(view->getFrameInfoMessage(), "Bone Mode");
+
+    view->tryInstantCreatePose();
+    settle();
+    ASSERT_NE(view->getPoseAnimRender(), nullptr);
+    struct modeCase {
+        int mode;
+        const char* text;
+        bool bonesShown;
+    };
+    const modeCase cases[] = {{102, "Region Mode", false}, {100, "Bone Mode", true},  {103, "Path Mode", false},
+                              {110, "Bone Record Mode", false}, {100, "Bone Mode", true}, {106, "Mesh Warp Mode", false},
+                              {105, "Guide Mode", false},  {108, "Force Field Mode", false}, {101, "Force Field Mode", false}};
+    for (const modeCase& c : cases) {
+        view->setRigMode(c.mode);
+        EXPECT_EQ(view->getRigMode(), c.mode);
+        EXPECT_EQ(view->getFrameInfoMessage(), c.text) << c.mode;
+        for (boneRenderComponent* render : view->getBoneRenders()) {
+            EXPECT_EQ(render->getBody()->visible, c.bonesShown) << c.mode;
+        }
+    }
+}
+
+// ---- Camera input ------------------------------------------------------------------
+
+TEST_F(BonePosingTest, OneWheelEventZoomsOnce) {
+    showView();
+    drawFrames(1);
+    const float start = cameraWidth();
+    for (const int delta : {120, 15, -120}) {
+        const float before = cameraWidth();
+        QWheelEvent wheel(QPointF(100, 100), view->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view.get(), &wheel);
+        EXPECT_NEAR(cameraWidth(), before / (delta > 0 ? 1.1f : 0.9f), 1e-3f * start) << delta;
+    }
+}
+
+TEST_F(BonePosingTest, SpaceHeldPansOnLeftDragsThroughAutoRepeat) {
+    ASSERT_NE(showPosedCharacter(), nullptr);
+    const auto leftDrag = [this] {
+        const float before = view->getRenderManager()->cameraView.x0;
+        mouse(QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseMove, QPointF(45, 5), Qt::NoButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, QPointF(45, 5), Qt::LeftButton, Qt::NoButton);
+        return view->getRenderManager()->cameraView.x0 - before;
+    };
+    key(QEvent::KeyPress, false);
+    // Holding the key sends repeated release and press pairs.
+    key(QEvent::KeyRelease, true);
+    key(QEvent::KeyPress, true);
+    key(QEvent::KeyRelease, true);
+    EXPECT_TRUE(view->isPanKeyDown());
+    // The world follows the pointer to the right: the camera moves left.
+    EXPECT_NEAR(leftDrag(), -40.f * cameraWidth() / static_cast<float>(view->width()), 1e-3f);
+    key(QEvent::KeyRelease, false);
+    EXPECT_FALSE(view->isPanKeyDown());
+    EXPECT_FLOAT_EQ(leftDrag(), 0.f);
+}
