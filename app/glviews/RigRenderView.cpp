@@ -63,6 +63,8 @@ RigRenderView::RigRenderView(QWidget* parent) : GLEditingView("RigRenderView", p
                                     });
     NotificationCenter::addObserver(this, MAIN_NOTIFY_BONE_SELECTION_CHANGE,
                                     [this](const NotificationCenter::Notification&) { bone_selection_change = true; });
+    NotificationCenter::addObserver(this, MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE,
+                                    [this](const NotificationCenter::Notification&) { motor_selection_change = true; });
     NotificationCenter::addObserver(this, MAIN_NOTIFY_ANIM_VIS_CHANGE,
                                     [this](const NotificationCenter::Notification&) { setRefreshVisible(true); });
 }
@@ -265,6 +267,8 @@ void RigRenderView::updateState() {
         showSelectedRegions();
     }
     updateBoneSelectionChange();
+    updateMotorSelectionChange();
+    updatePickerComponent();
     updateVis();
     updateBoneRenders();
     updateFrameInfoRender();
@@ -447,6 +451,7 @@ void RigRenderView::tryInstantCreatePose() {
         // The stale entity goes with the rebuild of the next drawn frame.
         refreshPose();
     }
+    clearAllSelection();
     setRunBlockRecomputeCache(true);
 }
 

@@ -34,6 +34,8 @@ class descripTextRenderComponent;
 class localGame;
 class meshBone;
 class meshBonesMotor;
+class meshBoneGuiNode;
+class directibleGameProcessInterface;
 class meshRenderRegion;
 class renderManager;
 class renderPoseMeshEntity;
@@ -136,6 +138,15 @@ public:
     void selectBoneNextParent();
     void selectBoneAndChildren();
     bool isPanKeyDown() const { return pan_key_down; }
+    void hidePickerComponents();
+    // Places the transform gizmos on the selected motor's handle. Draw lock held.
+    void doMotorSelectionChange();
+    // 2 for an FK pair handle, 1 for a target area, else 0.
+    int getGuiSelectType() const;
+    int getTransformSubmode() const { return select_motor_transform_submode; }
+    meshBonesMotor* getSelectedMotor() const { return selected_motor; }
+    // A transform gizmo of the "ui" group by name, or null.
+    directibleGameProcessInterface* findGizmo(const char* name) const;
 
     // ---- The posed character -----------------------------------------------------------
     void createPoseAnimRender();
@@ -192,6 +203,17 @@ private:
     void scheduleWeightCheck();
     void initPickerComponents();
     void updateBoneSelectionChange();
+    void createTransformGizmos();
+    void updateMotorSelectionChange();
+    void updatePickerComponent();
+    // The handle node at the selected index; null for none or an empty slot.
+    meshBoneGuiNode* selectedGuiNode() const;
+    // Press, drag and release of a motor handle; the draw lock is held.
+    void determineTransformSubmode(const glm::vec2& p);
+    bool mouseDownRigMotorNodeMode(const glm::vec2& world);
+    void mouseDraggedRigMotorNodeMode(const glm::vec2& world);
+    void processTransformSubmodePosAndTime(const glm::vec2& p, float time);
+    void mouseUpBoneRigMotorNodeMode();
     // Bone mode press: picks the first visible bone under the point, or starts
     // a rubber band when none is left selected. Draw lock held.
     void mouseDownSelectBone(const glm::vec2& world, bool additive);
@@ -242,7 +264,9 @@ private:
     std::atomic<bool> run_single_non_history_compute{false};
     std::atomic<bool> should_playback{false};
     std::atomic<bool> should_repeat_playback{false};
-    bool motor_selection_change = false;
+    std::atomic<bool> motor_selection_change{false};
+    int selected_motor_node_index = -1;
+    int select_motor_transform_submode = 0;
     meshBonesMotor* selected_motor = nullptr;
     std::atomic<bool> bone_selection_change{false};
     std::vector<boneRenderComponent*> bone_renders;

@@ -3,13 +3,18 @@
 #include "app/glviews/BoneGizmos.h"
 #include "app/glviews/RigRenderView.h"
 
+#include "EngineCore/animation/basicInterpolator.h"
 #include "EngineCore/document/EngineAppUtilities.h"
 #include "EngineCore/document/meshBoneComposition.h"
 #include "EngineCore/document/meshBoneEdits.h"
 #include "EngineCore/document/motorInstallation.h"
 #include "EngineCore/game/basicGame.h"
+#include "EngineCore/document/meshBoneUtil_animationBake.h"
 #include "EngineCore/game/descripTextRenderComponent.h"
+#include "EngineCore/game/simpleAxisComponents.h"
 #include "EngineCore/mesh/meshBone.h"
+#include "EngineCore/motors/bone/meshBonesMotor.h"
+#include "EngineCore/motors/bone/meshBonesMotorManager.h"
 #include "platform/ui/notificationCenter.h"
 #include "platform/ui/notificationNames.h"
 
@@ -34,6 +39,7 @@ bool boneShown(const meshBone* bone) { return EngineAppUtilities::isItemVisible(
 } // namespace
 
 void RigRenderView::initPickerComponents() {
+    createTransformGizmos();
     auto* bounds = new boneBoundsDraw(kBoundsDrawName, basic_game.get());
     basic_game->addGameProcessObject("ui", bounds);
     bounds->setShown(false);
@@ -238,7 +244,10 @@ void RigRenderView::mouseDownAt(const QPointF& point, Qt::MouseButton button, Qt
         mouse_down_global_pt = world;
         mouse_down_global_offset = glm::vec2(0.f);
         bone_just_selected = false;
-        if (rig_mode == 100 || rig_mode == 110) {
+        // A press on a handle of the selected motor grabs it; anywhere else
+        // it picks a bone.
+        if ((rig_mode == 100 || rig_mode == 110) && !mouseDownRigMotorNodeMode(world)) {
+            hidePickerComponents();
             mouseDownSelectBone(world, modifiers & Qt::ControlModifier);
             bone_just_selected = true;
             announce = true;
@@ -273,7 +282,9 @@ void RigRenderView::mouseDraggedAt(const QPointF& point, const QPointF& delta, Q
     }
     const glm::vec2 world = getWorldPosFromScreen(glm::vec2(static_cast<float>(point.x()), static_cast<float>(point.y())));
     std::lock_guard<std::timed_mutex> lock(*drawLock());
-    if (rig_mode == 100 && bounds_selecting) {
+    if (rig_mode == 100 && !bounds_selecting) {
+        mouseDraggedRigMotorNodeMode(world);
+    } else if (rig_mode == 100) {
         if (boneBoundsDraw* bounds = getBoundsDraw()) {
             bounds->dragBox(world);
             std::vector<meshBone*> shown;
@@ -299,6 +310,9 @@ void RigRenderView::mouseUpAt(const QPointF&, Qt::MouseButton button, Qt::Keyboa
     bool announce = false;
     {
         std::lock_guard<std::timed_mutex> lock(*drawLock());
+        if (rig_mode == 100 && !bone_just_selected) {
+            mouseUpBoneRigMotorNodeMode();
+        }
         if (rig_mode == 100 && bounds_selecting) {
             bounds_selecting = false;
             if (boneBoundsDraw* bounds = getBoundsDraw()) {
@@ -325,4 +339,371 @@ void RigRenderView::keyReleaseEvent(QKeyEvent* event) {
         pan_key_down = false;
     }
     GLEditingView::keyReleaseEvent(event);
+}
+
+// ---- Picker gizmos and handle dragging ----------------------------------------------
+
+namespace {
+
+constexpr const char* kTranslateName = "node_translate_component";
+constexpr const char* kSecondaryName = "node_secondary_translate_component";
+constexpr const char* kTranslateScaleName = "node_translate_scale_component";
+constexpr const char* kRotateName = "node_rotate_component";
+constexpr const char* kScaleName = "node_scale_component";
+
+void setGizmoProperties(directibleGameProcessInterface* gizmo, float size) {
+    for (const auto& [name, value] : {std::pair<const char*, float>{"width", size},
+                                      {"height", size},
+                                      {"posX", 0.f},
+                                      {"posY", 0.f},
+                                      {"alpha", 0.8f},
+                                      {"angle", 0.f}}) {
+        gizmo->setPropertyValue(name, value);
+    }
+}
+
+void placeGizmo(directibleGameProcessInterface* gizmo, const glm::vec2& at) {
+    if (gizmo != nullptr) {
+        gizmo->setPropertyValue("posX", at.x);
+        gizmo->setPropertyValue("posY", at.y);
+    }
+}
+
+void showGizmo(directibleGameProcessInterface* gizmo, bool show) {
+    if (gizmo != nullptr) {
+        gizmo->setVisible(show);
+    }
+}
+
+// The value last set on a property; the property's own value follows it only
+// at the gizmo's next update.
+float propertyNow(directibleGameProcessInterface* gizmo, const char* name) {
+    basicInterpolator* interpolator = gizmo->getPropertyInterpolator(name);
+    return interpolator != nullptr ? interpolator->getValueAt(0.f) : 0.f;
+}
+
+glm::vec2 gizmoPosition(directibleGameProcessInterface* gizmo) {
+    return glm::vec2(propertyNow(gizmo, "posX"), propertyNow(gizmo, "posY"));
+}
+
+// Hit part of a move gizmo to submode: centre 3, second arrow 1, first arrow 2.
+int submodeForHit(int hit) {
+    switch (hit) {
+    case 3:
+        return 3;
+    case 2:
+        return 1;
+    case 1:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+void RigRenderView::createTransformGizmos() {
+    localGame* game = basic_game.get();
+    const std::string arrow1 = "ui-translate-arrow1.png";
+    const std::string arrow2 = "ui-translate-arrow2.png";
+    const std::string ball = "ui-translate-ball.png";
+    const std::pair<directibleGameProcessInterface*, float> gizmos[] = {
+        {new simpleAxisMoveComponent(kTranslateName, arrow1, arrow2, ball, game), 0.5f},
+        {new simpleAxisMoveComponent(kSecondaryName, arrow1, arrow2, ball, game), 0.5f},
+        {new simpleAxisMoveScaleComponent(kTranslateScaleName, arrow1, arrow2, ball, "bone-weight-circle.png", game),
+         0.5f},
+        {new simpleAxisRotateComponent(kRotateName, "ui-rotate.png", game), 1.f},
+        {new simpleAxisScaleComponent(kScaleName, "ui-scale-arrow1.png", "ui-scale-arrow2.png", ball, game), 1.f},
+    };
+    for (const auto& [gizmo, size] : gizmos) {
+        game->addGameProcessObject("ui", gizmo);
+        setGizmoProperties(gizmo, size);
+        gizmo->setVisible(false);
+    }
+}
+
+directibleGameProcessInterface* RigRenderView::findGizmo(const char* name) const {
+    return basic_game ? basic_game->getDirectibleObject("ui", name) : nullptr;
+}
+
+void RigRenderView::hidePickerComponents() {
+    for (const char* name : {kTranslateName, kSecondaryName, kTranslateScaleName, kRotateName, kScaleName}) {
+        showGizmo(findGizmo(name), false);
+    }
+}
+
+meshBoneGuiNode* RigRenderView::selectedGuiNode() const {
+    if (selected_motor == nullptr || selected_motor_node_index < 0) {
+        return nullptr;
+    }
+    const auto& nodes = selected_motor->getGuiNodes();
+    if (static_cast<size_t>(selected_motor_node_index) >= nodes.size()) {
+        return nullptr;
+    }
+    return nodes[static_cast<size_t>(selected_motor_node_index)].get();
+}
+
+void RigRenderView::doMotorSelectionChange() {
+    const float frame = static_cast<float>(EngineAppUtilities::getCurrentFrame());
+    if (meshBonesMotorManager* motors = EngineAppUtilities::getBonesMotorManager()) {
+        motors->updateGuiNodes(frame);
+    }
+    selected_motor = EngineAppUtilities::getSelectedBoneMotor();
+    selected_motor_node_index = EngineAppUtilities::getSelectedBones().empty() ? -1 : 0;
+    directibleGameProcessInterface* translate = findGizmo(kTranslateName);
+    directibleGameProcessInterface* secondary = findGizmo(kSecondaryName);
+    directibleGameProcessInterface* translateScale = findGizmo(kTranslateScaleName);
+    for (directibleGameProcessInterface* gizmo : {translate, secondary, translateScale}) {
+        if (gizmo != nullptr) {
+            gizmo->bringToFront(true);
+        }
+    }
+    if (selected_motor == nullptr || selected_motor_node_index < 0) {
+        for (directibleGameProcessInterface* gizmo : {translateScale, translate, secondary}) {
+            showGizmo(gizmo, false);
+        }
+        return;
+    }
+    if (selected_motor->getGuiNodes().empty()) {
+        return;
+    }
+    // A motor may leave a slot empty: there is no handle to show then.
+    meshBoneGuiNode* node = selectedGuiNode();
+    if (node == nullptr) {
+        return;
+    }
+    const glm::vec2 at(node->position.x, node->position.y);
+    for (directibleGameProcessInterface* gizmo : {translate, secondary, translateScale}) {
+        showGizmo(gizmo, false);
+    }
+    if (auto* scaleNode = dynamic_cast<meshBoneGuiTranslateScaleNode*>(node)) {
+        showGizmo(translateScale, true);
+        placeGizmo(translateScale, at);
+        if (translateScale != nullptr) {
+            translateScale->setPropertyValue("circle_width", scaleNode->circleWidth);
+            translateScale->setPropertyValue("circle_height", scaleNode->circleHeight);
+            translateScale->setPropertyValue("circle_scale_left", scaleNode->scaleLeft);
+            translateScale->setPropertyValue("circle_scale_right", scaleNode->scaleRight);
+            translateScale->setPropertyValue("circle_scale_top", scaleNode->scaleTop);
+            translateScale->setPropertyValue("circle_scale_bottom", scaleNode->scaleBottom);
+            translateScale->setPropertyValue("ground_y", scaleNode->groundY);
+            if (auto* moveScale = dynamic_cast<simpleAxisMoveScaleComponent*>(translateScale)) {
+                moveScale->showGround = scaleNode->ground;
+            }
+        }
+    } else if (auto* moveNode = dynamic_cast<meshBoneGuiTranslateAndMoveNode*>(node)) {
+        showGizmo(translate, true);
+        placeGizmo(translate, at);
+        showGizmo(secondary, true);
+        placeGizmo(secondary, glm::vec2(moveNode->secondaryPosition.x, moveNode->secondaryPosition.y));
+    } else {
+        showGizmo(translate, true);
+        placeGizmo(translate, at);
+    }
+}
+
+void RigRenderView::updateMotorSelectionChange() {
+    if (motor_selection_change.exchange(false)) {
+        doMotorSelectionChange();
+    }
+}
+
+void RigRenderView::updatePickerComponent() {
+    const double boneSize = EngineAppUtilities::getBoneSize();
+    const float size = std::max(0.2f, std::min(0.6f, static_cast<float>(boneSize)) * 0.75f * (camera_width / 12.f));
+    for (const char* name : {kTranslateName, kSecondaryName, kTranslateScaleName, kScaleName, kRotateName}) {
+        if (directibleGameProcessInterface* gizmo = findGizmo(name)) {
+            gizmo->setPropertyValue("width", size);
+            gizmo->setPropertyValue("height", size);
+        }
+    }
+    const int submode = select_motor_transform_submode;
+    if (rig_mode != 100 || submode < 0 || submode > 10) {
+        return;
+    }
+    const auto move = [this](const char* name) { return dynamic_cast<simpleAxisMoveComponent*>(findGizmo(name)); };
+    simpleAxisMoveComponent* primary = move(kTranslateName);
+    simpleAxisMoveComponent* secondary = move(kSecondaryName);
+    simpleAxisMoveComponent* translateScale = move(kTranslateScaleName);
+    const float v = static_cast<float>(boneSize * ((static_cast<double>(camera_width) / 12.0) * 0.2));
+    const auto mark = [v](std::initializer_list<simpleAxisMoveComponent*> gizmos, int axis) {
+        for (simpleAxisMoveComponent* gizmo : gizmos) {
+            if (gizmo != nullptr) {
+                gizmo->setAxisValue(axis, v);
+            }
+        }
+    };
+    switch (submode) {
+    case 0:
+        for (simpleAxisMoveComponent* gizmo : {primary, secondary, translateScale}) {
+            if (gizmo != nullptr) {
+                gizmo->resetAxisValues();
+            }
+        }
+        break;
+    case 1:
+    case 2:
+    case 3:
+        mark({primary, translateScale}, submode == 1 ? 2 : submode == 2 ? 1 : 3);
+        break;
+    case 8:
+    case 9:
+    case 10:
+        mark({secondary}, submode == 8 ? 2 : submode == 9 ? 1 : 3);
+        break;
+    default:
+        break;
+    }
+}
+
+int RigRenderView::getGuiSelectType() const {
+    meshBoneGuiNode* node = selectedGuiNode();
+    if (dynamic_cast<meshBoneGuiTranslateAndMoveNode*>(node) != nullptr) {
+        return 2;
+    }
+    if (dynamic_cast<meshBoneGuiTranslateScaleNode*>(node) != nullptr) {
+        return 1;
+    }
+    return 0;
+}
+
+void RigRenderView::determineTransformSubmode(const glm::vec2& p) {
+    select_motor_transform_submode = 0;
+    const auto move = [this](const char* name) { return dynamic_cast<simpleAxisMoveComponent*>(findGizmo(name)); };
+    simpleAxisMoveComponent* primary = move(kTranslateName);
+    simpleAxisMoveComponent* secondary = move(kSecondaryName);
+    simpleAxisMoveComponent* translateScale = move(kTranslateScaleName);
+    const auto hitOf = [&p](simpleAxisMoveComponent* gizmo) {
+        return gizmo != nullptr ? gizmo->pickHandle(p.x, p.y) : -1;
+    };
+    switch (getGuiSelectType()) {
+    case 0:
+    case 1: {
+        simpleAxisMoveComponent* gizmo = getGuiSelectType() == 0 ? primary : translateScale;
+        if (gizmo == nullptr) {
+            return;
+        }
+        select_motor_transform_submode = submodeForHit(hitOf(gizmo));
+        mouse_down_global_offset = p - gizmoPosition(gizmo);
+        break;
+    }
+    case 2: {
+        const int primaryMode = submodeForHit(hitOf(primary));
+        const int secondaryHit = hitOf(secondary);
+        const int secondaryMode = secondaryHit == 3 ? 10 : secondaryHit == 2 ? 8 : secondaryHit == 1 ? 9 : 0;
+        select_motor_transform_submode = secondaryMode != 0 ? secondaryMode : primaryMode;
+        // The offset belongs to the gizmo whose submode is used.
+        if (secondaryMode != 0) {
+            mouse_down_global_offset = p - gizmoPosition(secondary);
+        } else if (primaryMode != 0) {
+            mouse_down_global_offset = p - gizmoPosition(primary);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool RigRenderView::mouseDownRigMotorNodeMode(const glm::vec2& world) {
+    if (selected_motor == nullptr) {
+        return false;
+    }
+    determineTransformSubmode(world);
+    return select_motor_transform_submode != 0;
+}
+
+void RigRenderView::mouseDraggedRigMotorNodeMode(const glm::vec2& world) {
+    if (meshBoneUtil::isComputingCache() || run_blocked_recompute_cache.load() || selected_motor == nullptr ||
+        selected_motor->getGuiNodes().empty() || select_motor_transform_submode == 0) {
+        return;
+    }
+    meshBoneGuiNode* node = selectedGuiNode();
+    if (node == nullptr) {
+        return;
+    }
+    if (!undo_saved) {
+        EngineAppUtilities::addUndoCheckpoint(2, true, true);
+        undo_saved = true;
+    }
+    if (dynamic_cast<meshBoneGuiTranslateAndMoveNode*>(node) != nullptr ||
+        dynamic_cast<meshBoneGuiTranslateNode*>(node) != nullptr ||
+        dynamic_cast<meshBoneGuiTranslateScaleNode*>(node) != nullptr) {
+        processTransformSubmodePosAndTime(world, static_cast<float>(EngineAppUtilities::getCurrentFrame()));
+        setRunSingleNonHistoryCompute(true);
+    }
+}
+
+void RigRenderView::processTransformSubmodePosAndTime(const glm::vec2& p, float time) {
+    meshBoneGuiNode* node = selectedGuiNode();
+    if (node == nullptr) {
+        return;
+    }
+    directibleGameProcessInterface* primary = findGizmo(kTranslateName);
+    directibleGameProcessInterface* secondary = findGizmo(kSecondaryName);
+    directibleGameProcessInterface* translateScale = findGizmo(kTranslateScaleName);
+    const glm::vec2 press = mouse_down_global_pt;
+    const glm::vec2 offset = mouse_down_global_offset;
+    const int submode = select_motor_transform_submode;
+    // An axis move keeps the handle on its axis: the other coordinate keeps
+    // the grab offset too, so the handle does not jump to the press point.
+    const auto moved = [&](int axisMode, const glm::vec2& current) {
+        switch (axisMode) {
+        case 1:
+            return glm::vec2(p.x - offset.x, press.y - offset.y);
+        case 2:
+            return glm::vec2(press.x - offset.x, p.y - offset.y);
+        case 3:
+            return p - offset;
+        default:
+            return current;
+        }
+    };
+    if (submode >= 1 && submode <= 3) {
+        const glm::vec2 at = moved(submode, glm::vec2(node->position));
+        node->position.x = at.x;
+        node->position.y = at.y;
+        showGizmo(secondary, false);
+    } else if (submode >= 8 && submode <= 10) {
+        auto* moveNode = dynamic_cast<meshBoneGuiTranslateAndMoveNode*>(node);
+        if (moveNode == nullptr) {
+            return;
+        }
+        const glm::vec2 at = moved(submode - 7, glm::vec2(moveNode->secondaryPosition));
+        moveNode->secondaryPosition.x = at.x;
+        moveNode->secondaryPosition.y = at.y;
+        moveNode->moveMode = true;
+        showGizmo(primary, false);
+    } else {
+        return;
+    }
+    selected_motor->storeGuiNode(selected_motor_node_index, time);
+    if (submode <= 3) {
+        placeGizmo(primary, glm::vec2(node->position));
+        placeGizmo(translateScale, glm::vec2(node->position));
+    } else {
+        const glm::vec2 second(static_cast<meshBoneGuiTranslateAndMoveNode*>(node)->secondaryPosition);
+        placeGizmo(translateScale, second);
+        placeGizmo(secondary, second);
+    }
+}
+
+void RigRenderView::mouseUpBoneRigMotorNodeMode() {
+    select_motor_transform_submode = 0;
+    if (meshBonesMotorManager* motors = EngineAppUtilities::getBonesMotorManager()) {
+        motors->updateGuiNodes(static_cast<float>(EngineAppUtilities::getCurrentFrame()));
+    }
+    if (selected_motor == nullptr || selected_motor->getGuiNodes().empty()) {
+        return;
+    }
+    if (meshBoneGuiNode* node = selectedGuiNode()) {
+        placeGizmo(findGizmo(kTranslateName), glm::vec2(node->position));
+        placeGizmo(findGizmo(kTranslateScaleName), glm::vec2(node->position));
+        if (auto* moveNode = dynamic_cast<meshBoneGuiTranslateAndMoveNode*>(node)) {
+            placeGizmo(findGizmo(kSecondaryName), glm::vec2(moveNode->secondaryPosition));
+            showGizmo(findGizmo(kTranslateName), true);
+            showGizmo(findGizmo(kSecondaryName), true);
+        }
+    }
+    setRunBlockRecomputeCache(true);
 }

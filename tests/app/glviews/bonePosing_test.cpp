@@ -1,6 +1,10 @@
 // Bone gizmos, bone selection, rig modes and the mouse and key dispatch of
 // the animate view, on a real GL context.
+#include "EngineCore/animation/bezierPathSplineInterpolator.h"
 #include "EngineCore/document/meshBoneComposition.h"
+#include "EngineCore/game/simpleAxisComponents.h"
+#include "EngineCore/motors/bone/meshBonesMotor.h"
+#include "EngineCore/motors/bone/meshBonesMotorManager.h"
 #include "EngineCore/game/basicGame.h"
 #include "EngineCore/mesh/meshBone.h"
 #include "EngineCore/render/renderBasicTextureEntity.h"
@@ -30,6 +34,12 @@ struct postCounter {
 };
 
 glm::vec2 xy(const glm::vec4& p) { return glm::vec2(p.x, p.y); }
+
+// Where a gizmo was last placed.
+glm::vec2 placedAt(directibleGameProcessInterface* gizmo) {
+    return glm::vec2(gizmo->getPropertyInterpolator("posX")->getValueAt(0.f),
+                     gizmo->getPropertyInterpolator("posY")->getValueAt(0.f));
+}
 
 meshBone* documentBone(const std::string& name) {
     for (meshBone* bone : EngineAppUtilities::getBoneComposition()->getRootBone()->getAllChildren()) {
@@ -316,4 +326,120 @@ TEST_F(BonePosingTest, SpaceHeldPansOnLeftDragsThroughAutoRepeat) {
     key(QEvent::KeyRelease, false);
     EXPECT_FALSE(view->isPanKeyDown());
     EXPECT_FLOAT_EQ(leftDrag(), 0.f);
+}
+
+// ---- Handle dragging ---------------------------------------------------------------
+
+TEST_F(BonePosingTest, DraggingTheFKHandleKeysTheFrameRebakesAndUndoRestoresTheKeys) {
+    ASSERT_NE(showPosedCharacter(480, 480), nullptr);
+    const int frame = 10;
+    const QImage before = frameImage(frame);
+    meshBone* tip = documentBone("tip");
+    meshBonesMotor* motor = EngineAppUtilities::getBonesMotorManager()->findMotor("motor_1");
+    ASSERT_NE(motor, nullptr);
+    auto* angle = dynamic_cast<bezierPathSplineInterpolator*>(motor->getInterpolator("angle"));
+    ASSERT_NE(angle, nullptr);
+    const std::vector<glm::vec2> keysBefore = angle->getPoints();
+    const float valueBefore = angle->getValueAt(static_cast<float>(frame) * angle->dt);
+    ASSERT_FALSE(angle->findKeyAtFrame(static_cast<float>(frame)));
+
+    EngineAppUtilities::getSelectedBones() = {tip};
+    EngineAppUtilities::setSelectedBoneMotor(motor);
+    NotificationCenter::post(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, nullptr);
+    // Placed by the first frame, drawn there by the next.
+    drawFrames(2);
+    ASSERT_EQ(view->getSelectedMotor(), motor);
+    EXPECT_EQ(view->getGuiSelectType(), 2);
+    directibleGameProcessInterface* handle = view->findGizmo("node_translate_component");
+    ASSERT_NE(handle, nullptr);
+    const glm::vec2 joint = xy(tip->getWorldStartPt());
+    const glm::vec2 end = xy(tip->getWorldEndPt());
+    EXPECT_NEAR(placedAt(handle).x, end.x, 1e-3f);
+    EXPECT_NEAR(placedAt(handle).y, end.y, 1e-3f);
+
+    // Turn the end 30 degrees counter-clockwise about the joint.
+    const float turn = glm::radians(30.f);
+    const glm::vec2 arm = end - joint;
+    const glm::vec2 target =
+        joint + glm::vec2(arm.x * std::cos(turn) - arm.y * std::sin(turn), arm.x * std::sin(turn) + arm.y * std::cos(turn));
+    mouse(QEvent::MouseButtonPress, widgetPoint(end), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(view->getTransformSubmode(), 3);
+    mouse(QEvent::MouseMove, widgetPoint((end + target) / 2.f), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, widgetPoint(target), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, widgetPoint(target), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(view->getTransformSubmode(), 0);
+    EXPECT_EQ(EngineAppUtilities::getSelectedBones(), std::vector<meshBone*>{tip});
+
+    ASSERT_TRUE(angle->findKeyAtFrame(static_cast<float>(frame)));
+    const float keyed = angle->getPointValueAtFrame(static_cast<float>(frame));
+    // One pixel of pointer rounding at the bone's length is about half a degree.
+    EXPECT_NEAR(std::abs(keyed - valueBefore), 30.f, 1.f);
+
+    // The re-bake poses the character at the new key.
+    settle();
+    const QImage after = frameImage(frame);
+    EXPECT_NEAR(glm::length(xy(tip->getWorldEndPt()) - target), 0.f, 0.3f);
+    // The bone's grey body covers the orange character where the bone now
+    // lies; where it was, the character shows again.
+    const QPoint oldMiddle = imagePoint((joint + end) / 2.f);
+    const QPoint newMiddle = imagePoint((joint + target) / 2.f);
+    EXPECT_LT(before.pixelColor(oldMiddle).red(), 150);
+    EXPECT_GT(before.pixelColor(newMiddle).red(), 200);
+    EXPECT_GT(after.pixelColor(oldMiddle).red(), 200);
+    EXPECT_LT(after.pixelColor(newMiddle).red(), 150);
+
+    // One undo brings the key table back exactly.
+    ASSERT_TRUE(EngineAppUtilities::undo(2, EngineAppUtilities::getCurrentClipName()));
+    view->tryInstantCreatePose();
+    settle();
+    meshBonesMotor* restored = EngineAppUtilities::getBonesMotorManager()->findMotor("motor_1");
+    ASSERT_NE(restored, nullptr);
+    auto* restoredAngle = dynamic_cast<bezierPathSplineInterpolator*>(restored->getInterpolator("angle"));
+    ASSERT_NE(restoredAngle, nullptr);
+    EXPECT_EQ(restoredAngle->getPoints(), keysBefore);
+    EXPECT_EQ(view->getSelectedMotor(), nullptr);
+}
+
+TEST_F(BonePosingTest, AnAxisDragKeepsTheHandleOnItsAxis) {
+    ASSERT_NE(showPosedCharacter(480, 480), nullptr);
+    frameImage(10);
+    meshBone* tip = documentBone("tip");
+    meshBonesMotor* motor = EngineAppUtilities::getBonesMotorManager()->findMotor("motor_1");
+    EngineAppUtilities::getSelectedBones() = {tip};
+    EngineAppUtilities::setSelectedBoneMotor(motor);
+    NotificationCenter::post(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, nullptr);
+    // Placed by the first frame, drawn there by the next.
+    drawFrames(2);
+    auto* handle = dynamic_cast<simpleAxisMoveComponent*>(view->findGizmo("node_translate_component"));
+    ASSERT_NE(handle, nullptr);
+    ASSERT_TRUE(handle->visible);
+    // Arrow 2 moves along x only, arrow 1 along y only; grabbed off-centre,
+    // the handle must not jump to the press point on the other axis.
+    struct axisCase {
+        renderBasicTextureEntity* arrow;
+        int submode;
+        glm::vec2 drag;
+    };
+    for (const axisCase& c : {axisCase{handle->secondArrow, 1, {1.5f, 1.f}}, axisCase{handle->firstArrow, 2, {1.f, 1.5f}}}) {
+        drawFrames(1);
+        const glm::vec2 start = placedAt(handle);
+        // The outer part of the arrow, clear of the centre ball.
+        const float a = c.arrow->angle;
+        const glm::vec2 along = c.arrow->width >= c.arrow->height ? glm::vec2(std::cos(a), std::sin(a))
+                                                                  : glm::vec2(-std::sin(a), std::cos(a));
+        const glm::vec2 grab = c.arrow->position + along * std::max(c.arrow->width, c.arrow->height) * 0.3f;
+        mouse(QEvent::MouseButtonPress, widgetPoint(grab), Qt::LeftButton, Qt::LeftButton);
+        ASSERT_EQ(view->getTransformSubmode(), c.submode);
+        mouse(QEvent::MouseMove, widgetPoint(grab + c.drag), Qt::NoButton, Qt::LeftButton);
+        const glm::vec2 moved = placedAt(handle);
+        if (c.submode == 1) {
+            EXPECT_NEAR(moved.y, start.y, 1e-4f);
+            EXPECT_NEAR(moved.x, start.x + c.drag.x, 0.1f);
+        } else {
+            EXPECT_NEAR(moved.x, start.x, 1e-4f);
+            EXPECT_NEAR(moved.y, start.y + c.drag.y, 0.1f);
+        }
+        mouse(QEvent::MouseButtonRelease, widgetPoint(grab + c.drag), Qt::LeftButton, Qt::NoButton);
+        view->waitForBake();
+    }
 }
