@@ -4,6 +4,7 @@
 #include "EngineCore/document/meshBoneComposition.h"
 #include "EngineCore/game/simpleAxisComponents.h"
 #include "EngineCore/motors/bone/meshBonesMotor.h"
+#include "EngineCore/motors/bone/meshFKMotor.h"
 #include "EngineCore/motors/bone/meshBonesMotorManager.h"
 #include "EngineCore/game/basicGame.h"
 #include "EngineCore/mesh/meshBone.h"
@@ -49,6 +50,12 @@ meshBone* documentBone(const std::string& name) {
     }
     return nullptr;
 }
+
+// A motor whose handle list holds an empty slot.
+class emptySlotMotor : public meshFKMotor {
+public:
+    emptySlotMotor() { guiNodes.push_back(nullptr); }
+};
 
 } // namespace
 
@@ -441,5 +448,44 @@ TEST_F(BonePosingTest, AnAxisDragKeepsTheHandleOnItsAxis) {
         }
         mouse(QEvent::MouseButtonRelease, widgetPoint(grab + c.drag), Qt::LeftButton, Qt::NoButton);
         view->waitForBake();
+    }
+}
+
+TEST_F(BonePosingTest, AnEmptyHandleSlotShowsAndMovesNothing) {
+    ASSERT_NE(showPosedCharacter(), nullptr);
+    emptySlotMotor motor;
+    EngineAppUtilities::getSelectedBones() = {documentBone("tip")};
+    EngineAppUtilities::setSelectedBoneMotor(&motor);
+    {
+        std::lock_guard<std::timed_mutex> lock(*view->drawLock());
+        view->doMotorSelectionChange();
+    }
+    EXPECT_EQ(view->getSelectedMotor(), &motor);
+    EXPECT_EQ(view->getGuiSelectType(), 0);
+    // A press and a drag where a handle would be are harmless, and key nothing.
+    mouse(QEvent::MouseButtonPress, QPointF(240, 180), Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, QPointF(260, 180), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, QPointF(260, 180), Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(EngineAppUtilities::canUndo(2));
+    view->clearAllSelection();
+}
+
+TEST_F(BonePosingTest, TransformGizmosKeepAScreenSizeWithAFloor) {
+    ASSERT_NE(showPosedCharacter(480, 480), nullptr);
+    struct sizeCase {
+        float boneSize;
+        float cameraWidth;
+        float expected;
+    };
+    for (const sizeCase& c : {sizeCase{2.f, 30.f, 1.125f}, sizeCase{0.1f, 12.f, 0.2f}, sizeCase{0.4f, 24.f, 0.6f}}) {
+        EngineAppUtilities::setBoneSize(c.boneSize);
+        view->setCameraDimensions(c.cameraWidth, c.cameraWidth);
+        drawFrames(1);
+        for (const char* name : {"node_translate_component", "node_secondary_translate_component",
+                                 "node_translate_scale_component", "node_rotate_component", "node_scale_component"}) {
+            directibleGameProcessInterface* gizmo = view->findGizmo(name);
+            ASSERT_NE(gizmo, nullptr) << name;
+            EXPECT_NEAR(gizmo->getPropertyInterpolator("width")->getValueAt(0.f), c.expected, 1e-4f) << name;
+        }
     }
 }
