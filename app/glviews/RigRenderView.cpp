@@ -246,6 +246,7 @@ void RigRenderView::drawView() {
         render_manager->removeDeadEntities();
         body_manager->cleanupBodies();
         processRecomputeCache();
+        processExecTransformRecord();
     }
     updateState();
 }

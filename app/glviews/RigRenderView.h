@@ -145,6 +145,13 @@ public:
     int getGuiSelectType() const;
     int getTransformSubmode() const { return select_motor_transform_submode; }
     meshBonesMotor* getSelectedMotor() const { return selected_motor; }
+    // Recording a handle's motion: rig mode 110 until the release, whose next
+    // drawn frame keys the recorded points one per speed frames.
+    void setTransformRecordSpeed(float speed) { record_transform_speed = speed; }
+    void startTransformRecord();
+    // The frames the recorded points are keyed at: the start, then one point
+    // per speed frames (rounded), none past the end of the range.
+    static std::vector<int> transformRecordFrames(int startFrame, int endFrame, size_t points, float speed);
     // A transform gizmo of the "ui" group by name, or null.
     directibleGameProcessInterface* findGizmo(const char* name) const;
 
@@ -214,6 +221,11 @@ private:
     void mouseDraggedRigMotorNodeMode(const glm::vec2& world);
     void processTransformSubmodePosAndTime(const glm::vec2& p, float time);
     void mouseUpBoneRigMotorNodeMode();
+    void processTransformRecord(const glm::vec2& world);
+    void endTransformRecord(float speed);
+    void processExecTransformRecord();
+    // The selected motor's pose at a frame into the caches. Draw lock held.
+    void computeSelectedMotorAt(int frame);
     // Bone mode press: picks the first visible bone under the point, or starts
     // a rubber band when none is left selected. Draw lock held.
     void mouseDownSelectBone(const glm::vec2& world, bool additive);
@@ -267,6 +279,9 @@ private:
     std::atomic<bool> motor_selection_change{false};
     int selected_motor_node_index = -1;
     int select_motor_transform_submode = 0;
+    std::vector<glm::vec2> record_mouse_pos;
+    float record_transform_speed = 1.f;
+    std::atomic<bool> exec_transform_record{false};
     meshBonesMotor* selected_motor = nullptr;
     std::atomic<bool> bone_selection_change{false};
     std::vector<boneRenderComponent*> bone_renders;

@@ -13,6 +13,8 @@
 #include "EngineCore/game/descripTextRenderComponent.h"
 #include "EngineCore/game/simpleAxisComponents.h"
 #include "EngineCore/mesh/meshBone.h"
+#include "EngineCore/mesh/meshRenderBoneComposition.h"
+#include "EngineCore/render/renderPoseMeshEntity.h"
 #include "EngineCore/motors/bone/meshBonesMotor.h"
 #include "EngineCore/motors/bone/meshBonesMotorManager.h"
 #include "platform/ui/notificationCenter.h"
@@ -21,6 +23,7 @@
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 namespace {
@@ -239,8 +242,20 @@ void RigRenderView::mouseDownAt(const QPointF& point, Qt::MouseButton button, Qt
     const glm::vec2 world = getWorldPosFromScreen(glm::vec2(static_cast<float>(point.x()), static_cast<float>(point.y())));
     bool announce = false;
     {
-        std::lock_guard<std::timed_mutex> lock(*drawLock());
+        // A bake holds the lock for its whole run: the press is dropped then
+        // rather than freezing the window until the bake ends.
+        std::unique_lock<std::timed_mutex> lock(*drawLock(), std::try_to_lock);
+        if (!lock.owns_lock()) {
+            return;
+        }
         undo_saved = false;
+        if (bounds_selecting) {
+            // The release of the last band was dropped.
+            bounds_selecting = false;
+            if (boneBoundsDraw* bounds = getBoundsDraw()) {
+                bounds->setShown(false);
+            }
+        }
         mouse_down_global_pt = world;
         mouse_down_global_offset = glm::vec2(0.f);
         bone_just_selected = false;
@@ -281,8 +296,13 @@ void RigRenderView::mouseDraggedAt(const QPointF& point, const QPointF& delta, Q
         return;
     }
     const glm::vec2 world = getWorldPosFromScreen(glm::vec2(static_cast<float>(point.x()), static_cast<float>(point.y())));
-    std::lock_guard<std::timed_mutex> lock(*drawLock());
-    if (rig_mode == 100 && !bounds_selecting) {
+    std::unique_lock<std::timed_mutex> lock(*drawLock(), std::try_to_lock);
+    if (!lock.owns_lock()) {
+        return;
+    }
+    if (rig_mode == 110) {
+        processTransformRecord(world);
+    } else if (rig_mode == 100 && !bounds_selecting) {
         mouseDraggedRigMotorNodeMode(world);
     } else if (rig_mode == 100) {
         if (boneBoundsDraw* bounds = getBoundsDraw()) {
@@ -309,9 +329,16 @@ void RigRenderView::mouseUpAt(const QPointF&, Qt::MouseButton button, Qt::Keyboa
     }
     bool announce = false;
     {
-        std::lock_guard<std::timed_mutex> lock(*drawLock());
+        std::unique_lock<std::timed_mutex> lock(*drawLock(), std::try_to_lock);
+        if (!lock.owns_lock()) {
+            return;
+        }
         if (rig_mode == 100 && !bone_just_selected) {
             mouseUpBoneRigMotorNodeMode();
+        }
+        if (rig_mode == 110) {
+            // The next drawn frame replays the recorded path.
+            exec_transform_record = true;
         }
         if (rig_mode == 100 && bounds_selecting) {
             bounds_selecting = false;
@@ -706,4 +733,66 @@ void RigRenderView::mouseUpBoneRigMotorNodeMode() {
         }
     }
     setRunBlockRecomputeCache(true);
+}
+
+// ---- Transform recording -------------------------------------------------------------
+
+void RigRenderView::computeSelectedMotorAt(int frame) {
+    if (render_anim_pose == nullptr || render_anim_pose->getRenderCompositions().empty() || selected_motor == nullptr) {
+        return;
+    }
+    meshRenderBoneComposition* composition = render_anim_pose->getRenderCompositions().front();
+    meshBoneUtil::computeSingleMotorCache(
+        EngineAppUtilities::getPlaybackRange().first, frame, render_anim_pose->getBoneCacheManager(),
+        EngineAppUtilities::getBonesMotorManager(), render_anim_pose->getDisplacementCacheManager(),
+        render_anim_pose->getUVWarpCacheManager(), render_anim_pose->getDeformMotorManager(),
+        render_anim_pose->getUVMotorManager(), selected_motor, composition->getRootBone(),
+        EngineAppUtilities::getSelectedRegionDeformMotor(), composition->getBonesMap(), composition->getRegionsMap());
+}
+
+void RigRenderView::startTransformRecord() {
+    EngineAppUtilities::addUndoCheckpoint(2, true, true);
+    setRigMode(110);
+    std::lock_guard<std::timed_mutex> lock(*drawLock());
+    record_mouse_pos.clear();
+}
+
+void RigRenderView::processTransformRecord(const glm::vec2& world) {
+    processTransformSubmodePosAndTime(world, static_cast<float>(EngineAppUtilities::getCurrentFrame()));
+    setRunSingleNonHistoryCompute(true);
+    record_mouse_pos.push_back(world);
+}
+
+std::vector<int> RigRenderView::transformRecordFrames(int startFrame, int endFrame, size_t points, float speed) {
+    std::vector<int> frames;
+    for (size_t i = 0; i < points; ++i) {
+        // Halves go away from zero.
+        const int frame = i == 0 ? startFrame : startFrame + static_cast<int>(std::round(static_cast<float>(i) * speed));
+        if (i > 0 && frame > endFrame) {
+            break;
+        }
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+void RigRenderView::endTransformRecord(float speed) {
+    const int start = EngineAppUtilities::getCurrentFrame();
+    const std::vector<int> frames =
+        transformRecordFrames(start, EngineAppUtilities::getPlaybackRange().second, record_mouse_pos.size(), speed);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        processTransformSubmodePosAndTime(record_mouse_pos[i], static_cast<float>(frames[i]));
+        computeSelectedMotorAt(frames[i]);
+    }
+    select_motor_transform_submode = 0;
+    setFrameInfoMessage("Bone Mode");
+    rig_mode = 100;
+    setRunBlockRecomputeCache(true);
+    hidePickerComponents();
+}
+
+void RigRenderView::processExecTransformRecord() {
+    if (exec_transform_record.exchange(false)) {
+        endTransformRecord(record_transform_speed);
+    }
 }

@@ -489,3 +489,76 @@ TEST_F(BonePosingTest, TransformGizmosKeepAScreenSizeWithAFloor) {
         }
     }
 }
+
+// ---- Transform recording -----------------------------------------------------------
+
+TEST(TransformRecordFrames, OnePointPerSpeedFramesUpToTheRangeEnd) {
+    struct framesCase {
+        int start;
+        int end;
+        size_t points;
+        float speed;
+        std::vector<int> expected;
+    };
+    const framesCase cases[] = {
+        {10, 280, 4, 2.f, {10, 12, 14, 16}},
+        // Halves round away from zero: two points share each frame from start + 1.
+        {10, 280, 6, 0.5f, {10, 11, 11, 12, 12, 13}},
+        {278, 280, 4, 2.f, {278, 280}},
+        // The first point is keyed at the current frame even past the range.
+        {285, 280, 3, 1.f, {285}},
+        {0, 280, 0, 1.f, {}},
+    };
+    for (const framesCase& c : cases) {
+        EXPECT_EQ(RigRenderView::transformRecordFrames(c.start, c.end, c.points, c.speed), c.expected)
+            << c.start << " " << c.speed;
+    }
+}
+
+TEST_F(BonePosingTest, ARecordedDragIsReplayedAsKeysAtTheRecordSpeed) {
+    ASSERT_NE(showPosedCharacter(480, 480), nullptr);
+    const int frame = 10;
+    frameImage(frame);
+    meshBone* tip = documentBone("tip");
+    meshBonesMotor* motor = EngineAppUtilities::getBonesMotorManager()->findMotor("motor_1");
+    auto* angle = dynamic_cast<bezierPathSplineInterpolator*>(motor->getInterpolator("angle"));
+    EngineAppUtilities::getSelectedBones() = {tip};
+    EngineAppUtilities::setSelectedBoneMotor(motor);
+    NotificationCenter::post(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, nullptr);
+    drawFrames(2);
+
+    view->setTransformRecordSpeed(2.f);
+    view->startTransformRecord();
+    EXPECT_EQ(view->getRigMode(), 110);
+    EXPECT_EQ(view->getFrameInfoMessage(), "Bone Record Mode");
+    EXPECT_TRUE(EngineAppUtilities::canUndo(2));
+    drawFrames(1);
+
+    const glm::vec2 joint = xy(tip->getWorldStartPt());
+    const glm::vec2 end = xy(tip->getWorldEndPt());
+    mouse(QEvent::MouseButtonPress, widgetPoint(end), Qt::LeftButton, Qt::LeftButton);
+    ASSERT_EQ(view->getTransformSubmode(), 3);
+    // Four points swinging the end further round the joint.
+    for (int i = 1; i <= 4; ++i) {
+        const float turn = glm::radians(10.f * static_cast<float>(i));
+        const glm::vec2 arm = end - joint;
+        const glm::vec2 to = joint + glm::vec2(arm.x * std::cos(turn) - arm.y * std::sin(turn),
+                                               arm.x * std::sin(turn) + arm.y * std::cos(turn));
+        mouse(QEvent::MouseMove, widgetPoint(to), Qt::NoButton, Qt::LeftButton);
+    }
+    mouse(QEvent::MouseButtonRelease, widgetPoint(end), Qt::LeftButton, Qt::NoButton);
+    drawFrames(1);
+    view->waitForBake();
+
+    EXPECT_EQ(view->getRigMode(), 100);
+    EXPECT_EQ(view->getFrameInfoMessage(), "Bone Mode");
+    for (const int keyed : {10, 12, 14, 16}) {
+        EXPECT_TRUE(angle->findKeyAtFrame(static_cast<float>(keyed))) << keyed;
+    }
+    for (const int skipped : {11, 13, 15, 17, 18}) {
+        EXPECT_FALSE(angle->findKeyAtFrame(static_cast<float>(skipped))) << skipped;
+    }
+    // Each replayed point turns the end 10 degrees further.
+    const float first = angle->getPointValueAtFrame(12.f);
+    EXPECT_NEAR(std::abs(angle->getPointValueAtFrame(16.f) - first), 20.f, 1.f);
+}
