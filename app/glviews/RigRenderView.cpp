@@ -1,11 +1,13 @@
 // The animate view's engine core, camera, drawn frame and per-frame update.
 #include "app/glviews/RigRenderView.h"
 
+#include "app/glviews/BoneGizmos.h"
 #include "app/glviews/ClearColourFrame.h"
 #include "EngineCore/document/EngineAppUtilities.h"
 #include "EngineCore/document/motorInstallation.h"
 #include "EngineCore/game/basicGame.h"
 #include "EngineCore/game/descripTextRenderComponent.h"
+#include "EngineCore/mesh/meshBone.h"
 #include "EngineCore/mesh/meshGrid.h"
 #include "EngineCore/mesh/meshRenderBoneComposition.h"
 #include "EngineCore/mesh/meshRenderRegion.h"
@@ -380,6 +382,10 @@ void RigRenderView::updateVis() {
     if (!refresh_visible.exchange(false)) {
         return;
     }
+    for (boneRenderComponent* render : bone_renders) {
+        render->setVisible(EngineAppUtilities::isItemVisible("animateBones", render->getBone()->getName()));
+    }
+    hidePickerComponents();
     if (rig_mode == 102) {
         showSelectedRegions();
     } else if (rig_mode == 100) {

@@ -73,12 +73,14 @@ void RigRenderView::setRigMode(int mode) {
         case 102:
             showBoneRenders(false);
             setShouldShowSelectedRegions(true);
+            hidePickerComponents();
             clearMotor = true;
             text = "Region Mode";
             break;
         case 103:
             showBoneRenders(false);
             setShouldShowSelectedRegions(false);
+            hidePickerComponents();
             text = "Path Mode";
             break;
         case 105:

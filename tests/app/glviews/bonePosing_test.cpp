@@ -296,6 +296,13 @@ TEST_F(BonePosingTest, RigModeNeedsTheCharacterAndSetsTextAndBoneVisibility) {
             EXPECT_EQ(render->getBody()->visible, c.bonesShown) << c.mode;
         }
     }
+    // Hiding a bone in the bone list hides its gizmo on the next frame.
+    view->setRigMode(100);
+    EngineAppUtilities::setItemVisible("animateBones", "tip", false);
+    NotificationCenter::post(MAIN_NOTIFY_ANIM_VIS_CHANGE, nullptr);
+    drawFrames(1);
+    EXPECT_FALSE(renderOf(documentBone("tip"))->getBody()->visible);
+    EXPECT_TRUE(renderOf(documentBone("root"))->getBody()->visible);
 }
 
 // ---- Camera input ------------------------------------------------------------------
