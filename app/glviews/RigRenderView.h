@@ -34,6 +34,7 @@ class descripTextRenderComponent;
 class localGame;
 class meshBone;
 class meshBonesMotor;
+class renderCurveEntity;
 class meshBoneGuiNode;
 class directibleGameProcessInterface;
 class meshRenderRegion;
@@ -152,6 +153,8 @@ public:
     // The frames the recorded points are keyed at: the start, then one point
     // per speed frames (rounded), none past the end of the range.
     static std::vector<int> transformRecordFrames(int startFrame, int endFrame, size_t points, float speed);
+    // The points of the pose curve being drawn (world units).
+    const std::vector<glm::vec2>& getPoseCurvePoints() const { return pose_curve_points; }
     // A transform gizmo of the "ui" group by name, or null.
     directibleGameProcessInterface* findGizmo(const char* name) const;
 
@@ -222,6 +225,9 @@ private:
     void processTransformSubmodePosAndTime(const glm::vec2& p, float time);
     void mouseUpBoneRigMotorNodeMode();
     void processTransformRecord(const glm::vec2& world);
+    void mouseDraggedPoseCurve(const glm::vec2& world);
+    // Fits the selected FK chain to a curve of at least three points.
+    void mouseUpPoseCurve();
     void endTransformRecord(float speed);
     void processExecTransformRecord();
     // The selected motor's pose at a frame into the caches. Draw lock held.
@@ -280,6 +286,9 @@ private:
     int selected_motor_node_index = -1;
     int select_motor_transform_submode = 0;
     std::vector<glm::vec2> record_mouse_pos;
+    renderCurveEntity* pose_curve_render = nullptr;
+    std::vector<glm::vec2> pose_curve_points;
+    bool pose_curve_drawing = false;
     float record_transform_speed = 1.f;
     std::atomic<bool> exec_transform_record{false};
     meshBonesMotor* selected_motor = nullptr;

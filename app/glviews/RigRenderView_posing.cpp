@@ -14,6 +14,10 @@
 #include "EngineCore/game/simpleAxisComponents.h"
 #include "EngineCore/mesh/meshBone.h"
 #include "EngineCore/mesh/meshRenderBoneComposition.h"
+#include "EngineCore/RenderEntities2ndGen/renderCurveEntity.h"
+#include "EngineCore/Utilities/MeshBoneCurvePose.h"
+#include "EngineCore/render/MeshBoneCurvePose_motors.h"
+#include "EngineCore/render/renderManager.h"
 #include "EngineCore/render/renderPoseMeshEntity.h"
 #include "EngineCore/motors/bone/meshBonesMotor.h"
 #include "EngineCore/motors/bone/meshBonesMotorManager.h"
@@ -43,6 +47,10 @@ bool boneShown(const meshBone* bone) { return EngineAppUtilities::isItemVisible(
 
 void RigRenderView::initPickerComponents() {
     createTransformGizmos();
+    auto curve = std::make_unique<renderCurveEntity>(basic_game->getPlainProgram(),
+                                                     basic_game->getGameTexture("line-red-block.png", false));
+    curve->renderLayer = 2;
+    pose_curve_render = static_cast<renderCurveEntity*>(render_manager->addRenderEntity(std::move(curve)));
     auto* bounds = new boneBoundsDraw(kBoundsDrawName, basic_game.get());
     basic_game->addGameProcessObject("ui", bounds);
     bounds->setShown(false);
@@ -261,9 +269,12 @@ void RigRenderView::mouseDownAt(const QPointF& point, Qt::MouseButton button, Qt
         mouse_down_global_pt = world;
         mouse_down_global_offset = glm::vec2(0.f);
         bone_just_selected = false;
-        // A press on a handle of the selected motor grabs it; anywhere else
-        // it picks a bone.
-        if ((rig_mode == 100 || rig_mode == 110) && !mouseDownRigMotorNodeMode(world)) {
+        pose_curve_drawing = false;
+        // Shift draws the pose curve, even over a handle. Otherwise a press on
+        // a handle of the selected motor grabs it; anywhere else it picks a bone.
+        if (rig_mode == 100 && (modifiers & Qt::ShiftModifier)) {
+            pose_curve_drawing = true;
+        } else if ((rig_mode == 100 || rig_mode == 110) && !mouseDownRigMotorNodeMode(world)) {
             hidePickerComponents();
             mouseDownSelectBone(world, modifiers & Qt::ControlModifier);
             bone_just_selected = true;
@@ -284,7 +295,7 @@ void RigRenderView::panCamera(const QPointF& delta) {
 }
 
 void RigRenderView::mouseDraggedAt(const QPointF& point, const QPointF& delta, Qt::MouseButtons buttons,
-                                   Qt::KeyboardModifiers) {
+                                   Qt::KeyboardModifiers modifiers) {
     if (!render_manager) {
         return;
     }
@@ -304,6 +315,9 @@ void RigRenderView::mouseDraggedAt(const QPointF& point, const QPointF& delta, Q
     }
     if (rig_mode == 110) {
         processTransformRecord(world);
+    } else if (rig_mode == 100 && ((modifiers & Qt::ShiftModifier) || pose_curve_drawing)) {
+        pose_curve_drawing = true;
+        mouseDraggedPoseCurve(world);
     } else if (rig_mode == 100 && !bounds_selecting) {
         mouseDraggedRigMotorNodeMode(world);
     } else if (rig_mode == 100) {
@@ -335,7 +349,10 @@ void RigRenderView::mouseUpAt(const QPointF&, Qt::MouseButton button, Qt::Keyboa
         if (!lock.owns_lock()) {
             return;
         }
-        if (rig_mode == 100 && !bone_just_selected) {
+        if (rig_mode == 100 && pose_curve_drawing) {
+            mouseUpPoseCurve();
+            pose_curve_drawing = false;
+        } else if (rig_mode == 100 && !bone_just_selected) {
             mouseUpBoneRigMotorNodeMode();
         }
         if (rig_mode == 110) {
@@ -797,4 +814,42 @@ void RigRenderView::processExecTransformRecord() {
     if (exec_transform_record.exchange(false)) {
         endTransformRecord(record_transform_speed);
     }
+}
+
+// ---- Pose curve ----------------------------------------------------------------------
+
+void RigRenderView::mouseDraggedPoseCurve(const glm::vec2& world) {
+    if (!can_pose_curve.load() || pose_curve_render == nullptr) {
+        return;
+    }
+    if (!pose_curve_points.empty() && glm::length(world - pose_curve_points.back()) <= 1.f) {
+        return;
+    }
+    pose_curve_points.push_back(world);
+    pose_curve_render->setControlPoints(pose_curve_points, 2.f);
+}
+
+void RigRenderView::mouseUpPoseCurve() {
+    if (!can_pose_curve.load() || pose_curve_points.size() < 3 || render_anim_pose == nullptr ||
+        render_anim_pose->getRenderCompositions().empty()) {
+        return;
+    }
+    MeshBoneCurvePose::boneChainGroup group;
+    std::string error;
+    group.addBones(render_anim_pose->getRenderCompositions().front()->getRootBone(),
+                   EngineAppUtilities::getSelectedBones(), error);
+    const std::pair<int, int> range = EngineAppUtilities::getPlaybackRange();
+    // The checkpoint keeps the redo stacks until the curve has changed a key:
+    // a curve that poses nothing leaves the history as it was.
+    EngineAppUtilities::addUndoCheckpoint(2, true, false);
+    if (MeshBoneCurvePose::applyCurveToFKMotors(group, render_anim_pose, pose_curve_points, true, range.first,
+                                                static_cast<float>(range.second),
+                                                EngineAppUtilities::getCurrentFrame())) {
+        EngineAppUtilities::clearRedoStacks();
+    } else {
+        EngineAppUtilities::dropLastUndoCheckpoint(2);
+    }
+    pose_curve_points.clear();
+    pose_curve_render->clearControlPoints();
+    setRecomputeCache(true);
 }

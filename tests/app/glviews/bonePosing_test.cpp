@@ -569,3 +569,65 @@ TEST_F(BonePosingTest, ARecordedDragIsReplayedAsKeysAtTheRecordSpeed) {
     const float first = angle->getPointValueAtFrame(12.f);
     EXPECT_NEAR(std::abs(angle->getPointValueAtFrame(16.f) - first), 20.f, 1.f);
 }
+
+// ---- Pose curve ----------------------------------------------------------------------
+
+TEST_F(BonePosingTest, ShiftDrawsThePoseCurveWhichKeysTheChainFromThreePoints) {
+    ASSERT_NE(showPosedCharacter(480, 480), nullptr);
+    const int frame = 10;
+    frameImage(frame);
+    view->setCanPoseCurve(true);
+    meshBone* tip = documentBone("tip");
+    meshBonesMotor* motor = EngineAppUtilities::getBonesMotorManager()->findMotor("motor_1");
+    auto* angle = dynamic_cast<bezierPathSplineInterpolator*>(motor->getInterpolator("angle"));
+    const glm::vec2 joint = xy(tip->getWorldStartPt());
+    const glm::vec2 end = xy(tip->getWorldEndPt());
+    const auto stroke = [this](const std::vector<glm::vec2>& points) {
+        mouse(QEvent::MouseButtonPress, widgetPoint(points.front()), Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+        for (size_t i = 1; i < points.size(); ++i) {
+            mouse(QEvent::MouseMove, widgetPoint(points[i]), Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
+        }
+        mouse(QEvent::MouseButtonRelease, widgetPoint(points.back()), Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier);
+    };
+    // A line from the joint out to the right.
+    const std::vector<glm::vec2> line = {joint, joint + glm::vec2(3.f, 0.f), joint + glm::vec2(6.f, 0.f),
+                                         joint + glm::vec2(9.f, 0.f)};
+
+    // No bone selected: the curve poses nothing and leaves the history alone.
+    EngineAppUtilities::addUndoCheckpoint(2, true, true);
+    ASSERT_TRUE(EngineAppUtilities::undo(2, EngineAppUtilities::getCurrentClipName()));
+    view->tryInstantCreatePose();
+    settle();
+    motor = EngineAppUtilities::getBonesMotorManager()->findMotor("motor_1");
+    angle = dynamic_cast<bezierPathSplineInterpolator*>(motor->getInterpolator("angle"));
+    tip = documentBone("tip");
+    const std::vector<glm::vec2> keysBefore = angle->getPoints();
+    ASSERT_EQ(EngineAppUtilities::getRedoStackSize(2), 1u);
+    stroke(line);
+    EXPECT_TRUE(view->getPoseCurvePoints().empty());
+    EXPECT_FALSE(EngineAppUtilities::canUndo(2));
+    EXPECT_EQ(EngineAppUtilities::getRedoStackSize(2), 1u);
+    EXPECT_EQ(angle->getPoints(), keysBefore);
+
+    // Over the selected motor's handle shift still draws; two points are
+    // neither applied nor cleared.
+    EngineAppUtilities::getSelectedBones() = {tip};
+    EngineAppUtilities::setSelectedBoneMotor(motor);
+    NotificationCenter::post(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, nullptr);
+    drawFrames(2);
+    // The press only starts the curve; each drag adds a point.
+    stroke({end, end + glm::vec2(2.f, 0.f), end + glm::vec2(4.f, 0.f)});
+    EXPECT_EQ(view->getTransformSubmode(), 0);
+    EXPECT_EQ(view->getPoseCurvePoints().size(), 2u);
+    EXPECT_FALSE(EngineAppUtilities::canUndo(2));
+    EXPECT_EQ(angle->getPoints(), keysBefore);
+
+    // From three points the chain is keyed at the current frame, once undoable.
+    view->clearAllSelection();
+    EngineAppUtilities::getSelectedBones() = {tip};
+    stroke(line);
+    EXPECT_TRUE(view->getPoseCurvePoints().empty());
+    EXPECT_TRUE(angle->findKeyAtFrame(static_cast<float>(frame)));
+    EXPECT_TRUE(EngineAppUtilities::canUndo(2));
+    EXPECT_EQ(EngineAppUtilities::getRedoStackSize(2), 0u);
+}
