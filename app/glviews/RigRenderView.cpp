@@ -383,7 +383,7 @@ void RigRenderView::updateVis() {
         return;
     }
     for (boneRenderComponent* render : bone_renders) {
-        render->setVisible(EngineAppUtilities::isItemVisible("animateBones", render->getBone()->getName()));
+        render->setVisible(boneShown(render->getBone()));
     }
     hidePickerComponents();
     if (rig_mode == 102) {

@@ -13,6 +13,7 @@
 // Lock order: the draw lock, then the cache managers' own locks. The request
 // flags are atomics that any thread may set without a lock.
 
+#include "app/glviews/AppSideUtil.h"
 #include "app/glviews/GLRenderViewBase.h"
 #include "app/shell/ShellViewInterfaces.h"
 
@@ -133,6 +134,7 @@ public:
     void showBoneRenders(bool show);
     const std::vector<boneRenderComponent*>& getBoneRenders() const { return bone_renders; }
     boneBoundsDraw* getBoundsDraw() const;
+    AppSideUtil::boneMotorClassController* getBoneMotorClassController() { return &bone_motor_class_controller; }
     void clearAllSelection();
     void clearBoneMotorSelection();
     // Menu commands; each takes the draw lock, then announces the selection.
@@ -236,6 +238,8 @@ private:
     // a rubber band when none is left selected. Draw lock held.
     void mouseDownSelectBone(const glm::vec2& world, bool additive);
     void panCamera(const QPointF& delta);
+    // Shown in the bone list and its motor class shown.
+    bool boneShown(const meshBone* bone) const;
     // Posts the user's bone selection change once the current event is done.
     void postBoneUserSelectionChange();
 
@@ -295,7 +299,8 @@ private:
     std::atomic<bool> bone_selection_change{false};
     std::vector<boneRenderComponent*> bone_renders;
     bool bone_just_selected = false;
-    bool bounds_selecting = false;
+    std::shared_ptr<AppSideUtil::bonesSelectBoundsController> bones_select_bounds_controller;
+    AppSideUtil::boneMotorClassController bone_motor_class_controller;
     bool pan_key_down = false;
     bool undo_saved = false;
     glm::vec2 mouse_down_global_pt{0.f};

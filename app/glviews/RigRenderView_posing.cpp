@@ -41,9 +41,12 @@ void appendOnce(std::vector<meshBone*>& bones, meshBone* bone) {
     }
 }
 
-bool boneShown(const meshBone* bone) { return EngineAppUtilities::isItemVisible("animateBones", bone->getName()); }
-
 } // namespace
+
+bool RigRenderView::boneShown(const meshBone* bone) const {
+    return EngineAppUtilities::isItemVisible("animateBones", bone->getName()) &&
+           bone_motor_class_controller.isBoneVisible(bone);
+}
 
 void RigRenderView::initPickerComponents() {
     createTransformGizmos();
@@ -54,6 +57,8 @@ void RigRenderView::initPickerComponents() {
     auto* bounds = new boneBoundsDraw(kBoundsDrawName, basic_game.get());
     basic_game->addGameProcessObject("ui", bounds);
     bounds->setShown(false);
+    bones_select_bounds_controller =
+        std::make_shared<AppSideUtil::bonesSelectBoundsController>(kBoundsDrawName, basic_game.get());
 }
 
 boneBoundsDraw* RigRenderView::getBoundsDraw() const {
@@ -237,11 +242,7 @@ void RigRenderView::mouseDownSelectBone(const glm::vec2& world, bool additive) {
         }
     }
     if (selected.empty()) {
-        if (boneBoundsDraw* bounds = getBoundsDraw()) {
-            bounds->beginBox(world);
-            bounds->setShown(true);
-            bounds_selecting = true;
-        }
+        bones_select_bounds_controller->beginSelection(world);
     }
 }
 
@@ -259,12 +260,9 @@ void RigRenderView::mouseDownAt(const QPointF& point, Qt::MouseButton button, Qt
             return;
         }
         undo_saved = false;
-        if (bounds_selecting) {
+        if (bones_select_bounds_controller->isSelecting()) {
             // The release of the last band was dropped.
-            bounds_selecting = false;
-            if (boneBoundsDraw* bounds = getBoundsDraw()) {
-                bounds->setShown(false);
-            }
+            bones_select_bounds_controller->endSelection();
         }
         mouse_down_global_pt = world;
         mouse_down_global_offset = glm::vec2(0.f);
@@ -318,24 +316,17 @@ void RigRenderView::mouseDraggedAt(const QPointF& point, const QPointF& delta, Q
     } else if (rig_mode == 100 && ((modifiers & Qt::ShiftModifier) || pose_curve_drawing)) {
         pose_curve_drawing = true;
         mouseDraggedPoseCurve(world);
-    } else if (rig_mode == 100 && !bounds_selecting) {
+    } else if (rig_mode == 100 && !bones_select_bounds_controller->isSelecting()) {
         mouseDraggedRigMotorNodeMode(world);
     } else if (rig_mode == 100) {
-        if (boneBoundsDraw* bounds = getBoundsDraw()) {
-            bounds->dragBox(world);
-            std::vector<meshBone*> shown;
-            for (boneRenderComponent* render : bone_renders) {
-                if (boneShown(render->getBone())) {
-                    shown.push_back(render->getBone());
-                }
-            }
-            bounds->collectBones(shown);
-            EngineAppUtilities::getSelectedBones() = bounds->getBones();
-            for (boneRenderComponent* render : bone_renders) {
-                const std::vector<meshBone*>& inside = bounds->getBones();
-                render->setSelected(std::find(inside.begin(), inside.end(), render->getBone()) != inside.end());
+        std::vector<meshBone*> bones;
+        for (boneRenderComponent* render : bone_renders) {
+            // Bones of a hidden motor class stay out of the band.
+            if (bone_motor_class_controller.isBoneVisible(render->getBone())) {
+                bones.push_back(render->getBone());
             }
         }
+        bones_select_bounds_controller->dragSelection(world, bone_renders, bones);
     }
 }
 
@@ -359,11 +350,8 @@ void RigRenderView::mouseUpAt(const QPointF&, Qt::MouseButton button, Qt::Keyboa
             // The next drawn frame replays the recorded path.
             exec_transform_record = true;
         }
-        if (rig_mode == 100 && bounds_selecting) {
-            bounds_selecting = false;
-            if (boneBoundsDraw* bounds = getBoundsDraw()) {
-                bounds->setShown(false);
-            }
+        if (rig_mode == 100 && bones_select_bounds_controller->isSelecting()) {
+            bones_select_bounds_controller->endSelection();
             announce = true;
         }
     }

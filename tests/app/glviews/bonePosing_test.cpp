@@ -4,11 +4,13 @@
 #include "EngineCore/document/meshBoneComposition.h"
 #include "EngineCore/game/simpleAxisComponents.h"
 #include "EngineCore/motors/bone/meshBonesMotor.h"
+#include "EngineCore/motors/bone/meshBoneUtil_motors.h"
 #include "EngineCore/motors/bone/meshFKMotor.h"
 #include "EngineCore/motors/bone/meshBonesMotorManager.h"
 #include "EngineCore/game/basicGame.h"
 #include "EngineCore/mesh/meshBone.h"
 #include "EngineCore/render/renderBasicTextureEntity.h"
+#include "app/glviews/AppSideUtil.h"
 #include "app/glviews/BoneGizmos.h"
 #include "tests/app/glviews/glViewFixture.h"
 
@@ -630,4 +632,63 @@ TEST_F(BonePosingTest, ShiftDrawsThePoseCurveWhichKeysTheChainFromThreePoints) {
     EXPECT_TRUE(angle->findKeyAtFrame(static_cast<float>(frame)));
     EXPECT_TRUE(EngineAppUtilities::canUndo(2));
     EXPECT_EQ(EngineAppUtilities::getRedoStackSize(2), 0u);
+}
+
+// ---- Controllers -----------------------------------------------------------------------
+
+TEST_F(BonePosingTest, HiddenMotorClassesHideTheirBonesFromViewAndPicking) {
+    ASSERT_NE(showPosedCharacter(480, 480), nullptr);
+    frameImage(0);
+    meshBone* tip = documentBone("tip");
+    meshBone* root = documentBone("root");
+    AppSideUtil::boneMotorClassController* classes = view->getBoneMotorClassController();
+    classes->rebuildClassMap(EngineAppUtilities::getBonesMotorManager());
+    EXPECT_TRUE(classes->isBoneVisible(tip));
+    classes->setClassVisible("meshFKMotor", false);
+    // Unknown types are ignored, and read as shown.
+    classes->setClassVisible("noSuchMotor", false);
+    EXPECT_TRUE(classes->isClassVisible("noSuchMotor"));
+    // Both bones are FK-driven (the root by its default motor).
+    EXPECT_FALSE(classes->isBoneVisible(tip));
+    EXPECT_FALSE(classes->isBoneVisible(root));
+    // A bone no motor drives is always shown.
+    meshBone loose("loose", glm::vec4(0.f, 0.f, 0.f, 1.f), glm::vec4(1.f, 0.f, 0.f, 1.f));
+    loose.setTagId(99);
+    EXPECT_TRUE(classes->isBoneVisible(&loose));
+
+    view->setRefreshVisible(true);
+    drawFrames(1);
+    EXPECT_FALSE(renderOf(tip)->getBody()->visible);
+    EXPECT_FALSE(renderOf(root)->getBody()->visible);
+    const glm::vec2 middle = (xy(tip->getWorldStartPt()) + xy(tip->getWorldEndPt())) / 2.f;
+    mouse(QEvent::MouseButtonPress, widgetPoint(middle), Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, widgetPoint(middle), Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(EngineAppUtilities::getSelectedBones().empty());
+
+    classes->setAllClassesVisible(true);
+    EXPECT_TRUE(classes->isBoneVisible(tip));
+    view->setRefreshVisible(true);
+    drawFrames(1);
+    EXPECT_TRUE(renderOf(tip)->getBody()->visible);
+}
+
+TEST_F(BonePosingTest, MotorsShortOfBonesMarkTheirBonesAndSelectTheirFirstBone) {
+    ASSERT_NE(showPosedCharacter(), nullptr);
+    meshBone* tip = documentBone("tip");
+    // An IK motor needs two bones; this one has only the tip.
+    std::unique_ptr<meshBonesMotor> ik = meshBoneUtil::createBoneMotorByType("meshIKMotor");
+    ASSERT_NE(ik, nullptr);
+    ik->addBones({tip});
+    ik->setName("reach");
+    EngineAppUtilities::getBonesMotorManager()->addMotor(std::move(ik));
+
+    AppSideUtil::markIncompleteMotorBones(view->getBoneRenders());
+    EXPECT_EQ(AppSideUtil::getIncompleteMotorNames(), std::vector<std::string>{"reach"});
+    EXPECT_TRUE(renderOf(tip)->invalidMotor);
+    EXPECT_FALSE(renderOf(documentBone("root"))->invalidMotor);
+
+    AppSideUtil::selectMotorFirstBone("reach");
+    EXPECT_EQ(EngineAppUtilities::getSelectedBones(), std::vector<meshBone*>{tip});
+    AppSideUtil::selectMotorFirstBone("noSuchMotor");
+    EXPECT_EQ(EngineAppUtilities::getSelectedBones(), std::vector<meshBone*>{tip});
 }
