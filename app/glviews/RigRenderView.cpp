@@ -1,11 +1,13 @@
 // The animate view's engine core, camera, drawn frame and per-frame update.
 #include "app/glviews/RigRenderView.h"
 
+#include "app/glviews/BoneGizmos.h"
 #include "app/glviews/ClearColourFrame.h"
 #include "EngineCore/document/EngineAppUtilities.h"
 #include "EngineCore/document/motorInstallation.h"
 #include "EngineCore/game/basicGame.h"
 #include "EngineCore/game/descripTextRenderComponent.h"
+#include "EngineCore/mesh/meshBone.h"
 #include "EngineCore/mesh/meshGrid.h"
 #include "EngineCore/mesh/meshRenderBoneComposition.h"
 #include "EngineCore/mesh/meshRenderRegion.h"
@@ -61,6 +63,10 @@ RigRenderView::RigRenderView(QWidget* parent) : GLEditingView("RigRenderView", p
                                     [this](const NotificationCenter::Notification&) {
                                         setShouldShowSelectedRegions(true);
                                     });
+    NotificationCenter::addObserver(this, MAIN_NOTIFY_BONE_SELECTION_CHANGE,
+                                    [this](const NotificationCenter::Notification&) { bone_selection_change = true; });
+    NotificationCenter::addObserver(this, MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE,
+                                    [this](const NotificationCenter::Notification&) { motor_selection_change = true; });
     NotificationCenter::addObserver(this, MAIN_NOTIFY_ANIM_VIS_CHANGE,
                                     [this](const NotificationCenter::Notification&) { setRefreshVisible(true); });
 }
@@ -76,10 +82,11 @@ RigRenderView::~RigRenderView() {
     if (EngineAppUtilities::getCharacterRenderEntity() == render_anim_pose) {
         EngineAppUtilities::setCharacterRenderEntity(nullptr);
     }
-    // The game deletes no process objects: the overlays go first, while the
-    // render manager that owns their entities still exists.
-    for (descripTextRenderComponent* overlay : {frameInfoRender, modeInfoRender, curvePoseInfoRender, logInfoRender}) {
-        delete overlay;
+    // The game deletes only dead process objects: the gizmos and overlays go
+    // first, while the render manager that owns their entities still exists.
+    bone_renders.clear();
+    if (basic_game) {
+        basic_game->removeCategory("ui");
     }
     basic_game.reset();
     collide_package_manager.reset();
@@ -115,6 +122,7 @@ void RigRenderView::prepareOpenGL() {
     programs[basicGame::kStandardBlendProgram] = standard_blend_shader_program;
     programs[basicGame::kPlainAmbientProgram] = plain_ambient_shader_program;
     basic_game->setShaderPrograms(programs);
+    initPickerComponents();
     createFrameInfoRender();
     updateCameraWithFrameSize(static_cast<float>(width()), static_cast<float>(height()));
 }
@@ -208,22 +216,12 @@ glm::vec2 RigRenderView::getWorldPosFromScreen(const glm::vec2& viewPoint) const
 }
 
 void RigRenderView::scrollWheelStep(int step, const QPointF&) {
-    std::unique_lock<std::timed_mutex> lock(*drawLock(), std::try_to_lock);
-    if (lock.owns_lock()) {
-        zoomCamera(step > 0 ? 1.1f : 0.9f);
-    }
-}
-
-void RigRenderView::mouseDraggedAt(const QPointF&, const QPointF& delta, Qt::MouseButtons buttons,
-                                   Qt::KeyboardModifiers) {
-    // Right drags pan; the world moves with the pointer.
-    if (!(buttons & Qt::RightButton) || !render_manager) {
+    if (!drawActiveFlag()) {
         return;
     }
     std::unique_lock<std::timed_mutex> lock(*drawLock(), std::try_to_lock);
     if (lock.owns_lock()) {
-        const float scale = camera_width / std::max(1.f, static_cast<float>(width()));
-        moveCamera(glm::vec2(static_cast<float>(-delta.x()) * scale, static_cast<float>(delta.y()) * scale));
+        zoomCamera(step > 0 ? 1.1f : 0.9f);
     }
 }
 
@@ -250,6 +248,7 @@ void RigRenderView::drawView() {
         render_manager->removeDeadEntities();
         body_manager->cleanupBodies();
         processRecomputeCache();
+        processExecTransformRecord();
     }
     updateState();
 }
@@ -270,7 +269,11 @@ void RigRenderView::updateState() {
     if (should_show_selected_regions.exchange(false)) {
         showSelectedRegions();
     }
+    updateBoneSelectionChange();
+    updateMotorSelectionChange();
+    updatePickerComponent();
     updateVis();
+    updateBoneRenders();
     updateFrameInfoRender();
 }
 
@@ -301,6 +304,7 @@ void RigRenderView::createFrameInfoRender() {
 }
 
 void RigRenderView::setFrameInfoMessage(const std::string& text) {
+    frame_info_message = text;
     if (modeInfoRender != nullptr) {
         modeInfoRender->setText(text);
     }
@@ -378,6 +382,10 @@ void RigRenderView::updateVis() {
     if (!refresh_visible.exchange(false)) {
         return;
     }
+    for (boneRenderComponent* render : bone_renders) {
+        render->setVisible(boneShown(render->getBone()));
+    }
+    hidePickerComponents();
     if (rig_mode == 102) {
         showSelectedRegions();
     } else if (rig_mode == 100) {
@@ -450,6 +458,7 @@ void RigRenderView::tryInstantCreatePose() {
         // The stale entity goes with the rebuild of the next drawn frame.
         refreshPose();
     }
+    clearAllSelection();
     setRunBlockRecomputeCache(true);
 }
 
@@ -467,6 +476,8 @@ void RigRenderView::instantRefreshPose(bool cleanup) {
         removePoseAnimRender();
         createPoseAnimRender();
     }
+    removeBoneRenders();
+    createBoneRenders();
     NotificationCenter::post(MAIN_NOTIFY_PATH_CHANGE, this);
     NotificationCenter::post(MAIN_NOTIFY_REGION_NEW_CHANGE, this);
     NotificationCenter::post(MAIN_NOTIFY_WARP_CHANGE, this);

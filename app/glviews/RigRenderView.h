@@ -13,6 +13,7 @@
 // Lock order: the draw lock, then the cache managers' own locks. The request
 // flags are atomics that any thread may set without a lock.
 
+#include "app/glviews/AppSideUtil.h"
 #include "app/glviews/GLRenderViewBase.h"
 #include "app/shell/ShellViewInterfaces.h"
 
@@ -23,13 +24,20 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+class boneBoundsDraw;
+class boneRenderComponent;
 class bodyManager;
 class bodyManagerRenderLink;
 class collisionPackageManager;
 class descripTextRenderComponent;
 class localGame;
 class meshBone;
+class meshBonesMotor;
+class renderCurveEntity;
+class meshBoneGuiNode;
+class directibleGameProcessInterface;
 class meshRenderRegion;
 class renderManager;
 class renderPoseMeshEntity;
@@ -72,6 +80,8 @@ public:
     void setRefreshVisible(bool flag) { refresh_visible = flag; }
     void setCanPoseCurve(bool flag) override { can_pose_curve = flag; }
     void setFrameInfoMessage(const std::string& text);
+    // The text last given to the mode overlay.
+    const std::string& getFrameInfoMessage() const { return frame_info_message; }
     // Takes the draw lock: never from inside a drawn frame.
     void showLogMessage(const std::string& text);
 
@@ -113,6 +123,43 @@ public:
     bool getShouldPlayback() const override { return should_playback.load(); }
     void processCullBackface();
 
+    // ---- Rig modes, bones and selection ---------------------------------------------
+    // Nothing at all before the posed character exists; otherwise applies the
+    // mode's effects under the draw lock and stores it.
+    void setRigMode(int mode);
+    // The caller holds the draw lock (a drawn frame, or the pose rebuild).
+    void createBoneRenders();
+    void removeBoneRenders();
+    void updateBoneRenders();
+    void showBoneRenders(bool show);
+    const std::vector<boneRenderComponent*>& getBoneRenders() const { return bone_renders; }
+    boneBoundsDraw* getBoundsDraw() const;
+    AppSideUtil::boneMotorClassController* getBoneMotorClassController() { return &bone_motor_class_controller; }
+    void clearAllSelection();
+    void clearBoneMotorSelection();
+    // Menu commands; each takes the draw lock, then announces the selection.
+    void selectBoneNextParent();
+    void selectBoneAndChildren();
+    bool isPanKeyDown() const { return pan_key_down; }
+    void hidePickerComponents();
+    // Places the transform gizmos on the selected motor's handle. Draw lock held.
+    void doMotorSelectionChange();
+    // 2 for an FK pair handle, 1 for a target area, else 0.
+    int getGuiSelectType() const;
+    int getTransformSubmode() const { return select_motor_transform_submode; }
+    meshBonesMotor* getSelectedMotor() const { return selected_motor; }
+    // Recording a handle's motion: rig mode 110 until the release, whose next
+    // drawn frame keys the recorded points one per speed frames.
+    void setTransformRecordSpeed(float speed) { record_transform_speed = speed; }
+    void startTransformRecord();
+    // The frames the recorded points are keyed at: the start, then one point
+    // per speed frames (rounded), none past the end of the range.
+    static std::vector<int> transformRecordFrames(int startFrame, int endFrame, size_t points, float speed);
+    // The points of the pose curve being drawn (world units).
+    const std::vector<glm::vec2>& getPoseCurvePoints() const { return pose_curve_points; }
+    // A transform gizmo of the "ui" group by name, or null.
+    directibleGameProcessInterface* findGizmo(const char* name) const;
+
     // ---- The posed character -----------------------------------------------------------
     void createPoseAnimRender();
     void updatePoseAnimRender();
@@ -137,8 +184,12 @@ protected:
     void prepareOpenGL() override;
     void drawView() override;
     void scrollWheelStep(int step, const QPointF& point) override;
+    void mouseDownAt(const QPointF& point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) override;
     void mouseDraggedAt(const QPointF& point, const QPointF& delta, Qt::MouseButtons buttons,
                         Qt::KeyboardModifiers modifiers) override;
+    void mouseUpAt(const QPointF& point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     void updateState();
@@ -162,6 +213,35 @@ private:
     // Puts the stored lighting maps back on a new entity.
     void applyLightingMaps();
     void scheduleWeightCheck();
+    void initPickerComponents();
+    void updateBoneSelectionChange();
+    void createTransformGizmos();
+    void updateMotorSelectionChange();
+    void updatePickerComponent();
+    // The handle node at the selected index; null for none or an empty slot.
+    meshBoneGuiNode* selectedGuiNode() const;
+    // Press, drag and release of a motor handle; the draw lock is held.
+    void determineTransformSubmode(const glm::vec2& p);
+    bool mouseDownRigMotorNodeMode(const glm::vec2& world);
+    void mouseDraggedRigMotorNodeMode(const glm::vec2& world);
+    void processTransformSubmodePosAndTime(const glm::vec2& p, float time);
+    void mouseUpBoneRigMotorNodeMode();
+    void processTransformRecord(const glm::vec2& world);
+    void mouseDraggedPoseCurve(const glm::vec2& world);
+    // Fits the selected FK chain to a curve of at least three points.
+    void mouseUpPoseCurve();
+    void endTransformRecord(float speed);
+    void processExecTransformRecord();
+    // The selected motor's pose at a frame into the caches. Draw lock held.
+    void computeSelectedMotorAt(int frame);
+    // Bone mode press: picks the first visible bone under the point, or starts
+    // a rubber band when none is left selected. Draw lock held.
+    void mouseDownSelectBone(const glm::vec2& world, bool additive);
+    void panCamera(const QPointF& delta);
+    // Shown in the bone list and its motor class shown.
+    bool boneShown(const meshBone* bone) const;
+    // Posts the user's bone selection change once the current event is done.
+    void postBoneUserSelectionChange();
 
     std::unique_ptr<bodyManager> body_manager;
     std::unique_ptr<bodyManagerRenderLink> body_link;
@@ -206,7 +286,25 @@ private:
     std::atomic<bool> run_single_non_history_compute{false};
     std::atomic<bool> should_playback{false};
     std::atomic<bool> should_repeat_playback{false};
-    bool motor_selection_change = false;
+    std::atomic<bool> motor_selection_change{false};
+    int selected_motor_node_index = -1;
+    int select_motor_transform_submode = 0;
+    std::vector<glm::vec2> record_mouse_pos;
+    renderCurveEntity* pose_curve_render = nullptr;
+    std::vector<glm::vec2> pose_curve_points;
+    bool pose_curve_drawing = false;
+    float record_transform_speed = 1.f;
+    std::atomic<bool> exec_transform_record{false};
+    meshBonesMotor* selected_motor = nullptr;
+    std::atomic<bool> bone_selection_change{false};
+    std::vector<boneRenderComponent*> bone_renders;
+    bool bone_just_selected = false;
+    std::shared_ptr<AppSideUtil::bonesSelectBoundsController> bones_select_bounds_controller;
+    AppSideUtil::boneMotorClassController bone_motor_class_controller;
+    bool pan_key_down = false;
+    bool undo_saved = false;
+    glm::vec2 mouse_down_global_pt{0.f};
+    glm::vec2 mouse_down_global_offset{0.f};
 
     std::shared_ptr<textureObject> atlas_texture;
     std::shared_ptr<textureObject> normal_texture;
@@ -217,6 +315,7 @@ private:
     int ghosting_next_frames = 3;
     int ghosting_step = 3;
 
+    std::string frame_info_message = "Bone Mode";
     descripTextRenderComponent* frameInfoRender = nullptr;
     descripTextRenderComponent* modeInfoRender = nullptr;
     descripTextRenderComponent* curvePoseInfoRender = nullptr;

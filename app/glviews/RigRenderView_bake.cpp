@@ -3,6 +3,8 @@
 // drawn frame.
 #include "app/glviews/RigRenderView.h"
 
+#include "app/glviews/AppSideUtil.h"
+
 #include "EngineCore/document/EngineAppUtilities.h"
 #include "EngineCore/document/meshBoneUtil_animationBake.h"
 #include "EngineCore/mesh/meshBoneCacheManager.h"
@@ -62,6 +64,8 @@ void RigRenderView::waitForBake() {
 void RigRenderView::joinFinishedBake() {
     if (!baking_.load() && bakeThread_.joinable()) {
         bakeThread_.join();
+        // The bake may follow motors that gained or lost bones.
+        AppSideUtil::markIncompleteMotorBones(bone_renders);
     }
 }
 

@@ -151,6 +151,8 @@ void RigRenderView::removePoseAnimRender() {
         waitForBake();
     }
     render_anim_pose->removeFlag = true;
+    // The bones they draw may go with the character.
+    removeBoneRenders();
     // The render manager deletes it after its next pass: the document must
     // not keep pointing at it.
     if (EngineAppUtilities::getCharacterRenderEntity() == render_anim_pose) {

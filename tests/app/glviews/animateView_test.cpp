@@ -159,7 +159,8 @@ TEST_F(GLViewTest, TheCharacterIsDrawnWhereTheEngineProjectsItAndMovesWithTheCli
         view->setShouldRefreshTexture(true);
         drawFrames(1);
     }
-    const QColor reloaded = view->grabFramebuffer().pixelColor(body);
+    // Beside the bones, which are drawn over the character.
+    const QColor reloaded = view->grabFramebuffer().pixelColor(body + QPoint(30, 0));
     EXPECT_GT(reloaded.red(), 200);
     EXPECT_GT(reloaded.green(), 80);
 
