@@ -17,9 +17,7 @@ namespace {
 class RigRenderViewPanelAdapter : public PanelAnimateView {
 public:
     explicit RigRenderViewPanelAdapter(RigRenderView* view) : view_(view) {}
-    // The animate view switches its rig mode itself once it has the part
-    // edit modes; until then a tab changes only the edit panel.
-    void setRigMode(int) override {}
+    void setRigMode(int mode) override { view_->setRigMode(mode); }
     void renameBone(meshBone* bone, const std::string& newName) override { view_->renameBone(bone, newName); }
     void renameRegion(meshRenderRegion* region, const std::string& newName) override {
         view_->renameMeshRegion(region, newName);

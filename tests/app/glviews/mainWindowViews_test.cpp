@@ -8,6 +8,12 @@
 #include "app/shell/ShellAppDelegate.h"
 #include "app/shell/SplashScreen.h"
 #include "app/timeline/registerTimelineViews.h"
+#include "app/panels/registerPanelViews.h"
+#include "EngineCore/mesh/meshBone.h"
+#include "EngineCore/mesh/meshRenderBoneComposition.h"
+#include "EngineCore/render/renderManager.h"
+#include "EngineCore/game/directibleGameProcessInterface.h"
+#include "EngineCore/game/basicGame.h"
 #include "platform/ui/notificationCenter.h"
 #include "platform/ui/notificationNames.h"
 #include "tests/app/glviews/glViewFixture.h"
@@ -25,6 +31,7 @@ protected:
         GLViewTest::SetUp();
         registerGLViews();
         registerTimelineViews();
+        registerPanelViews();
         setStartupOpenFile("");
     }
 
@@ -158,6 +165,49 @@ TEST_F(MainWindowViewsTest, TheTransportPlaysTheAnimateViewAndStopsWhereItStarte
     QTest::qWait(20);
     EXPECT_FALSE(rig.getShouldPlayback());
     EXPECT_EQ(EngineAppUtilities::getCurrentFrame(), start + 3);
+}
+
+TEST_F(MainWindowViewsTest, AClickOnABoneSelectsItsRowAndMotorAndShowsTheHandles) {
+    const std::string folder = openProject();
+    EngineAppUtilities::resetDocumentState();
+    MainWindowController& window = launchWith(folder);
+    window.switchMainMode(2);
+    RigRenderView& rig = animateView(window);
+    drawWindowFrames(rig, 4);
+    ASSERT_NE(rig.getPoseAnimRender(), nullptr);
+    ASSERT_EQ(EngineAppUtilities::getSelectedBoneMotor(), nullptr);
+
+    meshBone* tip = nullptr;
+    for (meshBone* bone : EngineAppUtilities::getBoneComposition()->getRootBone()->getAllChildren()) {
+        if (bone->getName() == "tip") {
+            tip = bone;
+        }
+    }
+    ASSERT_NE(tip, nullptr);
+    const glm::vec4 a = tip->getWorldStartPt();
+    const glm::vec4 b = tip->getWorldEndPt();
+    const glm::vec2 screen = rig.getRenderManager()->worldToScreen(glm::vec2((a.x + b.x) / 2.f, (a.y + b.y) / 2.f));
+    const QPointF at(screen.x, rig.height() - screen.y);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, rig.mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&rig, &event);
+    }
+    QTest::qWait(50);
+    drawWindowFrames(rig, 2);
+
+    // The view's pick reaches the bone list, which selects the bone's motor:
+    // the handles a user drags to key the pose are shown.
+    ASSERT_EQ(EngineAppUtilities::getSelectedBones(), std::vector<meshBone*>{tip});
+    ASSERT_NE(EngineAppUtilities::getSelectedBoneMotor(), nullptr);
+    int shown = 0;
+    for (const char* name : {"node_translate_component", "node_secondary_translate_component",
+                             "node_translate_scale_component", "node_rotate_component", "node_scale_component"}) {
+        directibleGameProcessInterface* gizmo = rig.getGame()->getDirectibleObject("ui", name);
+        ASSERT_NE(gizmo, nullptr) << name;
+        shown += gizmo->visible ? 1 : 0;
+    }
+    EXPECT_GT(shown, 0);
 }
 
 TEST_F(MainWindowViewsTest, TheRigAndMeshViewsClearToThePreferenceColour) {
