@@ -55,6 +55,18 @@ protected:
         return window;
     }
 
+    // A new project opened by the program, shown in the animate mode with its
+    // character posed.
+    MainWindowController& launchInAnimateMode() {
+        const std::string folder = openProject();
+        EngineAppUtilities::resetDocumentState();
+        MainWindowController& window = launchWith(folder);
+        window.switchMainMode(2);
+        RigRenderView& rig = animateView(window);
+        drawWindowFrames(rig, 4);
+        return window;
+    }
+
     RigRenderView& animateView(MainWindowController& window) {
         return *dynamic_cast<RigRenderView*>(window.getRigRenderView());
     }
@@ -136,12 +148,8 @@ TEST_F(MainWindowViewsTest, OpeningAnotherProjectDuringABakeSucceeds) {
 }
 
 TEST_F(MainWindowViewsTest, TheTransportPlaysTheAnimateViewAndStopsWhereItStarted) {
-    const std::string folder = openProject();
-    EngineAppUtilities::resetDocumentState();
-    MainWindowController& window = launchWith(folder);
-    window.switchMainMode(2);
+    MainWindowController& window = launchInAnimateMode();
     RigRenderView& rig = animateView(window);
-    drawWindowFrames(rig, 4);
     ASSERT_NE(rig.getPoseAnimRender(), nullptr);
 
     QWidget* transport = window.getPlaybackView()->viewWidget();
@@ -168,12 +176,8 @@ TEST_F(MainWindowViewsTest, TheTransportPlaysTheAnimateViewAndStopsWhereItStarte
 }
 
 TEST_F(MainWindowViewsTest, AClickOnABoneSelectsItsRowAndMotorAndShowsTheHandles) {
-    const std::string folder = openProject();
-    EngineAppUtilities::resetDocumentState();
-    MainWindowController& window = launchWith(folder);
-    window.switchMainMode(2);
+    MainWindowController& window = launchInAnimateMode();
     RigRenderView& rig = animateView(window);
-    drawWindowFrames(rig, 4);
     ASSERT_NE(rig.getPoseAnimRender(), nullptr);
     ASSERT_EQ(EngineAppUtilities::getSelectedBoneMotor(), nullptr);
 
