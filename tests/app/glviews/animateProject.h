@@ -66,6 +66,9 @@ inline bool makeAnimateProject(const std::string& folder, const std::string& scr
     const float restMidY = (package->getPtsBoundingBox().first.y + package->getPtsBoundingBox().second.y) / 2.f;
     auto* root = new meshBone("root", glm::vec4(midX, box.first.y, 0.f, 1.f), glm::vec4(midX, midY, 0.f, 1.f));
     root->setTagId(1);
+    // The tip's local points are taken in the root's rest frame, so that frame
+    // must exist before the tip is made.
+    root->computeRestParentTransforms();
     auto* tip = new meshBone("tip", glm::vec4(midX, midY, 0.f, 1.f), glm::vec4(midX, box.second.y, 0.f, 1.f),
                              root->getRestWorldMat());
     tip->setTagId(2);
