@@ -186,3 +186,25 @@ function(vx_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# vx_gl_program(<name> TEST <ctest name> SOURCES <files...> DEPS <targets...>)
+# A GoogleTest program of OpenGL views (QOpenGLWidget) with its own main
+# (tests/app/glviews/glTestMain.cpp), registered as one ctest test on the run's
+# shared Xvfb (fixture vx_xvfb); run by hand it starts one Xvfb of its own.
+function(vx_gl_program name)
+  cmake_parse_arguments(ARG "" "TEST" "SOURCES;DEPS" ${ARGN})
+  find_package(Qt6 REQUIRED COMPONENTS Widgets Test OpenGLWidgets)
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${VX_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} Qt6::Test vx_testsupport GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    VX_RESOURCE_DIR="${PROJECT_SOURCE_DIR}/resources"
+    VX_TEST_ARTIFACT_DIR="${CMAKE_BINARY_DIR}/test-artifacts")
+  if(VX_XVFB)
+    add_test(NAME ${ARG_TEST}
+      COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/xvfbFixture.sh run ${VX_XVFB_STATE_DIR} $<TARGET_FILE:${name}>)
+    set_tests_properties(${ARG_TEST} PROPERTIES
+      ENVIRONMENT "ALSOFT_DRIVERS=null" TIMEOUT 300 FIXTURES_REQUIRED vx_xvfb LABELS gl)
+    set_property(GLOBAL PROPERTY VX_NEEDS_XVFB ON)
+  endif()
+endfunction()
