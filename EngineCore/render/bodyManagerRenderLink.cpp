@@ -3,8 +3,11 @@
 #include "EngineCore/physics/baseBody.h"
 #include "EngineCore/physics/bodyManager.h"
 #include "EngineCore/render/baseWeapon.h"
+#include "EngineCore/render/renderManager.h"
 
 #include <box2d/box2d.h>
+
+#include <iostream>
 
 glm::vec2 bodyManagerRenderLink::getShakeOffset() const
 {
@@ -90,4 +93,19 @@ glm::vec2 bodyManagerRenderLink::getAttachedBodyPosition(const baseBody* owner, 
     const float scale = owner ? owner->getWorldScale() : 1.f;
     const b2Vec2& p = attached->GetPosition();
     return glm::vec2(p.x, p.y) * scale;
+}
+
+editingWorld createEditingWorld(float worldWidth, float worldHeight)
+{
+    editingWorld world;
+    std::cout << "GLKView::initCore() - Creating bodyManager." << std::endl;
+    world.bodies = std::make_unique<bodyManager>(-worldWidth / 2.f, -worldHeight / 2.f, worldWidth / 2.f,
+                                                 worldHeight / 2.f, 0.f, -980.f, 5000.f);
+    world.bodies->subSteps = 8;
+    world.link = std::make_unique<bodyManagerRenderLink>(world.bodies.get());
+    std::cout << "GLKView::initCore() - Creating renderManager." << std::endl;
+    const renderRect area{-worldWidth / 2.f, -worldHeight / 2.f, worldWidth, worldHeight};
+    world.renderer = std::make_unique<renderManager>(area, area, area);
+    world.renderer->minViewSize = glm::vec2(worldWidth * 0.001f, worldHeight * 0.001f);
+    return world;
 }

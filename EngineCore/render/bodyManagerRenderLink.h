@@ -7,7 +7,10 @@
 
 #include "EngineCore/render/renderPhysicsLink.h"
 
+#include <memory>
+
 class bodyManager;
+class renderManager;
 
 class bodyManagerRenderLink : public renderPhysicsLink {
 public:
@@ -28,3 +31,13 @@ public:
 private:
     bodyManager* manager;
 };
+
+// What an editing view or module draws and simulates in: a physics world, its
+// render link and a render manager, all over a world of the given size centred
+// on the origin (gravity -980, the views' 8 sub-steps).
+struct editingWorld {
+    std::unique_ptr<bodyManager> bodies;
+    std::unique_ptr<bodyManagerRenderLink> link;
+    std::unique_ptr<renderManager> renderer;
+};
+editingWorld createEditingWorld(float worldWidth, float worldHeight);

@@ -130,15 +130,10 @@ void RigRenderView::prepareOpenGL() {
 void RigRenderView::initCore(float worldXScaling, float worldYScaling) {
     const float worldWidth = 512.f * worldXScaling;
     const float worldHeight = 512.f * worldYScaling;
-    std::cout << "GLKView::initCore() - Creating bodyManager." << std::endl;
-    body_manager = std::make_unique<bodyManager>(-worldWidth / 2.f, -worldHeight / 2.f, worldWidth / 2.f,
-                                                 worldHeight / 2.f, 0.f, -980.f, 5000.f);
-    body_manager->subSteps = 8;
-    body_link = std::make_unique<bodyManagerRenderLink>(body_manager.get());
-    std::cout << "GLKView::initCore() - Creating renderManager." << std::endl;
-    const renderRect area{-worldWidth / 2.f, -worldHeight / 2.f, worldWidth, worldHeight};
-    render_manager = std::make_unique<renderManager>(area, area, area);
-    render_manager->minViewSize = glm::vec2(worldWidth * 0.001f, worldHeight * 0.001f);
+    editingWorld world = createEditingWorld(worldWidth, worldHeight);
+    body_manager = std::move(world.bodies);
+    body_link = std::move(world.link);
+    render_manager = std::move(world.renderer);
     std::cout << "GLKView::initCore() - Creating textureManager." << std::endl;
     texture_manager = std::make_unique<textureManager>();
     std::cout << "GLKView::initCore() - Creating shaders." << std::endl;
@@ -208,11 +203,7 @@ void RigRenderView::updateCameraWithFrameSize(float width, float height) {
 }
 
 glm::vec2 RigRenderView::getWorldPosFromScreen(const glm::vec2& viewPoint) const {
-    const renderRect& view = render_manager->cameraView;
-    const glm::vec2 low(view.x0, view.y0);
-    const glm::vec2 high(view.x1, view.y1);
-    const glm::vec2 size(static_cast<float>(width()), static_cast<float>(height()));
-    return low + (high - low) * (viewPoint / size);
+    return render_manager->screenToWorldSized(viewPoint, static_cast<float>(width()), static_cast<float>(height()));
 }
 
 void RigRenderView::scrollWheelStep(int step, const QPointF&) {

@@ -111,16 +111,11 @@ void VXBaseProcessModule::initGL(int width, int height, bool supersample) {
 void VXBaseProcessModule::initCore(float scaleX, float scaleY) {
     const float worldWidth = 512.f * scaleX;
     const float worldHeight = 512.f * scaleY;
-    std::cout << "GLKView::initCore() - Creating bodyManager." << std::endl;
-    body_manager = std::make_unique<bodyManager>(-worldWidth / 2.f, -worldHeight / 2.f, worldWidth / 2.f,
-                                                 worldHeight / 2.f, 0.f, -980.f, 5000.f);
-    body_manager->subSteps = 8;
+    editingWorld world = createEditingWorld(worldWidth, worldHeight);
+    body_manager = std::move(world.bodies);
     body_manager->worldScale = 2.f;
-    body_link = std::make_unique<bodyManagerRenderLink>(body_manager.get());
-    std::cout << "GLKView::initCore() - Creating renderManager." << std::endl;
-    const renderRect area{-worldWidth / 2.f, -worldHeight / 2.f, worldWidth, worldHeight};
-    render_manager = std::make_unique<renderManager>(area, area, area);
-    render_manager->minViewSize = glm::vec2(worldWidth * 0.001f, worldHeight * 0.001f);
+    body_link = std::move(world.link);
+    render_manager = std::move(world.renderer);
     render_manager->resetCameraToWorld();
     std::cout << "GLKView::initCore() - Creating textureManager." << std::endl;
     texture_manager = std::make_unique<textureManager>();
@@ -193,10 +188,7 @@ void VXBaseProcessModule::setViewSize(float width, float height, float aspect) {
 }
 
 glm::vec2 VXBaseProcessModule::viewToWorldPoint(const glm::vec2& point, float viewWidth, float viewHeight) const {
-    const renderRect& view = render_manager->cameraView;
-    const glm::vec2 low(view.x0, view.y0);
-    const glm::vec2 high(view.x1, view.y1);
-    return low + (high - low) * glm::vec2(point.x / viewWidth, point.y / viewHeight);
+    return render_manager->screenToWorldSized(point, viewWidth, viewHeight);
 }
 
 glm::vec2 VXBaseProcessModule::viewToWorldPointFlipped(const glm::vec2& point, float viewWidth,
