@@ -296,11 +296,22 @@ void RigRenderView::clearGhostingRender() {
     render_anim_pose->clearGhostBuffers();
 }
 
+namespace {
+
+bool hasRegions(renderPoseMeshEntity& entity) {
+    const auto& compositions = entity.getRenderCompositions();
+    return !compositions.empty() && !compositions.front()->getRegions().empty();
+}
+
+} // namespace
+
 void RigRenderView::scheduleWeightCheck() {
     MainQueue::async(this, [this] {
         std::unique_lock<std::timed_mutex> lock(*drawLock(), std::try_to_lock);
-        const bool unweighted =
-            lock.owns_lock() && render_anim_pose != nullptr && render_anim_pose->hasNoActiveWeights();
+        // A character without regions (no project open, or one that failed
+        // to load) has nothing to weight: no alert for it.
+        const bool unweighted = lock.owns_lock() && render_anim_pose != nullptr && hasRegions(*render_anim_pose) &&
+                                render_anim_pose->hasNoActiveWeights();
         // No alert while the lock is held: the alert runs an event loop.
         lock = std::unique_lock<std::timed_mutex>();
         if (!unweighted) {

@@ -392,6 +392,18 @@ TEST_F(GLViewTest, ACharacterWithoutWeightsIsDrawnAndTheUserIsTold) {
     EXPECT_EQ(alerts->alerts.back().messageText, "No Bone Weighting");
 }
 
+TEST_F(GLViewTest, AnEmptyDocumentGivesNoWeightingAlert) {
+    // No project open (or one that failed to load): nothing to weight.
+    EngineAppUtilities::resetDocumentState();
+    showView();
+    view->tryInstantCreatePose();
+    settle();
+    QTest::qWait(20);
+    for (const AlertRequest& alert : alerts->alerts) {
+        EXPECT_NE(alert.messageText, "No Bone Weighting");
+    }
+}
+
 namespace {
 
 // A gizmo that counts its updates and says when it is deleted.
