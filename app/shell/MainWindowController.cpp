@@ -263,7 +263,12 @@ MotorPanelInterface* MainWindowController::createMotorPanel(const char* classNam
 
 void MainWindowController::createRigSplitView() {
     rig_render_view->setCanPoseCurve(true);
-    timeline_view = new TimelineView;
+    // Optional: tests of other views run with the plain tabs.
+    if (ShellViewFactories::hasFactory("TimelineView")) {
+        timeline_view = ShellViewFactories::createAs<TimelineViewInterface>("TimelineView", *this);
+    } else {
+        timeline_view = new TimelineView;
+    }
     timeline_view->initUI();
     // Optional: tests of other views run without part lists.
     if (ShellViewFactories::hasFactory("PartsView")) {
@@ -288,7 +293,7 @@ void MainWindowController::createRigSplitView() {
 
     rigColumnSplitView = new MainSplitView("rigColumnSplitView", Qt::Vertical, false);
     rigColumnSplitView->addWidget(rig_render_view->viewWidget());
-    rigColumnSplitView->addWidget(timeline_view);
+    rigColumnSplitView->addWidget(timeline_view->viewWidget());
     rigPropSplitView = new MainSplitView("rigPropSplitView", Qt::Vertical, false);
     rigPropSplitView->addWidget(parts_view->viewWidget());
     rigPropSplitView->addWidget(motor_edit_holder_view);

@@ -33,7 +33,6 @@ class TextureRegionEditView;
 class BoneTabHolderView;
 class BoneBoneView;
 class BoneRegionView;
-class TimelineView;
 class PartsViewInterface;
 class MotorEditHolderView;
 class MotorPanelInterface;
@@ -179,7 +178,7 @@ public:
     RigViewInterface* getBoneRenderView() { return bone_render_view; }
     BoneTabHolderView* getBoneTabHolderView() { return bone_tab_holder_view; }
     AnimateViewInterface* getRigRenderView() { return rig_render_view; }
-    TimelineView* getTimelineView() { return timeline_view; }
+    TimelineViewInterface* getTimelineView() { return timeline_view; }
     PartsViewInterface* getPartsView() { return parts_view; }
     MotorEditHolderView* getMotorEditHolderView() { return motor_edit_holder_view; }
     MotorPanelInterface* getMotorEditView() { return motor_edit_view; }
@@ -236,7 +235,7 @@ private:
     BoneBoneView* bone_bone_view = nullptr;
     BoneRegionView* bone_region_view = nullptr;
     AnimateViewInterface* rig_render_view = nullptr;
-    TimelineView* timeline_view = nullptr;
+    TimelineViewInterface* timeline_view = nullptr;
     PartsViewInterface* parts_view = nullptr;
     MotorEditHolderView* motor_edit_holder_view = nullptr;
     MotorPanelInterface* motor_edit_view = nullptr;

@@ -163,14 +163,27 @@ public:
     void enableView(bool enable) override { setVisible(enable); }
 };
 
-// A key or curve pane; it drops every interpolator manager it shows.
-class CurvePaneView : public PanelView {
+// A key or curve pane of the plain timeline: it counts the motors it is
+// asked to drop and shows none.
+class CurvePaneView : public PanelView, public KeyPaneInterface {
 public:
     using PanelView::PanelView;
-    void clearInterpolateManagers() { ++clearCount_; }
+    QWidget* viewWidget() override { return this; }
+    bool addInterpolateManager(interpolatorManager*) override { return false; }
+    void createEditorViews() override {}
+    void highlightSelectedMotor(const std::string&) override {}
+    void refreshEditorViews() override {}
+    void clearInterpolateManagers() override { ++clearCount_; }
     int clearCount() const { return clearCount_; }
-    // YES greys the pane out while the animation plays or bakes.
-    void disableView(bool disable) { setEnabled(!disable); }
+    void disableView(bool disable) override { setEnabled(!disable); }
+    void tryRemoveSelectedKnot() override {}
+    void copyClick() override {}
+    void cutClick() override {}
+    void pasteClick() override {}
+    void selectKnotsAtCurFrame() override {}
+    bool canDoCopyAndCut() const override { return false; }
+    bool hasSelectedKnots() const override { return false; }
+    bool canDoPaste() const override { return false; }
 
 private:
     int clearCount_ = 0;
@@ -186,13 +199,15 @@ public:
     SplineEditorHolderView() : CurvePaneView("SplineEditorHolderView", "Curves") {}
 };
 
-class TimelineView : public QWidget {
+// The timeline while no real one is registered (tests of other views).
+class TimelineView : public QWidget, public TimelineViewInterface {
 public:
     TimelineView();
-    void initUI();
-    void refreshUI();
-    KnotEditorHolderView* getKnotHolderView() { return knots_; }
-    SplineEditorHolderView* getSplineHolderView() { return splines_; }
+    QWidget* viewWidget() override { return this; }
+    void initUI() override;
+    void refreshUI() override;
+    KeyPaneInterface* getKnotHolderView() override { return knots_; }
+    CurvePaneInterface* getSplineHolderView() override { return splines_; }
 
 private:
     QTabWidget* tabs_ = nullptr;

@@ -9,6 +9,7 @@
 #include <string>
 
 class QWidget;
+class interpolatorManager;
 
 // Every editing view: the drawing switch and the draw lock other code takes
 // before it touches what the view draws.
@@ -124,4 +125,50 @@ public:
     virtual void placeUI() = 0;
     // Drops the motor it shows: a project is made or loaded.
     virtual void clearEditedMotor() = 0;
+};
+
+// The key pane and the curve pane under the animate view. Panels, menus and
+// windows hand them the motors to show; the menus ask the key pane what its
+// clipboard can do. Both panes are reached only through the timeline.
+class InterpolatorPaneInterface {
+public:
+    virtual ~InterpolatorPaneInterface() = default;
+    virtual QWidget* viewWidget() = 0;
+    // True when the motor was not shown yet; callers then send createEditorViews.
+    virtual bool addInterpolateManager(interpolatorManager* motor) = 0;
+    virtual void createEditorViews() = 0;
+    // An empty name highlights nothing.
+    virtual void highlightSelectedMotor(const std::string& motorName) = 0;
+    virtual void refreshEditorViews() = 0;
+    virtual void clearInterpolateManagers() = 0;
+    // YES greys the pane out while the animation plays or bakes.
+    virtual void disableView(bool disable) = 0;
+};
+
+class KeyPaneInterface : public InterpolatorPaneInterface {
+public:
+    // Menu actions of the key pane.
+    virtual void tryRemoveSelectedKnot() = 0;
+    virtual void copyClick() = 0;
+    virtual void cutClick() = 0;
+    virtual void pasteClick() = 0;
+    virtual void selectKnotsAtCurFrame() = 0;
+    // What the menus' enabling rule reads.
+    virtual bool canDoCopyAndCut() const = 0;
+    virtual bool hasSelectedKnots() const = 0;
+    virtual bool canDoPaste() const = 0;
+};
+
+using CurvePaneInterface = InterpolatorPaneInterface;
+
+// The tabbed container of the two panes.
+class TimelineViewInterface {
+public:
+    virtual ~TimelineViewInterface() = default;
+    virtual QWidget* viewWidget() = 0;
+    // Sent once after the main window places the view.
+    virtual void initUI() = 0;
+    virtual void refreshUI() = 0;
+    virtual KeyPaneInterface* getKnotHolderView() = 0;
+    virtual CurvePaneInterface* getSplineHolderView() = 0;
 };

@@ -78,7 +78,7 @@ TEST_F(ShellTest, EditingStaysOffUntilEveryPlayAndBakeHasEnded) {
     QTest::qWait(10);
     auto editingOn = [&] {
         return window().getExportButton()->isEnabled() && window().getMainModeButton()->isEnabled() &&
-               window().getTimelineView()->getKnotHolderView()->isEnabled();
+               window().getTimelineView()->getKnotHolderView()->viewWidget()->isEnabled();
     };
     ASSERT_TRUE(editingOn());
     // Playing, then a bake that starts and ends while the animation plays.
