@@ -11,6 +11,7 @@
 
 #include "platform/gl/glHeaders.h"
 
+#include "app/dialogs/registerDialogWindows.h"
 #include "app/glviews/registerGLViews.h"
 #include "app/panels/registerPanelViews.h"
 #include "app/shell/MainWindowController.h"
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
     registerGLViews();
     registerTimelineViews();
     registerPanelViews();
+    registerDialogWindows();
     if (parser.isSet(mode)) {
         // A project without a rig falls back to meshing when it opens.
         const QStringList modes{"meshing", "rig", "animate"};

@@ -6,6 +6,7 @@
 #include "app/shell/ProjectDocumentServices.h"
 #include "app/shell/ShellViewInterfaces.h"
 #include "app/shell/StartWindow.h"
+#include "app/shell/UtilityWindowFactories.h"
 #include "app/shell/UtilityWindows.h"
 #include "platform/ui/alertService.h"
 #include "platform/ui/mainQueue.h"
@@ -109,24 +110,9 @@ void ShellAppDelegate::loadUtilWindows() {
     if (!utilWindows_.empty()) {
         return;
     }
+    UtilityWindowFactories::registerShellWindows();
     for (const UtilityWindowEntry& entry : utilityWindowTable()) {
-        std::unique_ptr<WindowController> controller;
-        const std::string className = entry.className;
-        if (className == "SplashScreenGLController") {
-            controller = std::make_unique<SplashScreenGLController>();
-        } else if (className == "AnimLayerOrderWindowController") {
-            controller = std::make_unique<AnimLayerOrderWindowController>();
-        } else if (className == "RestorePreviousWindowController") {
-            controller = std::make_unique<RestorePreviousWindowController>();
-        } else if (className == "AnimFrameRangeWindowController") {
-            controller = std::make_unique<AnimFrameRangeWindowController>();
-        } else if (className == "CreateProjectWindowController") {
-            controller = std::make_unique<CreateProjectWindowController>();
-        } else if (className == "StartScreenWindowController") {
-            controller = std::make_unique<StartScreenWindowController>();
-        } else {
-            controller = std::make_unique<WindowController>(entry.className);
-        }
+        std::unique_ptr<WindowController> controller = UtilityWindowFactories::create(entry.className);
         utilByAccessor_[entry.accessor] = controller.get();
         utilWindows_.push_back(std::move(controller));
     }
@@ -183,27 +169,27 @@ WindowController* ShellAppDelegate::utilityWindow(const std::string& accessor) c
 }
 
 SplashScreenGLController* ShellAppDelegate::getSplashScreenWindow() const {
-    return static_cast<SplashScreenGLController*>(utilityWindow("getSplashScreenWindow"));
+    return dynamic_cast<SplashScreenGLController*>(utilityWindow("getSplashScreenWindow"));
 }
 
 CreateProjectWindowController* ShellAppDelegate::getCreateProjectWindowController() const {
-    return static_cast<CreateProjectWindowController*>(utilityWindow("getCreateProjectWindowController"));
+    return dynamic_cast<CreateProjectWindowController*>(utilityWindow("getCreateProjectWindowController"));
 }
 
 StartScreenWindowController* ShellAppDelegate::getStartScreenWindowController() const {
-    return static_cast<StartScreenWindowController*>(utilityWindow("getStartScreenWindowController"));
+    return dynamic_cast<StartScreenWindowController*>(utilityWindow("getStartScreenWindowController"));
 }
 
 AnimLayerOrderWindowController* ShellAppDelegate::getAnimLayerOrderWindow() const {
-    return static_cast<AnimLayerOrderWindowController*>(utilityWindow("getAnimLayerOrderWindow"));
+    return dynamic_cast<AnimLayerOrderWindowController*>(utilityWindow("getAnimLayerOrderWindow"));
 }
 
 RestorePreviousWindowController* ShellAppDelegate::getRestorePreviousWindowController() const {
-    return static_cast<RestorePreviousWindowController*>(utilityWindow("getRestorePreviousWindowController"));
+    return dynamic_cast<RestorePreviousWindowController*>(utilityWindow("getRestorePreviousWindowController"));
 }
 
 AnimFrameRangeWindowController* ShellAppDelegate::getFrameRangeWindow() const {
-    return static_cast<AnimFrameRangeWindowController*>(utilityWindow("getFrameRangeWindow"));
+    return dynamic_cast<AnimFrameRangeWindowController*>(utilityWindow("getFrameRangeWindow"));
 }
 
 QAction* ShellAppDelegate::menuItem(const std::string& outlet) const {

@@ -71,6 +71,12 @@ public:
     // A utility window by its accessor name ("getGhostingWindowController");
     // null before loadUtilWindows or for an unknown name.
     WindowController* utilityWindow(const std::string& accessor) const;
+    // The same, as the controller class its dialog library registered; null
+    // when that window is not built into this program.
+    template <class Controller>
+    Controller* utilityWindowAs(const std::string& accessor) const {
+        return dynamic_cast<Controller*>(utilityWindow(accessor));
+    }
     const std::vector<std::unique_ptr<WindowController>>& utilityWindows() const { return utilWindows_; }
     SplashScreenGLController* getSplashScreenWindow() const;
     CreateProjectWindowController* getCreateProjectWindowController() const;

@@ -1,0 +1,6 @@
+#include "app/dialogs/registerDialogWindows.h"
+
+#include "app/shell/UtilityWindowFactories.h"
+
+void registerDialogWindows() {
+}
