@@ -217,6 +217,11 @@ TEST_F(MainWindowViewsTest, AClickOnABoneSelectsItsRowAndMotorAndShowsTheHandles
 TEST_F(MainWindowViewsTest, TheRigAndMeshViewsClearToThePreferenceColour) {
     BoneRenderView rig;
     TextureGridRenderView mesh;
+    // The mesh view's picture lies in the unit square: move it out of sight.
+    mesh.resize(200, 150);
+    mesh.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mesh));
+    mesh.moveCamera(glm::vec2(5.f, 5.f));
     for (GLRenderViewBase* view : {static_cast<GLRenderViewBase*>(&rig), static_cast<GLRenderViewBase*>(&mesh)}) {
         view->resize(200, 150);
         view->show();
