@@ -7,6 +7,8 @@
 #include "platform/ui/notificationCenter.h"
 #include "platform/ui/notificationNames.h"
 
+#include <QNativeGestureEvent>
+
 #include <algorithm>
 
 AddRegionRenderView::AddRegionRenderView(QWidget* parent) : GLRenderViewBase("AddRegionRenderView", parent) {
@@ -160,4 +162,19 @@ void AddRegionRenderView::scrollWheelStep(int step, const QPointF&) {
     }
     std::lock_guard<std::timed_mutex> lock(*drawLock());
     core.zoomCamera(step > 0 ? 1.1f : 0.9f);
+}
+
+bool AddRegionRenderView::event(QEvent* event) {
+    if (event->type() == QEvent::NativeGesture && core.exists()) {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            const float factor = TextureImageViewCore::pinchZoomFactor(gesture->value());
+            if (factor > 0.f) {
+                std::lock_guard<std::timed_mutex> lock(*drawLock());
+                core.zoomCamera(factor);
+            }
+            return true;
+        }
+    }
+    return GLRenderViewBase::event(event);
 }

@@ -51,6 +51,8 @@ protected:
     void mouseDraggedAt(const QPointF& point, const QPointF& delta, Qt::MouseButtons buttons,
                         Qt::KeyboardModifiers modifiers) override;
     void scrollWheelStep(int step, const QPointF& point) override;
+    // Pinch zoom (a native zoom gesture where the window system sends one).
+    bool event(QEvent* event) override;
 
 private:
     void createBaseRender();

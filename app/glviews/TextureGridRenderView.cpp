@@ -18,6 +18,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <QNativeGestureEvent>
+
 #include <algorithm>
 
 TextureGridRenderView::TextureGridRenderView(QWidget* parent) : GLEditingView("TextureGridRenderView", parent) {
@@ -448,4 +450,19 @@ void TextureGridRenderView::mouseMoveEvent(QMouseEvent* event) {
         placeTrackCircle(getWorldPosFromScreen(glm::vec2(point.x(), point.y())));
     }
     GLEditingView::mouseMoveEvent(event);
+}
+
+bool TextureGridRenderView::event(QEvent* event) {
+    if (event->type() == QEvent::NativeGesture && core.exists()) {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            const float factor = TextureImageViewCore::pinchZoomFactor(gesture->value());
+            if (factor > 0.f) {
+                std::lock_guard<std::timed_mutex> lock(*drawLock());
+                core.zoomCamera(factor);
+            }
+            return true;
+        }
+    }
+    return GLEditingView::event(event);
 }

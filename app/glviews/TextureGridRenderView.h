@@ -98,6 +98,8 @@ protected:
                         Qt::KeyboardModifiers modifiers) override;
     void mouseUpAt(const QPointF& point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) override;
     void scrollWheelStep(int step, const QPointF& point) override;
+    // Pinch zoom (a native zoom gesture where the window system sends one).
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;

@@ -14,6 +14,7 @@
 #include "EngineCore/render/textureObject.h"
 #include "EngineCore/render/textureUtil.h"
 
+#include <cmath>
 #include <iostream>
 
 namespace {
@@ -254,6 +255,13 @@ void TextureImageViewCore::moveCamera(const glm::vec2& delta) { setCameraPos(cam
 
 void TextureImageViewCore::zoomCamera(float factor) {
     setCameraDimensions(camera_width / factor, camera_height / factor);
+}
+
+float TextureImageViewCore::pinchZoomFactor(double magnification) {
+    if (std::abs(magnification) < 0.002) {
+        return 0.f;
+    }
+    return magnification > 0.0 ? 1.05f : 0.95f;
 }
 
 void TextureImageViewCore::updateCameraWithFrameSize(float width, float height) {

@@ -79,6 +79,9 @@ public:
     void moveCamera(const glm::vec2& delta);
     // Above 1 zooms in.
     void zoomCamera(float factor);
+    // The zoom factor of a pinch of that magnification: 1.05 or 0.95 by its
+    // sign; 0 for one under 0.002 in magnitude (ignored).
+    static float pinchZoomFactor(double magnification);
     void updateCameraWithFrameSize(float width, float height);
     // A view point (AppKit origin, points) in a view of that size.
     glm::vec2 getWorldPosFromScreen(const glm::vec2& viewPoint, float viewWidth, float viewHeight) const;

@@ -7,6 +7,10 @@
 #include "platform/ui/notificationNames.h"
 #include "tests/app/glviews/meshViewFixture.h"
 
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
+
+#include <filesystem>
 #include <memory>
 #include <set>
 
@@ -365,7 +369,7 @@ TEST_F(MeshViewTest, AFullRemeshMakesTheRegionsAnewAndResetsTheCamera) {
     EXPECT_EQ(EngineAppUtilities::getUndoStackSize(0), undoBefore + 1);
 }
 
-TEST_F(MeshViewTest, TheWheelZoomsAndSpaceDragPansLikeARightDrag) {
+TEST_F(MeshViewTest, TheWheelAndAPinchZoomAndSpaceDragPansLikeARightDrag) {
     makeProject();
     showMeshView();
     drawFrames(*view, 1);
@@ -374,6 +378,19 @@ TEST_F(MeshViewTest, TheWheelZoomsAndSpaceDragPansLikeARightDrag) {
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(view.get(), &wheel);
     EXPECT_NEAR(view->getCore().getCameraHeight(), height / 1.1f, 1e-5f);
+
+    // A pinch: tiny magnifications are ignored, others zoom by 1.05 or 0.95.
+    auto pinch = [&](double value) {
+        QNativeGestureEvent gesture(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2,
+                                    QPointF(100, 100), QPointF(100, 100), view->mapToGlobal(QPointF(100, 100)), value,
+                                    QPointF(), 1);
+        QCoreApplication::sendEvent(view.get(), &gesture);
+    };
+    const float beforePinch = view->getCore().getCameraHeight();
+    pinch(0.001);
+    EXPECT_FLOAT_EQ(view->getCore().getCameraHeight(), beforePinch);
+    pinch(-0.1);
+    EXPECT_NEAR(view->getCore().getCameraHeight(), beforePinch / 0.95f, 1e-5f);
 
     const glm::vec2 start = view->getCore().getCameraPos();
     QTest::keyPress(view.get(), Qt::Key_Space, Qt::NoModifier);
@@ -390,4 +407,19 @@ TEST_F(MeshViewTest, TheWheelZoomsAndSpaceDragPansLikeARightDrag) {
     QTest::mouseMove(view.get(), QPoint(150, 100));
     QTest::mouseRelease(view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 100));
     EXPECT_EQ(view->getCore().getCameraPos(), moved);
+}
+
+TEST_F(MeshViewTest, AnUnreadablePictureLeavesTheOutlinesOverTheCheckerboard) {
+    const std::string folder = makeProject();
+    std::filesystem::remove(folder + "/character.png");
+    showMeshView();
+    attachList();
+    EXPECT_EQ(view->getRegionRenderCount(), 3u);
+    ASSERT_NE(view->getCore().getBaseTexture(), nullptr);
+    selectListRow(0);
+    EXPECT_TRUE(view->getRegionRender(0)->visible);
+    // The picture is gone: the outline's lines show over the background.
+    const QImage image = view->grabFramebuffer();
+    const meshviewtest::PixelBox box = meshviewtest::threeBoxes()[0];
+    EXPECT_GT(countOutlinePixels(image, widgetBox(box)), 20);
 }
