@@ -7,8 +7,6 @@
 #include "platform/ui/notificationCenter.h"
 #include "platform/ui/notificationNames.h"
 
-#include <QNativeGestureEvent>
-
 #include <algorithm>
 
 AddRegionRenderView::AddRegionRenderView(QWidget* parent) : GLRenderViewBase("AddRegionRenderView", parent) {
@@ -156,25 +154,8 @@ void AddRegionRenderView::mouseDraggedAt(const QPointF&, const QPointF& delta, Q
     core.moveCamera(glm::vec2(-delta.x() * 0.001f, delta.y() * 0.001f));
 }
 
-void AddRegionRenderView::scrollWheelStep(int step, const QPointF&) {
-    if (!core.exists()) {
-        return;
-    }
-    std::lock_guard<std::timed_mutex> lock(*drawLock());
-    core.zoomCamera(step > 0 ? 1.1f : 0.9f);
-}
+void AddRegionRenderView::scrollWheelStep(int step, const QPointF&) { core.wheelZoom(step, *drawLock()); }
 
 bool AddRegionRenderView::event(QEvent* event) {
-    if (event->type() == QEvent::NativeGesture && core.exists()) {
-        auto* gesture = static_cast<QNativeGestureEvent*>(event);
-        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
-            const float factor = TextureImageViewCore::pinchZoomFactor(gesture->value());
-            if (factor > 0.f) {
-                std::lock_guard<std::timed_mutex> lock(*drawLock());
-                core.zoomCamera(factor);
-            }
-            return true;
-        }
-    }
-    return GLRenderViewBase::event(event);
+    return core.pinchZoom(event, *drawLock()) || GLRenderViewBase::event(event);
 }

@@ -18,22 +18,23 @@
 
 class renderGeneralTrianglesEntity;
 
-class AddRegionRenderView : public GLRenderViewBase {
+class AddRegionRenderView : public GLRenderViewBase, public AddRegionViewInterface {
 public:
     explicit AddRegionRenderView(QWidget* parent = nullptr);
     ~AddRegionRenderView() override;
 
-    void setDrawActive(bool active) { setDrawActiveFlag(active); }
+    QWidget* viewWidget() override { return this; }
+    void setDrawActive(bool active) override { setDrawActiveFlag(active); }
     // The window's region list (multiple selection). Without selectedRows
     // and selectRow the view keeps the selection its own clicks make.
-    void setRegionListAccess(MeshRegionListAccess access) { region_list = std::move(access); }
+    void setRegionListAccess(MeshRegionListAccess access) override { region_list = std::move(access); }
     // Rebuilds the image and the outlines on the next drawn frame (the
     // window opening after a remesh).
-    void setRefreshBaseRender(bool flag) { refresh_base_render = flag; }
+    void setRefreshBaseRender(bool flag) override { refresh_base_render = flag; }
     // The list's selection changed; dropped while drawing is off.
     void regionSelectionChange();
     // Under the draw lock.
-    void resetCamera();
+    void resetCamera() override;
     // Clicking at a world point: the first outline containing it selects its
     // row (extending with extend); a point in no region clears the selection.
     void trySelectRegionRender(float x, float y, bool extend);

@@ -18,8 +18,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include <QNativeGestureEvent>
-
 #include <algorithm>
 
 TextureGridRenderView::TextureGridRenderView(QWidget* parent) : GLEditingView("TextureGridRenderView", parent) {
@@ -407,11 +405,9 @@ void TextureGridRenderView::mouseUpAt(const QPointF&, Qt::MouseButton button, Qt
 }
 
 void TextureGridRenderView::scrollWheelStep(int step, const QPointF&) {
-    if (!drawActiveFlag() || !core.exists()) {
-        return;
+    if (drawActiveFlag()) {
+        core.wheelZoom(step, *drawLock());
     }
-    std::lock_guard<std::timed_mutex> lock(*drawLock());
-    core.zoomCamera(step > 0 ? 1.1f : 0.9f);
 }
 
 void TextureGridRenderView::keyPressEvent(QKeyEvent* event) {
@@ -453,16 +449,5 @@ void TextureGridRenderView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 bool TextureGridRenderView::event(QEvent* event) {
-    if (event->type() == QEvent::NativeGesture && core.exists()) {
-        auto* gesture = static_cast<QNativeGestureEvent*>(event);
-        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
-            const float factor = TextureImageViewCore::pinchZoomFactor(gesture->value());
-            if (factor > 0.f) {
-                std::lock_guard<std::timed_mutex> lock(*drawLock());
-                core.zoomCamera(factor);
-            }
-            return true;
-        }
-    }
-    return GLEditingView::event(event);
+    return core.pinchZoom(event, *drawLock()) || GLEditingView::event(event);
 }

@@ -14,6 +14,8 @@
 #include "EngineCore/render/textureObject.h"
 #include "EngineCore/render/textureUtil.h"
 
+#include <QNativeGestureEvent>
+
 #include <cmath>
 #include <iostream>
 
@@ -262,6 +264,30 @@ float TextureImageViewCore::pinchZoomFactor(double magnification) {
         return 0.f;
     }
     return magnification > 0.0 ? 1.05f : 0.95f;
+}
+
+void TextureImageViewCore::wheelZoom(int step, std::timed_mutex& drawLock) {
+    if (!exists() || step == 0) {
+        return;
+    }
+    std::lock_guard<std::timed_mutex> lock(drawLock);
+    zoomCamera(step > 0 ? 1.1f : 0.9f);
+}
+
+bool TextureImageViewCore::pinchZoom(QEvent* event, std::timed_mutex& drawLock) {
+    if (event->type() != QEvent::NativeGesture) {
+        return false;
+    }
+    auto* gesture = static_cast<QNativeGestureEvent*>(event);
+    if (gesture->gestureType() != Qt::ZoomNativeGesture) {
+        return false;
+    }
+    const float factor = pinchZoomFactor(gesture->value());
+    if (factor > 0.f && exists()) {
+        std::lock_guard<std::timed_mutex> lock(drawLock);
+        zoomCamera(factor);
+    }
+    return true;
 }
 
 void TextureImageViewCore::updateCameraWithFrameSize(float width, float height) {

@@ -13,6 +13,7 @@
 #include <glm/vec2.hpp>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ class bodyManager;
 class bodyManagerRenderLink;
 class collisionPackageManager;
 class localGame;
+class QEvent;
 class meshGrid;
 class meshGridEntity;
 class renderBasicTextureEntity;
@@ -82,6 +84,11 @@ public:
     // The zoom factor of a pinch of that magnification: 1.05 or 0.95 by its
     // sign; 0 for one under 0.002 in magnitude (ignored).
     static float pinchZoomFactor(double magnification);
+    // Camera input of the views, each under the view's draw lock (taken here;
+    // nothing before the core exists). A wheel step zooms by 1.1 (up) or 0.9.
+    void wheelZoom(int step, std::timed_mutex& drawLock);
+    // True when the event is a native zoom gesture (then consumed).
+    bool pinchZoom(QEvent* event, std::timed_mutex& drawLock);
     void updateCameraWithFrameSize(float width, float height);
     // A view point (AppKit origin, points) in a view of that size.
     glm::vec2 getWorldPosFromScreen(const glm::vec2& viewPoint, float viewWidth, float viewHeight) const;

@@ -93,6 +93,23 @@ public:
     virtual void resetCamera() {}
 };
 
+// The add-region picker of the add-region sheet: the character image with
+// the outlines of the regions selected in the sheet's list; a click selects
+// the region's row (Ctrl extends), a click on no region clears the list.
+// Made through the view factory under "AddRegionRenderView".
+class AddRegionViewInterface {
+public:
+    virtual ~AddRegionViewInterface() = default;
+    virtual QWidget* viewWidget() = 0;
+    virtual void setDrawActive(bool active) = 0;
+    // The sheet's list; its selection change reaches the view through
+    // MAIN_NOTIFY_ADD_TEXTURE_REGION_SELECTION_CHANGE.
+    virtual void setRegionListAccess(MeshRegionListAccess access) = 0;
+    // Rebuilds the image and the outlines on the next drawn frame.
+    virtual void setRefreshBaseRender(bool flag) = 0;
+    virtual void resetCamera() = 0;
+};
+
 // Rig view (main mode 1).
 class RigViewInterface : public EditingViewInterface {
 public:

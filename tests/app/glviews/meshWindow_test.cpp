@@ -5,10 +5,12 @@
 #include "app/panels/registerPanelViews.h"
 #include "app/shell/MainWindowController.h"
 #include "app/shell/ShellAppDelegate.h"
+#include "app/shell/ShellViewFactories.h"
 #include "app/shell/TextureGridWindowController.h"
 #include "app/timeline/registerTimelineViews.h"
 #include "EngineCore/render/renderGeneralTrianglesEntity.h"
 #include "tests/app/glviews/meshViewFixture.h"
+#include "tests/app/glviews/programLaunch.h"
 
 #include <memory>
 
@@ -30,17 +32,7 @@ protected:
         MeshViewTestBase::TearDown();
     }
 
-    MainWindowController& launchWith(const std::string& folder) {
-        setStartupOpenFile(folder);
-        delegate = std::make_unique<ShellAppDelegate>();
-        delegate->applicationDidFinishLaunching();
-        MainWindowController& window = *delegate->getMainWindowController();
-        window.resize(1280, 800);
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(50);
-        return window;
-    }
+    MainWindowController& launchWith(const std::string& folder) { return launchProgramWith(delegate, folder); }
 
     std::unique_ptr<ShellAppDelegate> delegate;
 };
@@ -98,4 +90,14 @@ TEST_F(MeshWindowTest, TheTextureGridWindowShowsTheOpenGridWithoutChangingIt) {
     EXPECT_EQ(EngineAppUtilities::getUndoStackSize(0), undoBefore);
     EXPECT_EQ(second->getRegionRenderCount(), 3u);
     EXPECT_EQ(grid->getTextureFilename(false), "character.png");
+}
+
+TEST_F(MeshWindowTest, TheAddRegionSheetMakesItsPickerThroughTheViewFactory) {
+    const std::string folder = makeProject();
+    EngineAppUtilities::resetDocumentState();
+    MainWindowController& window = launchWith(folder);
+    std::unique_ptr<QWidget> made(ShellViewFactories::create("AddRegionRenderView", window));
+    auto* picker = dynamic_cast<AddRegionViewInterface*>(made.get());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->viewWidget(), made.get());
 }
