@@ -98,6 +98,11 @@ protected:
         drawFrames(*view, 2);
     }
 
+    void selectListRowWithoutDrawing(int row) {
+        listRows = std::vector<int>{row};
+        NotificationCenter::post(MAIN_NOTIFY_TEXTURE_REGION_SELECTION_CHANGE);
+    }
+
     std::unique_ptr<TextureGridRenderView> view;
     std::vector<int> listRows;
     std::vector<std::pair<int, bool>> listCalls;
@@ -125,6 +130,14 @@ TEST_F(MeshViewTest, SelectingRowIShowsTheOutlineOfRegionIOnly) {
             }
         }
     }
+    // A selection change while drawing is off (a remesh, an image swap) is
+    // dropped: the outline changes with the next change after drawing is on.
+    view->setDrawActive(false);
+    selectListRowWithoutDrawing(1);
+    view->setDrawActive(true);
+    drawFrames(*view, 2);
+    EXPECT_EQ(view->getSelectedRegionIndex(), 2);
+
     selectListRow(-1);
     EXPECT_EQ(view->getSelectedRegionIndex(), -1);
     const QImage cleared = view->grabFramebuffer();

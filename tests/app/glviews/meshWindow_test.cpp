@@ -101,3 +101,39 @@ TEST_F(MeshWindowTest, TheAddRegionSheetMakesItsPickerThroughTheViewFactory) {
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->viewWidget(), made.get());
 }
+
+// The user's first road: a project from a picture, meshed; a region picked in
+// the view, grown and named; saved; opened again with the same regions.
+TEST_F(MeshWindowTest, AGrownAndNamedRegionSurvivesSaveAndReopen) {
+    const std::string folder = makeProject();
+    EngineAppUtilities::resetDocumentState();
+    MainWindowController& window = launchWith(folder);
+    auto* mesh = dynamic_cast<TextureGridRenderView*>(window.getTextureRenderView());
+    drawFrames(*mesh, 2);
+
+    const glm::vec2 screen = mesh->getScreenPosFromWorld(worldOfPixel(30.f, 100.f));
+    QTest::mouseClick(mesh, Qt::LeftButton, Qt::NoModifier, widgetPoint(*mesh, screen));
+    drawFrames(*mesh, 2);
+    ASSERT_EQ(mesh->getSelectedRegionIndex(), 0);
+    meshGrid* grid = EngineAppUtilities::getTextureMeshGrid();
+    const size_t before = grid->getEntities()[0].getTris().size();
+    window.getTextureRenderView()->growSelectedRegion(2);
+    ASSERT_GT(grid->getEntities()[0].getTris().size(), before);
+    grid->getEntities()[0].setName("Arm");
+    std::vector<std::pair<std::string, size_t>> regions;
+    for (const meshGridEntity& region : grid->getEntities()) {
+        regions.emplace_back(region.getName(), region.getTris().size());
+    }
+    ASSERT_TRUE(window.saveProjectFromPath(folder));
+
+    ASSERT_TRUE(window.loadProjectFromPath(folder, false));
+    drawFrames(*mesh, 2);
+    meshGrid* reopened = EngineAppUtilities::getTextureMeshGrid();
+    ASSERT_NE(reopened, nullptr);
+    std::vector<std::pair<std::string, size_t>> after;
+    for (const meshGridEntity& region : reopened->getEntities()) {
+        after.emplace_back(region.getName(), region.getTris().size());
+    }
+    EXPECT_EQ(after, regions);
+    EXPECT_EQ(mesh->getRegionRenderCount(), regions.size());
+}
