@@ -51,7 +51,8 @@ void TextureGridRenderView::prepareOpenGL() {
     circle->renderLayer = 2;
     circle->pickMargin = 0.f;
     circle->visible = false;
-    track_circle_render = static_cast<renderBasicTextureEntity*>(core.getRenderManager()->addRenderEntity(std::move(circle)));
+    track_circle_render =
+        static_cast<renderBasicTextureEntity*>(core.getRenderManager()->addRenderEntity(std::move(circle)));
     setTrackCircleRadius(track_circle_radius);
     meshGrid* grid = EngineAppUtilities::getTextureMeshGrid();
     if (grid == nullptr) {
@@ -186,21 +187,16 @@ void TextureGridRenderView::setMeshMode(int mode) {
         return;
     }
     std::lock_guard<std::timed_mutex> lock(*drawLock());
-    makeCurrent();
     if (mode == 1) {
         region_define_triangles.clear();
         if (boundary_selection_render != nullptr) {
             boundary_selection_render->removeFlag = true;
             boundary_selection_render = nullptr;
         }
-        meshGrid* grid = EngineAppUtilities::getTextureMeshGrid();
-        if (grid != nullptr) {
-            const std::vector<glm::vec2>& pts = grid->getPts();
-            auto overlay = std::make_unique<renderGeneralTrianglesEntity>(core.getPlainProgram(), core.getPlainTexture());
-            overlay->allocate(static_cast<int>(pts.size()), static_cast<int>(grid->getTris().size()));
-            for (size_t i = 0; i < pts.size(); ++i) {
-                overlay->setPointPositionAndUV(static_cast<int>(i), pts[i].x, pts[i].y, pts[i].x, 1.f - pts[i].y);
-            }
+        if (const meshGrid* grid = EngineAppUtilities::getTextureMeshGrid()) {
+            // One slot per grid triangle, filled as boundary triangles are picked.
+            std::unique_ptr<renderGeneralTrianglesEntity> overlay =
+                core.makeGridPointsRender(*grid, static_cast<int>(grid->getTris().size()));
             overlay->setAllColors(0.5f, 0.5f, 0.5f, 0.5f);
             overlay->renderLayer = 0;
             boundary_selection_render = static_cast<renderGeneralTrianglesEntity*>(
@@ -212,7 +208,6 @@ void TextureGridRenderView::setMeshMode(int mode) {
             boundary_selection_render = nullptr;
         }
     }
-    doneCurrent();
 }
 
 // ---- Click actions ---------------------------------------------------------------------------

@@ -200,17 +200,23 @@ void TextureImageViewCore::createRegionRenders(meshGrid* grid) {
 
 renderGeneralTrianglesEntity* TextureImageViewCore::makeRegionOutline(meshGrid* grid, const meshGridEntity& region) {
     const meshGrid* pointsGrid = region.hasPrivateGrid() ? region.getPrivateGrid() : grid;
-    const std::vector<glm::vec2>& pts = pointsGrid->getPts();
-    auto outline = std::make_unique<renderGeneralTrianglesEntity>(plain_shader_program, plain_texture);
-    outline->allocate(static_cast<int>(pts.size()), 0);
-    for (size_t i = 0; i < pts.size(); ++i) {
-        outline->setPointPositionAndUV(static_cast<int>(i), pts[i].x, pts[i].y, pts[i].x, 1.f - pts[i].y);
-    }
+    std::unique_ptr<renderGeneralTrianglesEntity> outline = makeGridPointsRender(*pointsGrid, 0);
     setOutlineTriangles(outline.get(), region);
     outline->wireframe = true;
     outline->visible = false;
     outline->renderLayer = 1;
     return static_cast<renderGeneralTrianglesEntity*>(render_manager->addRenderEntity(std::move(outline)));
+}
+
+std::unique_ptr<renderGeneralTrianglesEntity> TextureImageViewCore::makeGridPointsRender(const meshGrid& grid,
+                                                                                     int triangleSlots) const {
+    const std::vector<glm::vec2>& pts = grid.getPts();
+    auto render = std::make_unique<renderGeneralTrianglesEntity>(plain_shader_program, plain_texture);
+    render->allocate(static_cast<int>(pts.size()), triangleSlots);
+    for (size_t i = 0; i < pts.size(); ++i) {
+        render->setPointPositionAndUV(static_cast<int>(i), pts[i].x, pts[i].y, pts[i].x, 1.f - pts[i].y);
+    }
+    return render;
 }
 
 void TextureImageViewCore::setOutlineTriangles(renderGeneralTrianglesEntity* outline, const meshGridEntity& region) {

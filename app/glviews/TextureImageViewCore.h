@@ -67,6 +67,9 @@ public:
     // private grid when it has one), texture coordinate (x, 1 - y), one
     // triangle per triangle of the region; wireframe, white, hidden.
     renderGeneralTrianglesEntity* makeRegionOutline(meshGrid* grid, const meshGridEntity& region);
+    // A white render over every point of the grid (texture coordinate
+    // (x, 1 - y)) with that many triangle slots, each (0, 0, 0), not added.
+    std::unique_ptr<renderGeneralTrianglesEntity> makeGridPointsRender(const meshGrid& grid, int triangleSlots) const;
     // Refills an outline's index buffer from the region's triangles.
     static void setOutlineTriangles(renderGeneralTrianglesEntity* outline, const meshGridEntity& region);
     std::vector<renderGeneralTrianglesEntity*>& regionRenders() { return region_renders; }
