@@ -298,7 +298,6 @@ bool TextureGridRenderView::isTrackCircleShown() const {
 }
 
 void TextureGridRenderView::placeTrackCircle(const glm::vec2& world) {
-    track_circle_pos = world;
     if (track_circle_render != nullptr) {
         track_circle_render->position = world;
     }

@@ -34,9 +34,6 @@ public:
     explicit TextureGridRenderView(QWidget* parent = nullptr);
     ~TextureGridRenderView() override;
 
-    // The window controller that hosts this instance (null in the main window).
-    void setParentController(QWidget* controller) { parent_controller = controller; }
-
     // ---- Image ---------------------------------------------------------------------
     void delaySwapNewTexture(const std::string& filename) override;
     void swapNewTexture(const std::string& filename) override;
@@ -80,7 +77,7 @@ public:
     void moveCamera(const glm::vec2& delta);
     // A view point (AppKit origin, points) in world units.
     glm::vec2 getWorldPosFromScreen(const glm::vec2& viewPoint) const;
-    // The world point shown at a view point and back (AppKit origin, points).
+    // The view point (AppKit origin, points) showing a world point.
     glm::vec2 getScreenPosFromWorld(const glm::vec2& world) const;
     const TextureImageViewCore& getCore() const { return core; }
 
@@ -134,14 +131,12 @@ private:
     void runGridOperation(bool pauseDrawing, Work work);
 
     TextureImageViewCore core;
-    QWidget* parent_controller = nullptr;
     MeshRegionListAccess region_list;
 
     renderGeneralTrianglesEntity* boundary_selection_render = nullptr;
     std::set<int> region_define_triangles;
     renderBasicTextureEntity* track_circle_render = nullptr;
     float track_circle_radius = 0.01f;
-    glm::vec2 track_circle_pos{0.f};
 
     // The pulse of the outlines: 0.3 to 1.0 and back, 0.01 a frame.
     singleBounceValue region_fade_value{0.3f, 1.f, 0.01f};
