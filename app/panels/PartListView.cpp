@@ -20,12 +20,14 @@ PartListView::PartListView(std::unique_ptr<PartListSource> source, bool multiple
     }
     // The tree lines and expanders belong to the name column, not the check box.
     setTreePosition(treeColumn);
-    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { namesBeforeReset_ = selectedNames(); });
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
-        std::vector<std::string> names;
-        names.swap(namesBeforeReset_);
-        selectNames(names);
-    });
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beforeReset(); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { afterReset(); });
+}
+
+void PartListView::afterReset() {
+    std::vector<std::string> names;
+    names.swap(namesBeforeReset_);
+    selectNames(names);
 }
 
 PartListView::~PartListView() = default;

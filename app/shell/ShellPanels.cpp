@@ -58,7 +58,15 @@ TextureRegionsHolderView::TextureRegionsHolderView() : regions_(new TextureRegio
     layout->addWidget(regions_);
 }
 
-void MotorEditHolderView::enableView(bool enable) {
+QWidget* EmptyMotorEditHolderView::getTabSubview(int index) const {
+    return const_cast<EmptyMotorEditHolderView*>(this)->getTabView()->widget(index);
+}
+
+QWidget* EmptyMotorEditHolderView::getTopTabSubview() const {
+    return getTabSubview(const_cast<EmptyMotorEditHolderView*>(this)->getTabView()->count() - 1);
+}
+
+void EmptyMotorEditHolderView::enableView(bool enable) {
     getTabView()->setVisible(enable);
 }
 

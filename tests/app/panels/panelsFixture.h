@@ -2,6 +2,7 @@
 // A tiny document for the part-list tests (a rig of named bones, a bone-motor
 // manager) and a fake animate view that records what the panels ask of it.
 
+#include "app/panels/MotorPanes.h"
 #include "app/panels/PanelAnimateView.h"
 
 #include "EngineCore/document/EngineAppUtilities.h"
@@ -11,6 +12,8 @@
 #include "EngineCore/motors/bone/meshBoneUtil_motors.h"
 #include "EngineCore/motors/bone/meshBonesMotorManager.h"
 #include "platform/ui/notificationCenter.h"
+
+#include <QWidget>
 
 #include <map>
 #include <string>
@@ -24,11 +27,71 @@ public:
     void renameRegion(meshRenderRegion*, const std::string& newName) override { renamedRegions.push_back(newName); }
     void setRecomputeCache(bool flag) override { recomputeRequests += flag ? 1 : 0; }
     std::timed_mutex* getDrawLock() override { return &drawLock; }
+    void setRunBlockRecomputeCache(bool flag) override { blockingRecomputeRequests += flag ? 1 : 0; }
+    void showPathRenders(bool) override { calls.push_back("showPathRenders"); }
+    void showPathRenderSelected() override { calls.push_back("showPathRenderSelected"); }
+    void updateGuideRendersVis() override { calls.push_back("updateGuideRendersVis"); }
+    void updateGuideSelectionChange() override { calls.push_back("updateGuideSelectionChange"); }
 
     int rigMode = 100;
     int recomputeRequests = 0;
+    int blockingRecomputeRequests = 0;
+    // What the lists asked of the view, in order.
+    std::vector<std::string> calls;
     std::vector<std::string> renamedRegions;
     std::timed_mutex drawLock;
+};
+
+// A key or curve pane that records the motors it is handed.
+class FakeMotorPane : public QWidget, public KeyPaneInterface {
+public:
+    QWidget* viewWidget() override { return this; }
+    bool addInterpolateManager(interpolatorManager* motor) override {
+        for (interpolatorManager* shown : motors) {
+            if (shown == motor) {
+                return false;
+            }
+        }
+        motors.push_back(motor);
+        return true;
+    }
+    void createEditorViews() override { ++editorBuilds; }
+    void highlightSelectedMotor(const std::string& name) override { highlighted = name; }
+    void refreshEditorViews() override {}
+    void clearInterpolateManagers() override {
+        motors.clear();
+        ++clears;
+    }
+    void disableView(bool) override {}
+    void tryRemoveSelectedKnot() override {}
+    void copyClick() override {}
+    void cutClick() override {}
+    void pasteClick() override {}
+    void selectKnotsAtCurFrame() override {}
+    bool canDoCopyAndCut() const override { return false; }
+    bool hasSelectedKnots() const override { return false; }
+    bool canDoPaste() const override { return false; }
+
+    std::vector<interpolatorManager*> motors;
+    std::string highlighted = "<never>";
+    int editorBuilds = 0;
+    int clears = 0;
+};
+
+class FakeTimeline : public QWidget, public TimelineViewInterface {
+public:
+    FakeTimeline() { setObjectName("TimelineView"); }
+    QWidget* viewWidget() override { return this; }
+    void initUI() override {}
+    void refreshUI() override {}
+    KeyPaneInterface* getKnotHolderView() override { return &keys; }
+    CurvePaneInterface* getSplineHolderView() override { return &curves; }
+    TimelineAccess access() {
+        return [this] { return static_cast<TimelineViewInterface*>(this); };
+    }
+
+    FakeMotorPane keys;
+    FakeMotorPane curves;
 };
 
 // Counts the posts of the named notifications while alive.
