@@ -3,6 +3,7 @@
 #include "app/panels/PanelAnimateView.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -80,6 +81,14 @@ void PartListView::selectionChanged(const QItemSelection& selected, const QItemS
         rows.push_back(entry.second);
     }
     rowsSelected(rows);
+}
+
+void PartListView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && !indexAt(event->position().toPoint()).isValid()) {
+        clearSelection();
+        return;
+    }
+    QTreeView::mousePressEvent(event);
 }
 
 PartsHolderView::PartsHolderView(const QString& className, PartListView* list) : list_(list) {

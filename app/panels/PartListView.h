@@ -34,6 +34,8 @@ protected:
     // The user changed the selection: the rows in ascending order.
     virtual void rowsSelected(const std::vector<const PartRow*>&) {}
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    // A click below the rows chooses no row.
+    void mousePressEvent(QMouseEvent* event) override;
     // Around every rebuild (a model reset): by default the rows selected
     // before are selected again by name, writing nothing to the document.
     virtual void beforeReset() { namesBeforeReset_ = selectedNames(); }
