@@ -111,10 +111,15 @@ void RegionPartsView::rowsSelected(const std::vector<const PartRow*>& rows) {
 
 void RegionPartsView::doMotorSelection() {
     MotorPanes panes(timeline_);
-    std::vector<interpolatorManager*> motors; // shown in both panes
+    // Deform and opacity motors go to both panes; an image swap is keyed, not
+    // a curve: the key pane only. The motor taken last is in focus.
+    auto both = [&panes](interpolatorManager* motor) {
+        MotorPanes::add(panes.keys(), motor);
+        MotorPanes::add(panes.curves(), motor);
+    };
     std::string focus;
     if (meshDeformMotor* deform = EngineAppUtilities::getSelectedRegionDeformMotor()) {
-        motors.push_back(deform);
+        both(deform);
         focus = deform->getName();
     }
     const std::vector<meshRenderRegion*>& regions = EngineAppUtilities::getSelectedRegions();
@@ -123,17 +128,16 @@ void RegionPartsView::doMotorSelection() {
         meshUVMotorManager* swaps = EngineAppUtilities::getUVMotorManager();
         if (region->getUseUvWarp() && swaps != nullptr) {
             if (meshUVSwapMotor* swap = swaps->getMotorForRegion(region)) {
-                // Image swaps are keyed, not curves: the key pane only.
                 MotorPanes::add(panes.keys(), swap);
                 focus = swap->getName();
             }
         }
         meshOpacityMotorManager* opacities = EngineAppUtilities::getOpacityMotorManager();
         if (meshOpacityMotor* opacity = opacities == nullptr ? nullptr : opacities->getMotorForRegion(region)) {
-            motors.push_back(opacity);
+            both(opacity);
             focus = opacity->getName();
         }
     }
-    panes.show(motors, focus);
+    panes.show({}, focus);
     NotificationCenter::post(MAIN_NOTIFY_REGION_MOTOR_SELECTION_CHANGE, this);
 }
