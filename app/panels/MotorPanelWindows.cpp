@@ -14,4 +14,9 @@ NamedItemListWindow* findList(const char* accessor) {
     return delegate == nullptr ? nullptr : delegate->utilityWindowAs<NamedItemListWindow>(accessor);
 }
 
+ValueInputWindow* findValueInput() {
+    ShellAppDelegate* delegate = shellAppDelegate();
+    return delegate == nullptr ? nullptr : delegate->utilityWindowAs<ValueInputWindow>(kDataInput);
+}
+
 } // namespace PanelWindows

@@ -51,11 +51,31 @@ public:
     int runs = 0;
 };
 
+class FakeValueInput : public WindowController, public ValueInputWindow {
+public:
+    explicit FakeValueInput(const char* className) : WindowController(className) {}
+    std::optional<float> enterValue(QWidget*, const std::string& page, float start) override {
+        helpPages.push_back(page);
+        startValues.push_back(start);
+        return answer;
+    }
+    std::optional<float> answer;
+    std::vector<std::string> helpPages;
+    std::vector<float> startValues;
+};
+
 // The program's delegate with the named windows built in (class names of the
 // delegate's table); the others stay plain, as windows not built yet.
 class ScopedPanelWindows {
 public:
-    ScopedPanelWindows(const std::vector<const char*>& sheetClasses, const std::vector<const char*>& listClasses) {
+    ScopedPanelWindows(const std::vector<const char*>& sheetClasses, const std::vector<const char*>& listClasses,
+                       bool valueInput = false) {
+        if (valueInput) {
+            UtilityWindowFactories::registerFactory("DataInputWindowController", [] {
+                return std::make_unique<FakeValueInput>("DataInputWindowController");
+            });
+            registered_.push_back("DataInputWindowController");
+        }
         for (const char* name : sheetClasses) {
             UtilityWindowFactories::registerFactory(name, [name] { return std::make_unique<FakeSheetWindow>(name); });
             registered_.push_back(name);
@@ -77,6 +97,9 @@ public:
     }
     FakeSheetWindow* sheet(const char* accessor) const {
         return dynamic_cast<FakeSheetWindow*>(delegate_->utilityWindow(accessor));
+    }
+    FakeValueInput* valueInput() const {
+        return dynamic_cast<FakeValueInput*>(delegate_->utilityWindow(PanelWindows::kDataInput));
     }
     FakeNameList* list(const char* accessor) const {
         return dynamic_cast<FakeNameList*>(delegate_->utilityWindow(accessor));
