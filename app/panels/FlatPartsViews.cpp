@@ -33,12 +33,15 @@ public:
     std::string visibilityGroup() const override { return kind_.visibilityGroup; }
 
     bool renamePart(const PartRow& row, const std::string& typed) override {
-        if (row.object == nullptr) {
+        // Found again by name: a document replaced since the last rebuild
+        // leaves the row's pointer behind.
+        void* part = kind_.find(row.name);
+        if (part == nullptr) {
             return false;
         }
         std::optional<std::string> name =
             acceptedRename(typed, row.name, [this](const std::string& text) { return kind_.find(text) != nullptr; });
-        return name && editUnderDrawLock(animateView_, true, [&] { kind_.setName(row.object, *name); });
+        return name && editUnderDrawLock(animateView_, true, [&] { kind_.setName(part, *name); });
     }
     void visibilityChanged() override {
         if (onVisibility) {
