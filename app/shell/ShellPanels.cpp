@@ -59,11 +59,20 @@ TextureRegionsHolderView::TextureRegionsHolderView() : regions_(new TextureRegio
 }
 
 QWidget* EmptyMotorEditHolderView::getTabSubview(int index) const {
-    return const_cast<EmptyMotorEditHolderView*>(this)->getTabView()->widget(index);
+    return findChild<QTabWidget*>()->widget(index);
 }
 
 QWidget* EmptyMotorEditHolderView::getTopTabSubview() const {
-    return getTabSubview(const_cast<EmptyMotorEditHolderView*>(this)->getTabView()->count() - 1);
+    return getTabSubview(findChild<QTabWidget*>()->count() - 1);
+}
+
+void EmptyMotorEditHolderView::removeHolderView(int index) {
+    // The six base pages stay: the main window holds them for its life.
+    if (index >= 6 && index < getTabView()->count()) {
+        QWidget* page = getTabView()->widget(index);
+        getTabView()->removeTab(index);
+        page->deleteLater();
+    }
 }
 
 void EmptyMotorEditHolderView::enableView(bool enable) {

@@ -145,7 +145,7 @@ public:
 };
 
 // The motor panel stack while no holder is registered (tests of other
-// views): pages switch, nothing is pushed or removed.
+// views): pages switch; pages after the six base pages can be removed.
 class EmptyMotorEditHolderView : public HolderView, public MotorEditHolderInterface {
 public:
     EmptyMotorEditHolderView() : HolderView("MotorEditHolderView") {}
@@ -157,8 +157,8 @@ public:
     void setTopTab() override { HolderView::setTab(getTabView()->count() - 1); }
     QWidget* getTabSubview(int index) const override;
     QWidget* getTopTabSubview() const override;
-    void removeHolderView(int) override {}
-    void removeTopHolderView() override {}
+    void removeHolderView(int index) override;
+    void removeTopHolderView() override { removeHolderView(getTabView()->count() - 1); }
     void enableView(bool enable) override;
 };
 

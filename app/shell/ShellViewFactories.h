@@ -11,8 +11,9 @@
 // optional: without it the animate mode shows no part lists) and
 // "MotorEditView" and "DeformMotorEditView" (MotorPanelInterface; optional,
 // an empty page without them) and "MotorEditHolderView"
-// (MotorEditHolderInterface; optional, a plain page stack without it) and "TimelineView" (TimelineViewInterface;
-// the shell's own plain tabs stand in while nothing is registered). The transport
+// (MotorEditHolderInterface; optional, a plain page stack without it) and
+// "TimelineView" (TimelineViewInterface; the shell's own plain tabs stand in
+// while nothing is registered). The transport
 // and the parts view are made after the animate view, so their constructors
 // can reach it through the window.
 
