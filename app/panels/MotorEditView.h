@@ -50,9 +50,9 @@ public:
 
     // For the owner's tests and layout.
     QToolButton* installButton() const { return installMotorBtn; }
-    QToolButton* convertButton() const { return convertFKMotorsBtn; }
     QToolButton* pathTransferButton() const { return pathTransferMotorBtn; }
     QToolButton* removeButton() const { return removeMotorBtn; }
+    // The install sheets turn it off while they run.
     QToolButton* getConvertFKBtn() const { return convertFKMotorsBtn; }
     QAction* convertSelectedAction() const { return convertSelectedAction_; }
     QAction* convertAllAction() const { return convertAllAction_; }

@@ -85,7 +85,6 @@ void PartsView::tabSelected(int index) {
     }
 }
 
-
 namespace {
 
 template <class List>
