@@ -58,6 +58,10 @@ TextureRegionsHolderView::TextureRegionsHolderView() : regions_(new TextureRegio
     layout->addWidget(regions_);
 }
 
+void EmptyMotorEditHolderView::setTopTab() { HolderView::setTab(getTabView()->count() - 1); }
+
+void EmptyMotorEditHolderView::removeTopHolderView() { removeHolderView(getTabView()->count() - 1); }
+
 QWidget* EmptyMotorEditHolderView::getTabSubview(int index) const {
     return findChild<QTabWidget*>()->widget(index);
 }

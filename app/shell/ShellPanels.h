@@ -154,11 +154,11 @@ public:
         HolderView::addHolderView(panel, QString::fromStdString(type));
     }
     void setTab(int index) override { HolderView::setTab(index); }
-    void setTopTab() override { HolderView::setTab(getTabView()->count() - 1); }
+    void setTopTab() override;
     QWidget* getTabSubview(int index) const override;
     QWidget* getTopTabSubview() const override;
     void removeHolderView(int index) override;
-    void removeTopHolderView() override { removeHolderView(getTabView()->count() - 1); }
+    void removeTopHolderView() override;
     void enableView(bool enable) override;
 };
 

@@ -275,7 +275,7 @@ TEST(MotorEditView, ClearingEveryMotorLeavesPlainFKMotorsOnTheSameBones) {
     EXPECT_EQ(EngineAppUtilities::getUndoStackSize(2), undoBefore + 1);
     EXPECT_EQ(countMotorsOfType("meshFKMotor"), 3u);
     EXPECT_EQ(EngineAppUtilities::getBonesMotorManager()->getMotors().size(), 3u);
-    EXPECT_EQ(timeline.keys.clears, 1);
+    EXPECT_EQ(timeline.keys.clearCount(), 1);
     EXPECT_EQ(panel.getPropertyView()->getInterpolateManager(), nullptr);
     EXPECT_EQ(EngineAppUtilities::getSelectedBoneMotor(), nullptr);
 }

@@ -4,6 +4,7 @@
 
 #include "app/panels/MotorPanes.h"
 #include "app/panels/PanelAnimateView.h"
+#include "app/shell/ShellPanels.h"
 
 #include "EngineCore/document/EngineAppUtilities.h"
 #include "EngineCore/document/meshBoneComposition.h"
@@ -15,6 +16,7 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -43,39 +45,26 @@ public:
 };
 
 // A key or curve pane that records the motors it is handed.
-class FakeMotorPane : public QWidget, public KeyPaneInterface {
+class FakeMotorPane : public CurvePaneView {
 public:
-    QWidget* viewWidget() override { return this; }
+    FakeMotorPane() : CurvePaneView("FakeMotorPane", "Motors") {}
     bool addInterpolateManager(interpolatorManager* motor) override {
-        for (interpolatorManager* shown : motors) {
-            if (shown == motor) {
-                return false;
-            }
+        if (std::find(motors.begin(), motors.end(), motor) != motors.end()) {
+            return false;
         }
         motors.push_back(motor);
         return true;
     }
     void createEditorViews() override { ++editorBuilds; }
     void highlightSelectedMotor(const std::string& name) override { highlighted = name; }
-    void refreshEditorViews() override {}
     void clearInterpolateManagers() override {
+        CurvePaneView::clearInterpolateManagers();
         motors.clear();
-        ++clears;
     }
-    void disableView(bool) override {}
-    void tryRemoveSelectedKnot() override {}
-    void copyClick() override {}
-    void cutClick() override {}
-    void pasteClick() override {}
-    void selectKnotsAtCurFrame() override {}
-    bool canDoCopyAndCut() const override { return false; }
-    bool hasSelectedKnots() const override { return false; }
-    bool canDoPaste() const override { return false; }
 
     std::vector<interpolatorManager*> motors;
     std::string highlighted = "<never>";
     int editorBuilds = 0;
-    int clears = 0;
 };
 
 class FakeTimeline : public QWidget, public TimelineViewInterface {
