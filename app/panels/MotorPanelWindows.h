@@ -1,10 +1,11 @@
 #pragma once
 // The utility windows the motor panels open: the install sheets, the FK
 // conversion sheet, the path transfer window, the capture and path lists,
-// the two image-swap editors and the value window of the property inspector. Their controllers come with the dialog library
-// and implement these as well as WindowController; the panels find them
-// through the application delegate. A window not built into the program is
-// null, and the control that opens it stays disabled.
+// the two image-swap editors and the value window of the property inspector.
+// Their controllers come with the dialog library and implement these as well
+// as WindowController; the panels find them through the application
+// delegate. A window not built into the program is null, and the control
+// that opens it stays disabled.
 
 #include <functional>
 #include <optional>
