@@ -279,7 +279,12 @@ void MainWindowController::createRigSplitView() {
     } else {
         parts_view = new EmptyPartsView;
     }
-    motor_edit_holder_view = new MotorEditHolderView;
+    // Optional: tests of other views run with a plain page stack.
+    if (ShellViewFactories::hasFactory("MotorEditHolderView")) {
+        motor_edit_holder_view = ShellViewFactories::createAs<MotorEditHolderInterface>("MotorEditHolderView", *this);
+    } else {
+        motor_edit_holder_view = new EmptyMotorEditHolderView;
+    }
     motor_edit_view = createMotorPanel("MotorEditView", "Bone Motors");
     deform_motor_edit_view = createMotorPanel("DeformMotorEditView", "Region Motors");
     path_edit_view = new PathEditView;
@@ -299,7 +304,7 @@ void MainWindowController::createRigSplitView() {
     rigColumnSplitView->addWidget(timeline_view->viewWidget());
     rigPropSplitView = new MainSplitView("rigPropSplitView", Qt::Vertical, false);
     rigPropSplitView->addWidget(parts_view->viewWidget());
-    rigPropSplitView->addWidget(motor_edit_holder_view);
+    rigPropSplitView->addWidget(motor_edit_holder_view->viewWidget());
     rigSplitView = new MainSplitView("rigSplitView", Qt::Horizontal, true);
     rigSplitView->addWidget(rigColumnSplitView);
     rigSplitView->addWidget(rigPropSplitView);

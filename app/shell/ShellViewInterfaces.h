@@ -248,3 +248,24 @@ public:
     virtual KeyPaneInterface* getKnotHolderView() = 0;
     virtual CurvePaneInterface* getSplineHolderView() = 0;
 };
+
+// The stack of motor panels under the part lists: six base pages (bone
+// motors, region motors, paths, guides, warps, force fields) and, while a
+// motor is edited in the animate view, one editing page pushed on top.
+class MotorEditHolderInterface {
+public:
+    virtual ~MotorEditHolderInterface() = default;
+    virtual QWidget* viewWidget() = 0;
+    // Appends a page; the type text names it ("BonesTab", "MOTOR_EDIT_MODE").
+    virtual void addHolderView(QWidget* panel, const std::string& type) = 0;
+    virtual void setTab(int index) = 0;
+    // Shows the last page.
+    virtual void setTopTab() = 0;
+    virtual QWidget* getTabSubview(int index) const = 0;
+    virtual QWidget* getTopTabSubview() const = 0;
+    // Removes a pushed editing page (the base pages stay for the window's life).
+    virtual void removeHolderView(int index) = 0;
+    virtual void removeTopHolderView() = 0;
+    // NO hides every page while the animation plays.
+    virtual void enableView(bool enable) = 0;
+};
