@@ -1,6 +1,6 @@
 // Renaming bones and bone motors from the layout module: what is refused
 // (without an undo checkpoint) and what a rename posts.
-#include "app/modules/ModuleBridge.h"
+#include "app/glviews/ModuleBridge.h"
 #include "platform/ui/notificationCenter.h"
 #include "platform/ui/notificationNames.h"
 #include "tests/EngineCore/document/documentFixture.h"

@@ -142,10 +142,13 @@ TEST_F(ModuleHostTest, ActiveHostCreatesItsModuleOnceAndDrawsTheClearColour) {
     show();
     drawFrames(2);
     ASSERT_NE(module(), nullptr);
-    VXBaseProcessModule* first = view->getStartModule();
-    drawFrames(2);
-    EXPECT_EQ(view->getStartModule(), first);
-    EXPECT_GE(first->getFrameCounter(), 3.f);
+    ProbeModule* first = module();
+    const float framesBefore = first->getFrameCounter();
+    EXPECT_GE(framesBefore, 1.f);
+    view->requestFrame();
+    drawFrames(1);
+    EXPECT_EQ(module(), first);
+    EXPECT_EQ(first->getFrameCounter(), framesBefore + 1.f);
     const QImage frame = view->grabFramebuffer();
     const QColor centre = frame.pixelColor(200, 200);
     EXPECT_EQ(centre.blue(), 255);
