@@ -79,7 +79,13 @@ bool BaseOpenGLRenderView::moduleReady() {
 
 bool BaseOpenGLRenderView::wantsFrame() {
     // Before the module exists the first frame must run to create it.
-    return alwaysRedraw || framePending.load() || !module || module->needsRedraw();
+    if (alwaysRedraw || framePending.load() || !module) {
+        return true;
+    }
+    // The module's widgets are read under the lock; while someone holds it
+    // the frame is asked for and skipped, and the question comes again.
+    std::unique_lock<std::timed_mutex> held(*drawLock(), std::try_to_lock);
+    return !held.owns_lock() || module->needsRedraw();
 }
 
 glm::vec2 BaseOpenGLRenderView::flipped(const QPointF& point) const {
