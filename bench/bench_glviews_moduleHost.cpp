@@ -7,9 +7,8 @@
 // "frames" the frames drawn. The two runs alternate.
 #include "app/glviews/BaseOpenGLRenderView.h"
 #include "app/glviews/GLViewTicker.h"
-#include "app/modules/GeneralDialog.h"
-#include "app/modules/ListBox.h"
 #include "app/modules/VXBaseProcessModule.h"
+#include "tests/app/modules/listDialog.h"
 #include "tests/support/testSupport.h"
 
 #include <QCoreApplication>
@@ -22,23 +21,9 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
-
-class RowsDialog : public nanogui::GeneralDialog {
-public:
-    explicit RowsDialog(nanogui::Widget* parent) : GeneralDialog(parent, "Regions") {}
-
-protected:
-    void createCustomGui() override {
-        auto* list = new nanogui::ListBox(this, "regions");
-        list->setFixedSize({300, 400});
-        for (int i = 0; i < 40; ++i) {
-            list->addItem("Region " + std::to_string(i));
-        }
-        list->setSelected(3);
-    }
-};
 
 class IdleModule : public VXBaseProcessModule {
 protected:
@@ -47,7 +32,11 @@ protected:
         screen = new nanogui::ScreenX();
         screen->initializeContext(nvg_context);
         screen->setSize({1920, 1200});
-        (new RowsDialog(screen.get()))->setup();
+        std::vector<std::string> rows;
+        for (int i = 0; i < 40; ++i) {
+            rows.push_back("Region " + std::to_string(i));
+        }
+        (new vxtest::ListDialog(screen.get(), {300, 400}, 3, rows))->setup();
     }
 };
 

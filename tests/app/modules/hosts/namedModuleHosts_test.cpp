@@ -7,8 +7,6 @@
 #include "app/glviews/AnimLayoutGLView.h"
 #include "app/glviews/GLViewTicker.h"
 #include "app/glviews/RigTemplateGLView.h"
-#include "app/modules/GeneralDialog.h"
-#include "app/modules/ListBox.h"
 #include "app/modules/VXBaseProcessModule.h"
 #include "EngineCore/document/EngineAppUtilities.h"
 #include "EngineCore/document/meshBoneComposition.h"
@@ -16,6 +14,7 @@
 #include "platform/ui/alertService.h"
 #include "platform/ui/notificationCenter.h"
 #include "platform/ui/notificationNames.h"
+#include "tests/app/modules/listDialog.h"
 #include "tests/EngineCore/document/documentFixture.h"
 #include "tests/support/testSupport.h"
 
@@ -33,22 +32,6 @@
 
 namespace {
 
-class RowsDialog : public nanogui::GeneralDialog {
-public:
-    explicit RowsDialog(nanogui::Widget* parent) : GeneralDialog(parent, "Parts") {}
-    nanogui::ListBox* list = nullptr;
-
-protected:
-    void createCustomGui() override {
-        list = new nanogui::ListBox(this, "parts");
-        list->setFixedSize({140, 90});
-        for (const char* row : {"head", "torso", "left arm", "right arm"}) {
-            list->addItem(row);
-        }
-        list->setSelected(1);
-    }
-};
-
 // Implements every host's module interface and records the calls.
 class MinimalModule : public VXBaseProcessModule,
                       public AnimLayoutModuleInterface,
@@ -59,7 +42,7 @@ public:
     glm::ivec2 initSize{0, 0};
     int renders = 0;
     int sceneDraws = 0;
-    RowsDialog* dialog = nullptr;
+    vxtest::ListDialog* dialog = nullptr;
     AppSideUtil::boneMotorClassController* classController = nullptr;
     std::shared_ptr<CRigTemplateCallbacks> callbacks;
     std::vector<AppSideUtil::triPacketData> packets;
@@ -134,7 +117,7 @@ protected:
         setBackgroundColour(0.f, 0.f, 1.f, 1.f);
         screen = new nanogui::ScreenX();
         screen->initializeContext(nvg_context);
-        dialog = new RowsDialog(screen.get());
+        dialog = new vxtest::ListDialog(screen.get(), {140, 90}, 1);
         // The dialog centres itself in the screen's size: give it the view's.
         screen->setSize({320, 240});
         dialog->setup();
