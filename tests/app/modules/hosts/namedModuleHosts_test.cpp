@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,8 @@ public:
     }
 
     void reloadData(bool takeLock) override { calls.push_back(takeLock ? "reloadData:locked" : "reloadData"); }
+    void scrollWheel(int delta) override { wheels.push_back(delta); }
+    std::vector<int> wheels;
 
     int count(const std::string& call) const { return static_cast<int>(std::count(calls.begin(), calls.end(), call)); }
 
@@ -246,6 +249,34 @@ TEST_F(NamedHostTest, EachHostCallsItsModulesFrameAndGivesItsInitSize) {
         EXPECT_EQ(module()->getOffScreenTarget() != nullptr, c.initSize.x > 0);
         EXPECT_EQ(module()->sceneDraws > 0, c.sceneOnly);
         EXPECT_EQ(module()->renders > 0, !c.sceneOnly);
+        view.reset();
+    }
+}
+
+TEST_F(NamedHostTest, WheelReachesTheWidgetsScaledPerHostAndTheModuleTimesTen) {
+    const struct {
+        Host host;
+        float widgetScale;
+    } cases[] = {{Host::Layout, 1.f}, {Host::RigTemplate, 55.f}, {Host::LayerOrder, 1.f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(hostName(c.host));
+        show(c.host);
+        activate();
+        ASSERT_NE(module(), nullptr);
+        // Over the list box (the press puts the widgets' pointer there): one
+        // notch down scrolls it by the host's scale x 0.005 percent.
+        nanogui::ListBox* list = module()->dialog->list;
+        const nanogui::Vector2i inList = list->absolutePosition() + nanogui::Vector2i(20, 20);
+        QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(inList.x(), inList.y()));
+        QWheelEvent down(QPointF(inList.x(), inList.y()), view->mapToGlobal(QPointF(inList.x(), inList.y())),
+                         QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view.get(), &down);
+        EXPECT_NEAR(list->scroll(), c.widgetScale * 0.005f, 1e-5f);
+        EXPECT_TRUE(module()->wheels.empty());
+        // Outside the modal dialog the widgets refuse it: the module gets x 10.
+        QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 120));
+        QCoreApplication::sendEvent(view.get(), &down);
+        EXPECT_EQ(module()->wheels, std::vector<int>{-10});
         view.reset();
     }
 }
