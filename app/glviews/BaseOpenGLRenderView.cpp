@@ -1,6 +1,5 @@
 #include "app/glviews/BaseOpenGLRenderView.h"
 
-#include "app/modules/VXBaseProcessModule.h"
 #include "platform/ui/mainQueue.h"
 
 #include <QKeyEvent>
@@ -39,6 +38,7 @@ BaseOpenGLRenderView::~BaseOpenGLRenderView() {
 
 void BaseOpenGLRenderView::setActive(bool flag) {
     active = flag;
+    framePending.store(true);
     setDrawActiveFlag(flag);
 }
 
@@ -69,8 +69,23 @@ BaseOpenGLRenderView::ScreenKey BaseOpenGLRenderView::mapKey(int qtKey, const QS
     return {ScreenKey::Character, codes.front()};
 }
 
-bool BaseOpenGLRenderView::moduleReady() const {
-    return active && module && module->getScreen();
+bool BaseOpenGLRenderView::moduleReady() {
+    if (!active || !module || !module->hasWidgetScreen()) {
+        return false;
+    }
+    module->requestRedraw();
+    return true;
+}
+
+bool BaseOpenGLRenderView::wantsFrame() {
+    // Before the module exists the first frame must run to create it.
+    if (alwaysRedraw || framePending.load() || !module) {
+        return true;
+    }
+    // The module's widgets are read under the lock; while someone holds it
+    // the frame is asked for and skipped, and the question comes again.
+    std::unique_lock<std::timed_mutex> held(*drawLock(), std::try_to_lock);
+    return !held.owns_lock() || module->needsRedraw();
 }
 
 glm::vec2 BaseOpenGLRenderView::flipped(const QPointF& point) const {
@@ -87,26 +102,42 @@ void BaseOpenGLRenderView::drawView() {
     if (!active) {
         return;
     }
-    if (!module && factory) {
-        module = factory();
+    if (!module) {
+        if (!factory) {
+            factory = ModuleHostFactories::factoryFor(objectName().toStdString());
+        }
+        if (factory) {
+            module = factory();
+        }
         if (module) {
             module->setDefaultFramebuffer(defaultFramebufferObject());
+            beforeInitGL(*module);
             module->initGL(settings.initWidth, settings.initHeight, false);
             module->setAspectOverride(4.f / 3.f);
+            afterInitGL(*module);
         }
     }
+    framePending.store(false);
     if (!module) {
+        // No module library joined: the view shows its clear colour.
+        glClearColor(0.f, 0.f, 0.f, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT);
         return;
     }
     const double ratio = devicePixelRatioF();
     const int w = static_cast<int>(width() * ratio);
     const int h = static_cast<int>(height() * ratio);
     module->setDefaultFramebuffer(defaultFramebufferObject());
+    module->beginFrame();
     perFrameRefresh(*module);
     if (h > 0) {
         module->setAspectOverride(static_cast<float>(w) / static_cast<float>(h));
     }
-    module->render(w, h, 0.f);
+    if (settings.drawSceneOnly) {
+        module->draw(w, h, true, 0.f);
+    } else {
+        module->render(w, h, 0.f);
+    }
 }
 
 void BaseOpenGLRenderView::mouseDownAt(const QPointF& point, Qt::MouseButton button,
@@ -115,18 +146,19 @@ void BaseOpenGLRenderView::mouseDownAt(const QPointF& point, Qt::MouseButton but
     if (!moduleReady()) {
         return;
     }
-    nanogui::ScreenX* screen = module->getScreen();
+    const bool right = button == Qt::RightButton;
+    // The widgets always hit-test with y down (an unflipped right press would
+    // reach the widget mirrored across the view); the module takes a right
+    // press unflipped.
     const glm::vec2 at = flipped(point);
-    screen->cursorPosCallbackEvent(at.x, at.y);
-    if (screen->mouseButtonCallbackEvent(0, 1, 0)) {
+    module->screenCursorPos(at.x, at.y);
+    if (module->screenMouseButton(0, 1, 0)) {
         return;
     }
-    if (button == Qt::RightButton) {
+    if (right || settings.additiveOnLeftPress) {
         module->setAdditive(modifiers.testFlag(Qt::ControlModifier));
-        module->mouseDown(unflipped(point), true);
-    } else {
-        module->mouseDown(at, false);
     }
+    module->mouseDown(right ? unflipped(point) : at, right);
 }
 
 void BaseOpenGLRenderView::mouseDraggedAt(const QPointF& point, const QPointF& delta, Qt::MouseButtons buttons,
@@ -136,10 +168,13 @@ void BaseOpenGLRenderView::mouseDraggedAt(const QPointF& point, const QPointF& d
         return;
     }
     const glm::vec2 at = flipped(point);
-    module->getScreen()->cursorPosCallbackEvent(at.x, at.y);
-    winMousePos = module->viewToWorldPoint(unflipped(point), static_cast<float>(width() * devicePixelRatioF()),
-                                           static_cast<float>(height() * devicePixelRatioF()));
-    if (buttons.testFlag(Qt::RightButton)) {
+    module->screenCursorPos(at.x, at.y);
+    const bool right = buttons.testFlag(Qt::RightButton);
+    if (!right || settings.rightDragTracksWorldPoint) {
+        winMousePos = module->viewToWorldPoint(unflipped(point), static_cast<float>(width() * devicePixelRatioF()),
+                                               static_cast<float>(height() * devicePixelRatioF()));
+    }
+    if (right) {
         if (settings.rightDragAsDelta) {
             module->rightMouseDragged(glm::vec2(static_cast<float>(delta.x()), static_cast<float>(delta.y())));
         } else {
@@ -164,7 +199,7 @@ void BaseOpenGLRenderView::releaseAt(const QPointF& point) {
     if (!moduleReady()) {
         return;
     }
-    if (!module->getScreen()->mouseButtonCallbackEvent(0, 0, 0)) {
+    if (!module->screenMouseButton(0, 0, 0)) {
         module->mouseUp(flipped(point));
     }
     winMousePos = glm::vec2(-1.f, -1.f);
@@ -177,7 +212,7 @@ void BaseOpenGLRenderView::wheelEvent(QWheelEvent* event) {
     if (!moduleReady() || delta == 0.0) {
         return;
     }
-    if (!module->getScreen()->scrollCallbackEvent(0.0, delta * settings.widgetWheelScale)) {
+    if (!module->screenScroll(0.0, delta * settings.widgetWheelScale)) {
         module->scrollWheel(static_cast<int>(delta * 10.0));
     }
 }
@@ -198,8 +233,8 @@ void BaseOpenGLRenderView::keyPressEvent(QKeyEvent* event) {
     }
     const ScreenKey key = mapKey(event->key(), event->text());
     if (key.kind == ScreenKey::Key) {
-        module->getScreen()->keyCallbackEvent(static_cast<int>(key.code), 0, 1, 0);
+        module->screenKey(static_cast<int>(key.code), 0, 1, 0);
     } else if (key.kind == ScreenKey::Character) {
-        module->getScreen()->charCallbackEvent(key.code);
+        module->screenChar(key.code);
     }
 }

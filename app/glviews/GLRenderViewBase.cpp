@@ -27,7 +27,7 @@ void GLRenderViewBase::onTick() {
         return;
     }
     const uint32_t every = static_cast<uint32_t>(std::max(1, ticksPerDraw()));
-    if (tickCounter_ % every == 0) {
+    if (tickCounter_ % every == 0 && wantsFrame()) {
         update();
     }
     ++tickCounter_;

@@ -51,6 +51,9 @@ public:
 protected:
     // How many refreshes make one drawn frame (1: every refresh).
     virtual int ticksPerDraw() const { return 1; }
+    // Whether this refresh should draw; a view whose picture did not change
+    // may answer false and keep its last frame.
+    virtual bool wantsFrame() { return true; }
     // Once, with the context current, before the first frame.
     virtual void prepareOpenGL() {}
     // One drawn frame: context current, draw lock held.

@@ -1,6 +1,6 @@
 #include "app/glviews/NanoVGView.h"
 
-#include "platform/image/platformFiles.h"
+#include "app/glviews/NanoVGFonts.h"
 
 #define NANOVG_GL3
 #include <nanovg.h>
@@ -8,9 +8,6 @@
 
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
-
-#include <fstream>
-#include <iterator>
 
 NanoVGView::NanoVGView(QWidget* parent) : QOpenGLWidget(parent) {}
 
@@ -30,27 +27,11 @@ void NanoVGView::setup() {
     setFormat(format);
 }
 
-int NanoVGView::loadFont(const char* name, const char* file) {
-    const std::string path = getResourcePathString(file, "");
-    if (path.empty()) {
-        return -1;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.empty()) {
-        return -1;
-    }
-    fontData.push_back(std::move(bytes));
-    std::vector<unsigned char>& kept = fontData.back();
-    return nvgCreateFontMem(nanoContext, name, kept.data(), static_cast<int>(kept.size()), 0);
-}
-
 void NanoVGView::initializeGL() {
     nanoContext = nvgCreateGL3(NVG_ANTIALIAS | NVG_STENCIL_STROKES);
-    if (nanoContext) {
-        swapfontNormal = loadFont("regular", "Font-Regular.ttf");
-        swapfontBold = loadFont("bold", "Font-Bold.ttf");
-    }
+    loadNanoVGFonts(nanoContext, fonts);
+    swapfontNormal = fonts.regular;
+    swapfontBold = fonts.bold;
     if (NanoVGRenderSource* source = renderSource.load()) {
         source->setupData();
     }

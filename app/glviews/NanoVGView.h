@@ -5,6 +5,8 @@
 // every paint.
 #include "platform/gl/glHeaders.h"
 
+#include "app/glviews/NanoVGFonts.h"
+
 #include <QOpenGLWidget>
 
 #include <atomic>
@@ -32,7 +34,8 @@ public:
     NVGcontext* nanoCtx() const { return nanoContext; }
     void setRenderSource(NanoVGRenderSource* source) { renderSource.store(source); }
     NanoVGRenderSource* getRenderSource() const { return renderSource.load(); }
-    // NanoVG font handles; -1 when the font file is missing.
+    // NanoVG font handles of "regular" and "bold" (NanoVGFonts.h); -1 when
+    // the font file is missing.
     int swapfontNormal = -1;
     int swapfontBold = -1;
 
@@ -41,10 +44,7 @@ protected:
     void paintGL() override;
 
 private:
-    int loadFont(const char* name, const char* file);
-
     NVGcontext* nanoContext = nullptr;
     std::atomic<NanoVGRenderSource*> renderSource{nullptr};
-    // NanoVG reads font data in place: kept for the context's lifetime.
-    std::vector<std::vector<unsigned char>> fontData;
+    NanoVGFonts fonts;
 };

@@ -33,12 +33,14 @@ ListBox::ListBox(Widget* parent, const std::string& /*caption*/, const std::stri
 
 void ListBox::addItem(const std::string& text) {
     std::lock_guard<std::mutex> held(lock);
+    changed.store(true);
     items.push_back(text);
     layoutDirty = true;
 }
 
 void ListBox::removeItem(int index) {
     std::lock_guard<std::mutex> held(lock);
+    changed.store(true);
     std::vector<std::string> kept;
     kept.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -55,8 +57,10 @@ void ListBox::removeItem(int index) {
 
 void ListBox::clearItems() {
     std::lock_guard<std::mutex> held(lock);
+    changed.store(true);
     items.clear();
     highlighted.clear();
+    pulsing.store(false);
     selection.clear();
     layoutDirty = true;
 }
@@ -68,11 +72,13 @@ std::size_t ListBox::itemCount() {
 
 void ListBox::clearSelection() {
     std::lock_guard<std::mutex> held(lock);
+    changed.store(true);
     selection.clear();
 }
 
 void ListBox::setSelected(int index) {
     std::lock_guard<std::mutex> held(lock);
+    changed.store(true);
     selection.assign(1, index);
 }
 
@@ -98,6 +104,7 @@ bool ListBox::isSelected(int index) {
 
 void ListBox::toggleSelected(int index, bool removeWhenPresent) {
     std::lock_guard<std::mutex> held(lock);
+    changed.store(true);
     toggleLocked(index, removeWhenPresent);
 }
 
@@ -112,7 +119,9 @@ void ListBox::toggleLocked(int index, bool removeWhenPresent) {
 
 void ListBox::setHighlighted(const std::set<std::string>& texts) {
     std::lock_guard<std::mutex> held(lock);
+    changed.store(true);
     highlighted = texts;
+    pulsing.store(!highlighted.empty());
 }
 
 Vector2i ListBox::preferredSize(NVGcontext* ctx) const {
@@ -236,6 +245,7 @@ void ListBox::processPendingClick(std::unique_lock<std::mutex>& held, const std:
 void ListBox::draw(NVGcontext* ctx) {
     Widget::draw(ctx);
     std::unique_lock<std::mutex> held(lock);
+    changed.store(false);
     drawCounter += 1.f;
     const float x = static_cast<float>(mPos.x());
     const float y = static_cast<float>(mPos.y());

@@ -3,7 +3,11 @@
 // added and cleared from the modules' own operations while the frame draws,
 // hence the lock; the selection callback always runs with the lock released
 // (it may read or change the list).
+#include "app/modules/ScreenX.h"
+
 #include <nanogui/widget.h>
+
+#include <atomic>
 
 #include <functional>
 #include <mutex>
@@ -13,7 +17,7 @@
 
 namespace nanogui {
 
-class ListBox : public Widget {
+class ListBox : public Widget, public RedrawSource {
 public:
     enum SelectionMode { Single = 0, Toggle = 1 };
 
@@ -43,6 +47,9 @@ public:
     bool mouseButtonEvent(const Vector2i& p, int button, bool down, int modifiers) override;
     bool scrollEvent(const Vector2i& p, const Vector2f& rel) override;
     void draw(NVGcontext* ctx) override;
+    // Rows or selection changed since the last draw, or a highlighted row
+    // pulses.
+    bool wantsRedraw() const override { return changed.load() || pulsing.load(); }
 
 private:
     struct Row {
@@ -76,6 +83,8 @@ private:
     float drawCounter = 0.f;
     std::vector<Row> rowLayout;
     bool layoutDirty = true;
+    std::atomic<bool> changed{true};
+    std::atomic<bool> pulsing{false};
     int layoutWidth = -1;
     int layoutFontSize = -1;
 };

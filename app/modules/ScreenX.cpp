@@ -124,8 +124,35 @@ void ScreenX::draw(NVGcontext* ctx) {
     Widget::draw(ctx);
 }
 
+namespace {
+
+bool anyWantsRedraw(const Widget* widget) {
+    if (!widget->visible()) {
+        return false;
+    }
+    if (const auto* source = dynamic_cast<const RedrawSource*>(widget); source && source->wantsRedraw()) {
+        return true;
+    }
+    const std::vector<Widget*>& children = widget->children();
+    return std::any_of(children.begin(), children.end(), [](const Widget* child) { return anyWantsRedraw(child); });
+}
+
+// The tooltip is fully faded in one second after the last event.
+constexpr double kTooltipSettled = 1.0;
+
+} // namespace
+
+bool ScreenX::needsRedraw() {
+    const Widget* hovered = findWidget(mMousePos);
+    if (hovered && !hovered->tooltip().empty() && tooltipDrawnAt < kTooltipSettled) {
+        return true;
+    }
+    return anyWantsRedraw(this);
+}
+
 void ScreenX::drawTooltip(NVGcontext* ctx) {
     const double elapsed = clock() - mLastInteraction;
+    tooltipDrawnAt = elapsed;
     const Widget* widget = findWidget(mMousePos);
     if (!widget || widget->tooltip().empty()) {
         return;

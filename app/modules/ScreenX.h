@@ -12,6 +12,15 @@ struct NVGcontext;
 
 namespace nanogui {
 
+// A widget whose picture changes without an event reaching it (a pulse, rows
+// added by the module's own operations). The screen asks it before each
+// refresh, so an idle module is not redrawn.
+class RedrawSource {
+public:
+    virtual ~RedrawSource() = default;
+    virtual bool wantsRedraw() const = 0;
+};
+
 class ScreenX : public Screen {
 public:
     // Seconds; the tooltip fades in from the time of the last event.
@@ -24,6 +33,12 @@ public:
     void initializeContext(NVGcontext* context);
 
     void setClock(Clock clock);
+
+    // The library's screen resizes, shows and titles its GLFW window here;
+    // this screen has none, so these only change the widget.
+    void setSize(const Vector2i& size) { Widget::setSize(size); }
+    void setVisible(bool visible) { Widget::setVisible(visible); }
+    void setCaption(const std::string& caption) { mCaption = caption; }
 
     // Draws one frame of the widget tree at w x h view pixels; windows that
     // asked for disposal are removed first.
@@ -42,6 +57,10 @@ public:
     bool keyboardEvent(int key, int scancode, int action, int modifiers) override;
     bool keyboardCharacterEvent(unsigned int codepoint) override;
     void draw(NVGcontext* ctx) override;
+
+    // Whether the next frame would differ without any event: a tooltip still
+    // fading in, or a visible RedrawSource that wants a frame.
+    bool needsRedraw();
 
     // Called by drawAll when the frame size differs from the previous frame's.
     virtual void sizeChanged() {}
@@ -62,6 +81,9 @@ private:
 
     int cursor = 0;
     Clock clock;
+    // Seconds since the last event when the tooltip was last drawn; the fade
+    // is over once a frame was drawn at 1 s or later.
+    double tooltipDrawnAt = 0.0;
 };
 
 } // namespace nanogui

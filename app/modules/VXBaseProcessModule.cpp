@@ -308,3 +308,27 @@ void VXBaseProcessModule::render(int width, int height, float /*timeStep*/) {
     draw(width, height, target_ready, 0.f);
     drawGui(width, height);
 }
+
+bool VXBaseProcessModule::screenCursorPos(double x, double y) {
+    return screen && screen->cursorPosCallbackEvent(x, y);
+}
+
+bool VXBaseProcessModule::screenMouseButton(int button, int action, int modifiers) {
+    return screen && screen->mouseButtonCallbackEvent(button, action, modifiers);
+}
+
+bool VXBaseProcessModule::screenScroll(double x, double y) {
+    return screen && screen->scrollCallbackEvent(x, y);
+}
+
+bool VXBaseProcessModule::screenKey(int key, int scancode, int action, int modifiers) {
+    return screen && screen->keyCallbackEvent(key, scancode, action, modifiers);
+}
+
+bool VXBaseProcessModule::screenChar(unsigned int codepoint) {
+    return screen && screen->charCallbackEvent(codepoint);
+}
+
+bool VXBaseProcessModule::needsRedraw() {
+    return redraw_requested.load() || message_countdown > 0 || (screen && screen->needsRedraw());
+}

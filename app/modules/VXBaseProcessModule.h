@@ -4,15 +4,17 @@
 // optional off-screen target with its post filters, a widget screen with the
 // NanoVG context it draws with, and a pending message. Its host view creates
 // it with the view's context current, calls initGL once, then the per-frame
-// render under the view's draw lock.
+// render under the view's draw lock. Hosts reach it through HostedModule.
 #include "platform/gl/glHeaders.h"
 
+#include "app/glviews/HostedModule.h"
 #include "app/modules/ScreenX.h"
 
 #include <glm/glm.hpp>
 #include <nanogui/object.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,7 +32,7 @@ class shaderProgram;
 class textureManager;
 struct NVGcontext;
 
-class VXBaseProcessModule {
+class VXBaseProcessModule : public HostedModule {
 public:
     // Program slots, in the order the game and the filters expect them.
     enum ProgramSlot {
@@ -57,43 +59,43 @@ public:
     };
 
     VXBaseProcessModule();
-    virtual ~VXBaseProcessModule();
+    ~VXBaseProcessModule() override;
     VXBaseProcessModule(const VXBaseProcessModule&) = delete;
     VXBaseProcessModule& operator=(const VXBaseProcessModule&) = delete;
 
     // The framebuffer the host draws into (a QOpenGLWidget's is not 0).
-    void setDefaultFramebuffer(GLuint framebuffer) { defaultFramebuffer = framebuffer; }
+    void setDefaultFramebuffer(GLuint framebuffer) override { defaultFramebuffer = framebuffer; }
 
     // Once, with the host's context current; a second call does nothing. A
     // size of 0 (or below) makes no off-screen target.
-    void initGL(int width, int height, bool supersample);
+    void initGL(int width, int height, bool supersample) override;
     // One scene pass at w x h view pixels, through the off-screen target and
     // its filters when toOffscreen is set (and a target exists).
-    virtual void draw(int width, int height, bool toOffscreen, float time);
+    void draw(int width, int height, bool toOffscreen, float time) override;
     void drawGui(int width, int height);
     // The module's frame: the scene, then its widgets.
-    virtual void render(int width, int height, float timeStep);
+    void render(int width, int height, float timeStep) override;
     virtual void zoom(float factor);
 
     void setCameraSize(float width, float height);
     void setCameraPos(const glm::vec2& centre);
     void panCamera(const glm::vec2& delta);
     void setViewSize(float width, float height, float aspect);
-    glm::vec2 viewToWorldPoint(const glm::vec2& point, float viewWidth, float viewHeight) const;
+    glm::vec2 viewToWorldPoint(const glm::vec2& point, float viewWidth, float viewHeight) const override;
     glm::vec2 viewToWorldPointFlipped(const glm::vec2& point, float viewWidth, float viewHeight) const;
     void setBackgroundColour(float r, float g, float b, float a);
-    void setAspectOverride(float aspect) { aspectOverride = aspect; }
+    void setAspectOverride(float aspect) override { aspectOverride = aspect; }
 
     // Pointer input the widgets did not take, from the host view: points in
     // view pixels (flipped: top-left origin, unless the host says otherwise).
-    virtual void mouseDown(const glm::vec2& point, bool right) {}
-    virtual void mouseDragged(const glm::vec2& point) {}
-    virtual void rightMouseDragged(const glm::vec2& delta) {}
-    virtual void mouseUp(const glm::vec2& point) {}
+    void mouseDown(const glm::vec2& point, bool right) override {}
+    void mouseDragged(const glm::vec2& point) override {}
+    void rightMouseDragged(const glm::vec2& delta) override {}
+    void mouseUp(const glm::vec2& point) override {}
     // Wheel delta x 10, truncated.
-    virtual void scrollWheel(int delta) {}
+    void scrollWheel(int delta) override {}
     // Whether Command (Control on Linux) was held at the last right press.
-    void setAdditive(bool flag) { additive = flag; }
+    void setAdditive(bool flag) override { additive = flag; }
     bool isAdditive() const { return additive; }
 
     void createOffScreenTarget(int width, int height, bool supersample);
@@ -109,6 +111,22 @@ public:
     }
     void setLightingSource(renderPoseMeshEntity* source) { lighting_source = source; }
     renderPoseMeshEntity* getCharacterEntity() const { return character_entity; }
+
+    // The widget screen's events, from the host (false without a screen).
+    bool hasWidgetScreen() override { return screen.get() != nullptr; }
+    bool screenCursorPos(double x, double y) override;
+    bool screenMouseButton(int button, int action, int modifiers) override;
+    bool screenScroll(double x, double y) override;
+    bool screenKey(int key, int scancode, int action, int modifiers) override;
+    bool screenChar(unsigned int codepoint) override;
+
+    // Redraw on change: any thread may ask for a frame. A module whose scene
+    // moves by itself (playback, video) overrides needsRedraw and answers
+    // true while it moves; the base also draws while a message is counting
+    // down and while a widget animates.
+    void requestRedraw() override { redraw_requested.store(true); }
+    bool needsRedraw() override;
+    void beginFrame() override { redraw_requested.store(false); }
 
     // Opens a warning with the title and text ten drawn frames from now.
     void showMessage(const std::string& title, const std::string& text);
@@ -166,6 +184,7 @@ protected:
     float last_fitted[4] = {0.f, 0.f, 0.f, 0.f};
     GLuint defaultFramebuffer = 0;
     bool additive = false;
+    std::atomic<bool> redraw_requested{true};
 
 private:
     void openPendingMessage();

@@ -1,10 +1,9 @@
 // The module base: one-time GL set-up, off-screen target sizing, scene pass
 // on screen and through the target, camera, the delayed warning, and a small
 // module (a list box in a dialog) drawn over its scene.
-#include "app/modules/GeneralDialog.h"
-#include "app/modules/ListBox.h"
 #include "app/modules/VXBaseProcessModule.h"
 #include "app/modules/WarningDialog.h"
+#include "tests/app/modules/listDialog.h"
 #include "EngineCore/render/renderManager.h"
 #include "EngineCore/render/renderOffScreenFilter.h"
 #include "EngineCore/render/renderOffScreenObject.h"
@@ -21,26 +20,10 @@
 
 namespace {
 
-class ListDialog : public nanogui::GeneralDialog {
-public:
-    explicit ListDialog(nanogui::Widget* parent) : GeneralDialog(parent, "Regions") {}
-    nanogui::ListBox* list = nullptr;
-
-protected:
-    void createCustomGui() override {
-        list = new nanogui::ListBox(this, "regions");
-        list->setFixedSize({120, 90});
-        for (const char* row : {"head", "torso", "left arm", "right arm"}) {
-            list->addItem(row);
-        }
-        list->setSelected(1);
-    }
-};
-
 class TestModule : public VXBaseProcessModule {
 public:
     int screensMade = 0;
-    ListDialog* dialog = nullptr;
+    vxtest::ListDialog* dialog = nullptr;
     bool withDialog = false;
 
 protected:
@@ -49,7 +32,7 @@ protected:
         screen = new nanogui::ScreenX();
         screen->initializeContext(nvg_context);
         if (withDialog) {
-            dialog = new ListDialog(screen.get());
+            dialog = new vxtest::ListDialog(screen.get(), {120, 90}, 1);
             screen->drawAll(200, 200);
             dialog->setup();
         }

@@ -1,6 +1,9 @@
 // Renaming bones and bone motors from the layout module: what is refused
-// (without an undo checkpoint) and what a rename posts.
-#include "app/modules/ModuleBridge.h"
+// (without an undo checkpoint) and what a rename posts; the layout's
+// selection applied to the rig.
+#include "app/glviews/AppSideUtil.h"
+#include "app/glviews/HostedModule.h"
+#include "app/glviews/ModuleBridge.h"
 #include "platform/ui/notificationCenter.h"
 #include "platform/ui/notificationNames.h"
 #include "tests/EngineCore/document/documentFixture.h"
@@ -22,7 +25,7 @@ protected:
         docfixture::fillState(4, 1, 3, 3, 2, 0, 0);
         EngineAppUtilities::clearUndoStacks();
         for (const char* name : {MAIN_NOTIFY_ANIM_RESYNC_INTERPS, MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE,
-                                 MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE}) {
+                                 MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE, MAIN_NOTIFY_ANIM_VIS_CHANGE}) {
             NotificationCenter::addObserver(
                 this, name, [this, name](const NotificationCenter::Notification&) { ++posted[name]; },
                 NotificationCenter::Delivery::PostingThread);
@@ -86,6 +89,70 @@ TEST_F(ModuleBridgeTest, BoneRenameGoesThroughTheAnimateViewAndRefreshesTheRigDa
     EXPECT_TRUE(EngineAppUtilities::canUndo(kAnimateMode));
     EXPECT_EQ(posted[MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE], 1);
     EXPECT_EQ(posted[MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE], 0);
+}
+
+// A layout module reduced to what the selection bridge reads.
+class FakeLayout : public AnimLayoutModuleInterface {
+public:
+    void setMotorClassController(AppSideUtil::boneMotorClassController* c) override { controller = c; }
+    AppSideUtil::boneMotorClassController* getMotorClassController() const override { return controller; }
+    void buildMotorClassTree() override {}
+    void buildBoneTree() override {}
+    void refreshTrees() override {}
+    void selectNodeByName(const std::string&) override {}
+    void markSelectedBones(const std::vector<meshBone*>&) override {}
+    std::string getSelectedName(int kind) const override { return kind == 1 ? className : kind == 2 ? motorName : ""; }
+    int getViewMode() const override { return mode; }
+
+    AppSideUtil::boneMotorClassController* controller = nullptr;
+    int mode = 0;
+    std::string className;
+    std::string motorName;
+};
+
+TEST_F(ModuleBridgeTest, LayoutSelectionSelectsTheMotorsFirstBoneOrShowsOnlyTheSelectedClass) {
+    meshBonesMotorManager* motors = EngineAppUtilities::getBonesMotorManager();
+    // Both motors are FK motors: one class.
+    const std::string fkClass = motors->getBonesByMotorType().begin()->first;
+    AppSideUtil::boneMotorClassController classes;
+    classes.rebuildClassMap(motors);
+    FakeLayout layout;
+    layout.setMotorClassController(&classes);
+    std::vector<meshBone*>& selected = EngineAppUtilities::getSelectedBones();
+    selected.clear();
+
+    // Outside the class view (here: renaming) nothing happens.
+    layout.mode = 1;
+    layout.motorName = "motor_2";
+    applyAnimLayoutSelection(layout);
+    EXPECT_TRUE(selected.empty());
+    EXPECT_TRUE(posted.empty());
+
+    // A selected motor: its first bone becomes the only selected bone.
+    layout.mode = 0;
+    applyAnimLayoutSelection(layout);
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected[0], motors->findMotor("motor_2")->getBones().front());
+    EXPECT_EQ(posted[MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE], 1);
+    EXPECT_EQ(posted[MAIN_NOTIFY_ANIM_VIS_CHANGE], 0);
+
+    // A selected class other than the motors' hides theirs; no class selected
+    // shows every class again.
+    layout.motorName.clear();
+    layout.className = "someOtherClass";
+    applyAnimLayoutSelection(layout);
+    EXPECT_FALSE(classes.isClassVisible(fkClass));
+    EXPECT_TRUE(classes.isClassVisible("someOtherClass"));
+    layout.className = fkClass;
+    applyAnimLayoutSelection(layout);
+    EXPECT_TRUE(classes.isClassVisible(fkClass));
+    layout.className = "someOtherClass";
+    applyAnimLayoutSelection(layout);
+    layout.className.clear();
+    applyAnimLayoutSelection(layout);
+    EXPECT_TRUE(classes.isClassVisible(fkClass));
+    EXPECT_EQ(posted[MAIN_NOTIFY_ANIM_VIS_CHANGE], 4);
+    EXPECT_EQ(posted[MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE], 1);
 }
 
 TEST_F(ModuleBridgeTest, GizmoAndPlaybackRequestsReachTheirHooks) {

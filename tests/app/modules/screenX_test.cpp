@@ -165,6 +165,36 @@ TEST_F(ScreenXTest, TooltipFadesInAfterHalfASecondToEightyPercent) {
     EXPECT_EQ(commonestDarkIn(0, 60, 200, 120), 255);
 }
 
+TEST_F(ScreenXTest, TooltipNeedsFramesOnlyUntilItHasFadedIn) {
+    auto* widget = new nanogui::Widget(screen.get());
+    widget->setPosition({60, 40});
+    widget->setSize({40, 20});
+    widget->setTooltip("A tooltip text");
+    drawFrame();
+    EXPECT_FALSE(screen->needsRedraw()) << "pointer away from the widget";
+    screen->cursorPosCallbackEvent(70, 50);
+    const double pointerTime = now;
+    for (double elapsed : {0.2, 0.6, 0.99}) {
+        now = pointerTime + elapsed;
+        drawFrame();
+        EXPECT_TRUE(screen->needsRedraw()) << elapsed;
+    }
+    now = pointerTime + 1.0;
+    drawFrame();
+    EXPECT_FALSE(screen->needsRedraw()) << "faded in: the picture no longer changes";
+}
+
+// The library's screen would resize, show and title its (absent) GLFW window
+// and abort.
+TEST_F(ScreenXTest, SizeVisibilityAndCaptionChangeOnlyTheWidget) {
+    screen->setSize(Vector2i(150, 120));
+    screen->setVisible(true);
+    screen->setCaption("Layout");
+    EXPECT_EQ(screen->size(), Vector2i(150, 120));
+    EXPECT_TRUE(screen->visible());
+    EXPECT_EQ(screen->caption(), "Layout");
+}
+
 TEST_F(ScreenXTest, WindowsFlaggedInEventsAreRemovedAtTheNextDrawOnly) {
     bool firstGone = false;
     bool secondGone = false;

@@ -3,9 +3,8 @@
 // box in a dialog drawn by a module inside the host.
 #include "app/glviews/BaseOpenGLRenderView.h"
 #include "app/glviews/GLViewTicker.h"
-#include "app/modules/GeneralDialog.h"
-#include "app/modules/ListBox.h"
 #include "app/modules/VXBaseProcessModule.h"
+#include "tests/app/modules/listDialog.h"
 #include "tests/support/testSupport.h"
 
 #include <QCoreApplication>
@@ -43,22 +42,6 @@ public:
     std::vector<unsigned int> chars;
 };
 
-class RegionsDialog : public nanogui::GeneralDialog {
-public:
-    explicit RegionsDialog(nanogui::Widget* parent) : GeneralDialog(parent, "Regions") {}
-    nanogui::ListBox* list = nullptr;
-
-protected:
-    void createCustomGui() override {
-        list = new nanogui::ListBox(this, "regions");
-        list->setFixedSize({140, 90});
-        for (const char* row : {"head", "torso", "left arm", "right arm"}) {
-            list->addItem(row);
-        }
-        list->setSelected(2);
-    }
-};
-
 class ProbeModule : public VXBaseProcessModule {
 public:
     explicit ProbeModule(bool withDialog) : withDialog(withDialog) {}
@@ -67,7 +50,7 @@ public:
 
     bool withDialog;
     InputProbe* probe = nullptr;
-    RegionsDialog* dialog = nullptr;
+    vxtest::ListDialog* dialog = nullptr;
     std::vector<int> wheels;
     std::vector<glm::vec2> downs;
 
@@ -77,7 +60,7 @@ protected:
         screen = new nanogui::ScreenX();
         screen->initializeContext(nvg_context);
         if (withDialog) {
-            dialog = new RegionsDialog(screen.get());
+            dialog = new vxtest::ListDialog(screen.get(), {140, 90}, 2);
             screen->drawAll(320, 240);
             dialog->setup();
             return;
@@ -142,10 +125,13 @@ TEST_F(ModuleHostTest, ActiveHostCreatesItsModuleOnceAndDrawsTheClearColour) {
     show();
     drawFrames(2);
     ASSERT_NE(module(), nullptr);
-    VXBaseProcessModule* first = view->getStartModule();
-    drawFrames(2);
-    EXPECT_EQ(view->getStartModule(), first);
-    EXPECT_GE(first->getFrameCounter(), 3.f);
+    ProbeModule* first = module();
+    const float framesBefore = first->getFrameCounter();
+    EXPECT_GE(framesBefore, 1.f);
+    view->requestFrame();
+    drawFrames(1);
+    EXPECT_EQ(module(), first);
+    EXPECT_EQ(first->getFrameCounter(), framesBefore + 1.f);
     const QImage frame = view->grabFramebuffer();
     const QColor centre = frame.pixelColor(200, 200);
     EXPECT_EQ(centre.blue(), 255);

@@ -1,5 +1,7 @@
 // The NanoVG host view: context made once, the source set up once and asked
-// to redraw on each paint; what it draws reaches the view's framebuffer.
+// to redraw on each paint; what it draws reaches the view's framebuffer, text
+// included (the "regular" and "bold" fonts).
+#include "app/glviews/NanoVGFonts.h"
 #include "app/glviews/NanoVGView.h"
 #include "tests/support/testSupport.h"
 
@@ -31,6 +33,13 @@ public:
         nvgRect(vg, 10.f, 10.f, 40.f, 30.f);
         nvgFillColor(vg, nvgRGBA(255, 128, 0, 255));
         nvgFill(vg);
+        for (const char* face : {"regular", "bold"}) {
+            nvgFontFace(vg, face);
+            nvgFontSize(vg, 24.f);
+            nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_TOP);
+            nvgFillColor(vg, nvgRGBA(255, 255, 255, 255));
+            nvgText(vg, 10.f, face[0] == 'r' ? 50.f : 75.f, "WWWW", nullptr);
+        }
         nvgEndFrame(vg);
     }
     NanoVGView& view;
@@ -44,7 +53,7 @@ TEST(NanoVGView, SourceIsSetUpOnceWithTheContextAndItsDrawingIsShown) {
     view.setup();
     SquareSource source(view);
     view.setRenderSource(&source);
-    view.resize(120, 90);
+    view.resize(120, 110);
     {
         vxtest::StdoutCapture quiet;
         view.show();
@@ -59,7 +68,32 @@ TEST(NanoVGView, SourceIsSetUpOnceWithTheContextAndItsDrawingIsShown) {
     const QColor inside = frame.pixelColor(30, 25);
     EXPECT_EQ(inside.red(), 255);
     EXPECT_NEAR(inside.green(), 128, 2);
-    EXPECT_EQ(frame.pixelColor(80, 70).red(), 0);
+    EXPECT_EQ(frame.pixelColor(110, 20).red(), 0);
+
+    // Both fonts were found and draw: white text in each band.
+    EXPECT_GE(view.swapfontNormal, 0);
+    EXPECT_GE(view.swapfontBold, 0);
+    const auto whiteIn = [&](int y0, int y1) {
+        int count = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = 0; x < frame.width(); ++x) {
+                count += frame.pixelColor(x, y).lightness() > 200 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    EXPECT_GT(whiteIn(50, 74), 60);
+    EXPECT_GT(whiteIn(75, 100), 60);
+}
+
+TEST(NanoVGView, FontResourcesFallBackToThePackagedDejaVuFonts) {
+    vxtest::StdoutCapture quiet;
+    for (const char* name : {"Font-Regular.ttf", "Font-Bold.ttf"}) {
+        EXPECT_FALSE(nanoVGFontPath(name).empty()) << name;
+    }
+    EXPECT_TRUE(nanoVGFontPath("Font-Missing.ttf").empty());
+    NanoVGFonts none;
+    EXPECT_FALSE(loadNanoVGFonts(nullptr, none));
 }
 
 } // namespace

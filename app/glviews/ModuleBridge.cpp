@@ -1,5 +1,7 @@
-#include "app/modules/ModuleBridge.h"
+#include "app/glviews/ModuleBridge.h"
 
+#include "app/glviews/AppSideUtil.h"
+#include "app/glviews/HostedModule.h"
 #include "EngineCore/document/EngineAppUtilities.h"
 #include "EngineCore/document/meshBoneComposition.h"
 #include "EngineCore/mesh/meshBone.h"
@@ -71,6 +73,33 @@ bool renameBoneFromLayout(const std::string& oldName, const std::string& newName
         hooks().refreshRigDataView();
     }
     return true;
+}
+
+void applyAnimLayoutSelection(AnimLayoutModuleInterface& layout) {
+    // Kinds of the layout's class tree nodes.
+    constexpr int kClassNode = 1;
+    constexpr int kMotorNode = 2;
+    if (layout.getViewMode() != 0) {
+        return;
+    }
+    const std::string motorName = layout.getSelectedName(kMotorNode);
+    if (!motorName.empty()) {
+        AppSideUtil::selectMotorFirstBone(motorName);
+        NotificationCenter::post(MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE);
+        return;
+    }
+    AppSideUtil::boneMotorClassController* classes = layout.getMotorClassController();
+    if (!classes) {
+        return;
+    }
+    const std::string className = layout.getSelectedName(kClassNode);
+    if (className.empty()) {
+        classes->setAllClassesVisible(true);
+    } else {
+        classes->setAllClassesVisible(false);
+        classes->setClassVisible(className, true);
+    }
+    NotificationCenter::post(MAIN_NOTIFY_ANIM_VIS_CHANGE);
 }
 
 void postBoneUserSelectionChange() {

@@ -1,11 +1,12 @@
 #pragma once
 // The functions through which the widget modules (and a few gizmos) reach the
 // rest of the application: renaming bones and bone motors from the animation
-// layout, posting selection changes. The views they need are handed in as
+// layout, applying its selection, posting selection changes. The views they need are handed in as
 // hooks by the main window, so the modules never know the views.
 #include <functional>
 #include <string>
 
+class AnimLayoutModuleInterface;
 class meshBone;
 
 namespace ModuleBridge {
@@ -36,6 +37,10 @@ bool renameBoneMotorFromLayout(const std::string& oldName, const std::string& ne
 // rig, for an unknown old name, for a new name equal to the old one, already
 // used, or blank.
 bool renameBoneFromLayout(const std::string& oldName, const std::string& newName);
+// The layout's class-view selection reaches the rig, only in its first view
+// mode: a selected motor makes its first bone the only selected bone; else a
+// selected class is the only class shown, or every class with none selected.
+void applyAnimLayoutSelection(AnimLayoutModuleInterface& layout);
 void postBoneUserSelectionChange();
 void hideRigPickerComponents();
 void enableMotorRemoveButton(bool enabled);
