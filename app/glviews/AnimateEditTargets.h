@@ -17,20 +17,14 @@ public:
     virtual bool hasChanged() const = 0;
 };
 
-class pathNodeEditInterface {
+// The path point panel (PathNodeEditView) and the warp node panel
+// (WarpNodeEditView): press and release at world points; a drag gives the
+// path panel the pointer's world movement and the warp panel its raw movement
+// in view points (x right, y down).
+class nodeEditPanelInterface {
 public:
-    virtual ~pathNodeEditInterface() = default;
+    virtual ~nodeEditPanelInterface() = default;
     virtual void mouseActionDown(float x, float y) = 0;
-    // The world-space movement of the drag.
-    virtual void mouseActionDragged(float dx, float dy) = 0;
-    virtual void mouseActionUp(float x, float y) = 0;
-};
-
-class warpNodeEditInterface {
-public:
-    virtual ~warpNodeEditInterface() = default;
-    virtual void mouseActionDown(float x, float y) = 0;
-    // The pointer's raw movement in view points (x right, y down).
     virtual void mouseActionDragged(float dx, float dy) = 0;
     virtual void mouseActionUp(float x, float y) = 0;
 };

@@ -159,8 +159,8 @@ public:
     // The targets of the edit rig modes 101, 104 and 107 (not owned; null
     // drops the mode's mouse actions).
     void setDeformEditGizmo(deformEditGizmoInterface* gizmo) { deform_edit_gizmo = gizmo; }
-    void setPathEditView(pathNodeEditInterface* panel) { path_edit_view = panel; }
-    void setWarpEditView(warpNodeEditInterface* panel) { warp_edit_view = panel; }
+    void setPathEditView(nodeEditPanelInterface* panel) { path_edit_view = panel; }
+    void setWarpEditView(nodeEditPanelInterface* panel) { warp_edit_view = panel; }
     // A deform edit release re-bakes the range when set.
     void setShouldComputeDeformMotorMode(bool flag) { should_compute_deform_motor_mode = flag; }
     // 2 for an FK pair handle, 1 for a target area, else 0.
@@ -337,8 +337,8 @@ private:
     std::shared_ptr<AppSideUtil::bonesSelectBoundsController> bones_select_bounds_controller;
     std::shared_ptr<AppSideUtil::bonesCageBoundsController> bones_cage_controller;
     deformEditGizmoInterface* deform_edit_gizmo = nullptr;
-    pathNodeEditInterface* path_edit_view = nullptr;
-    warpNodeEditInterface* warp_edit_view = nullptr;
+    nodeEditPanelInterface* path_edit_view = nullptr;
+    nodeEditPanelInterface* warp_edit_view = nullptr;
     bool should_compute_deform_motor_mode = false;
     // Playback started: the next drawn frame hides the transform gizmos.
     std::atomic<bool> hide_direct_ui_controls{false};

@@ -53,7 +53,7 @@ public:
     bool changed = true;
 };
 
-class fakeNodePanel : public pathNodeEditInterface, public warpNodeEditInterface {
+class fakeNodePanel : public nodeEditPanelInterface {
 public:
     void mouseActionDown(float x, float y) override { actions.push_back({0, {x, y}}); }
     void mouseActionDragged(float dx, float dy) override { actions.push_back({1, {dx, dy}}); }
