@@ -21,13 +21,22 @@ bezierPathSplineInterpolator* curveOf(meshDeformGridMotor& motor, int column, in
     return motor.getPointInterpolator(column, row, isX);
 }
 
+// A grid deform motor on a lattice region of cols x rows points, 2 units apart.
+struct gridMotorRig {
+    gridMotorRig(int cols, int rows)
+        : region(cols, rows, glm::vec2(0.f), glm::vec2(2.f, 2.f)),
+          motor(region.install<meshDeformGridMotor>("meshDeformGridMotor")) {}
+    latticetest::lattice region;
+    meshDeformGridMotor* motor;
+};
+
 } // namespace
 
 // ---- Grid undo history -------------------------------------------------------------------
 
 TEST(gridDeformUndoManager, UndoPutsBackTheGridAndTheCurvesOfEachRecordInTurn) {
-    latticetest::lattice l(9, 5, glm::vec2(0.f), glm::vec2(2.f, 2.f));
-    auto* motor = l.install<meshDeformGridMotor>("meshDeformGridMotor");
+    gridMotorRig rig(9, 5);
+    meshDeformGridMotor* motor = rig.motor;
     ASSERT_NE(motor, nullptr);
     MeshCoords::controlGrid& grid = *motor->getGrid();
     AppSideUtil::gridDeformUndoManager history;
@@ -61,8 +70,8 @@ TEST(gridDeformUndoManager, UndoPutsBackTheGridAndTheCurvesOfEachRecordInTurn) {
 }
 
 TEST(gridDeformUndoManager, KeepsTheGridAndCurveRecordsOfTheNewestFiftyInStep) {
-    latticetest::lattice l(5, 3, glm::vec2(0.f), glm::vec2(2.f, 2.f));
-    auto* motor = l.install<meshDeformGridMotor>("meshDeformGridMotor");
+    gridMotorRig rig(5, 3);
+    meshDeformGridMotor* motor = rig.motor;
     ASSERT_NE(motor, nullptr);
     MeshCoords::controlGrid& grid = *motor->getGrid();
     AppSideUtil::gridDeformUndoManager history;
@@ -81,8 +90,8 @@ TEST(gridDeformUndoManager, KeepsTheGridAndCurveRecordsOfTheNewestFiftyInStep) {
 }
 
 TEST(gridDeformUndoManager, PasteKeysEveryClipboardPointAndSkipsPointsTheMotorLacks) {
-    latticetest::lattice l(9, 5, glm::vec2(0.f), glm::vec2(2.f, 2.f));
-    auto* motor = l.install<meshDeformGridMotor>("meshDeformGridMotor");
+    gridMotorRig rig(9, 5);
+    meshDeformGridMotor* motor = rig.motor;
     ASSERT_NE(motor, nullptr);
     MeshCoords::controlGrid copied = *motor->getGrid();
     copied.ctrlPts[static_cast<size_t>(copied.getIndex(2, 1))] += glm::vec2(3.f, -1.f);
@@ -106,8 +115,8 @@ TEST(gridDeformUndoManager, PasteKeysEveryClipboardPointAndSkipsPointsTheMotorLa
 }
 
 TEST(gridDeformUndoManager, ClearAndBreakDownKeysAtAFrame) {
-    latticetest::lattice l(5, 3, glm::vec2(0.f), glm::vec2(2.f, 2.f));
-    auto* motor = l.install<meshDeformGridMotor>("meshDeformGridMotor");
+    gridMotorRig rig(5, 3);
+    meshDeformGridMotor* motor = rig.motor;
     ASSERT_NE(motor, nullptr);
     bezierPathSplineInterpolator* keyed = curveOf(*motor, 0, 0, true);
     bezierPathSplineInterpolator* plain = curveOf(*motor, 1, 0, true);
