@@ -11,8 +11,25 @@
 // BM_Playback5000: the real 60 Hz ticker playing a 5,041-point character
 // for two seconds at frame-rate choice 0 (60 fps) and 1 (30 fps); "fps" is
 // the frames the playback advanced per second.
+// BM_RegionPick5000: one press of the region mode on a 5,000-triangle
+// character (a 51 x 51 lattice), at its joint (arg 0) and beside it (arg 1,
+// every triangle tested); the GUI thread's time of the whole press.
+// BM_ReplayRecord500: the drawn frame that replays a handle record of 500
+// points over the 280-frame range (record speed 0.56), keying the FK motor
+// and recomputing its pose into the caches at every point.
+// BM_HandleDragEvent: one drag event on the FK handle of the 5,000-triangle
+// character (move the handle, key the motor at the current frame, ask for the
+// single-frame recompute); arg 1 adds the drawn frame that poses the
+// character from it.
+#include "EngineCore/animation/bezierPathSplineInterpolator.h"
 #include "EngineCore/document/EngineAppUtilities.h"
 #include "EngineCore/document/meshBoneComposition.h"
+#include "EngineCore/mesh/meshBone.h"
+#include "EngineCore/motors/bone/meshBonesMotor.h"
+#include "EngineCore/motors/bone/meshBonesMotorManager.h"
+#include "EngineCore/render/renderManager.h"
+#include "platform/ui/notificationCenter.h"
+#include "platform/ui/notificationNames.h"
 #include "EngineCore/mesh/meshTriPackage.h"
 #include "EngineCore/render/renderPoseMeshEntity.h"
 #include "app/glviews/GLViewTicker.h"
@@ -25,6 +42,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
@@ -183,6 +201,114 @@ void BM_Playback5000(benchmark::State& state) {
     EngineAppUtilities::setPlaybackSpeed(0);
 }
 BENCHMARK(BM_Playback5000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The widget point (top-left origin) over a world point.
+QPointF widgetPoint(RigRenderView& view, const glm::vec2& world) {
+    const glm::vec2 screen = view.getRenderManager()->worldToScreen(world);
+    return QPointF(screen.x, view.height() - screen.y);
+}
+
+void sendMouse(RigRenderView& view, QEvent::Type type, const QPointF& at) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, view.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      held, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &event);
+}
+
+meshBone* tipBone() { return EngineAppUtilities::getBoneComposition()->getRootBone()->getChildByName("tip"); }
+
+// The tip's FK motor selected, its handle shown on the tip's end.
+void selectTipMotor(RigRenderView& view) {
+    EngineAppUtilities::setCurrentFrame(10);
+    view.updateToTime(10.f);
+    EngineAppUtilities::getSelectedBones() = {tipBone()};
+    EngineAppUtilities::setSelectedBoneMotor(EngineAppUtilities::getBonesMotorManager()->findMotor("motor_1"));
+    NotificationCenter::post(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, nullptr);
+    drawOneFrame(view);
+    drawOneFrame(view);
+}
+
+glm::vec2 tipEnd() {
+    const glm::vec4 end = tipBone()->getWorldEndPt();
+    return glm::vec2(end.x, end.y);
+}
+
+void BM_RegionPick5000(benchmark::State& state) {
+    std::unique_ptr<RigRenderView> view = makeView(51);
+    view->setRigMode(102);
+    // On the character at the joint of its two bones (half its triangles
+    // are tested before the hit), or beside it (every triangle is tested).
+    const glm::vec4 joint = tipBone()->getWorldStartPt();
+    const glm::vec2 target = glm::vec2(joint.x, joint.y) + glm::vec2(state.range(0) == 0 ? 0.f : 15.f, 0.f);
+    const QPointF at = widgetPoint(*view, target);
+    size_t picked = 0;
+    for (auto _ : state) {
+        sendMouse(*view, QEvent::MouseButtonPress, at);
+        picked += EngineAppUtilities::getSelectedRegions().size();
+        state.PauseTiming();
+        sendMouse(*view, QEvent::MouseButtonRelease, at);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["triangles"] = static_cast<double>(
+        EngineAppUtilities::getBoneComposition()->getTriPackages().front()->getIndices().size() / 3);
+    state.counters["picked"] = static_cast<double>(picked) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_RegionPick5000)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_ReplayRecord500(benchmark::State& state) {
+    std::unique_ptr<RigRenderView> view = makeView(0);
+    int keys = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        EngineAppUtilities::setCurrentFrame(0);
+        view->updateToTime(0.f);
+        selectTipMotor(*view);
+        EngineAppUtilities::setCurrentFrame(0);
+        view->setTransformRecordSpeed(280.f / 500.f);
+        view->startTransformRecord();
+        const glm::vec2 from = tipEnd();
+        sendMouse(*view, QEvent::MouseButtonPress, widgetPoint(*view, from));
+        for (int i = 1; i <= 500; ++i) {
+            const float turn = 0.01f * static_cast<float>(i);
+            sendMouse(*view, QEvent::MouseMove, widgetPoint(*view, from + glm::vec2(-3.f * std::sin(turn), 0.5f * turn)));
+        }
+        sendMouse(*view, QEvent::MouseButtonRelease, widgetPoint(*view, from));
+        state.ResumeTiming();
+        drawOneFrame(*view);
+        state.PauseTiming();
+        if (auto* angle = dynamic_cast<bezierPathSplineInterpolator*>(
+                EngineAppUtilities::getBonesMotorManager()->findMotor("motor_1")->getInterpolator("angle"))) {
+            keys = angle->getKeyCount();
+        }
+        drawOneFrame(*view);
+        view->waitForBake();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["angle_keys"] = keys;
+}
+BENCHMARK(BM_ReplayRecord500)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_HandleDragEvent(benchmark::State& state) {
+    std::unique_ptr<RigRenderView> view = makeView(51);
+    selectTipMotor(*view);
+    const glm::vec2 from = tipEnd();
+    sendMouse(*view, QEvent::MouseButtonPress, widgetPoint(*view, from));
+    int i = 0;
+    for (auto _ : state) {
+        const float turn = 0.02f * static_cast<float>(i++ % 100);
+        sendMouse(*view, QEvent::MouseMove, widgetPoint(*view, from + glm::vec2(-2.f * std::sin(turn), 0.f)));
+        if (state.range(0) == 1) {
+            drawOneFrame(*view);
+        }
+    }
+    state.counters["submode"] = view->getTransformSubmode();
+    sendMouse(*view, QEvent::MouseButtonRelease, widgetPoint(*view, from));
+    drawOneFrame(*view);
+    view->waitForBake();
+}
+BENCHMARK(BM_HandleDragEvent)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

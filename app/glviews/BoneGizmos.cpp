@@ -13,17 +13,17 @@
 
 namespace {
 
-void flagForRemoval(renderBasicTextureEntity* sprite) {
-    if (sprite != nullptr) {
-        sprite->removeFlag = true;
-    }
-}
-
 float clamp01(float value) { return std::min(1.f, std::max(0.f, value)); }
 
 glm::vec2 xy(const glm::vec4& point) { return glm::vec2(point.x, point.y); }
 
 } // namespace
+
+void bonegizmo::flagForRemoval(renderBasicTextureEntity* sprite) {
+    if (sprite != nullptr) {
+        sprite->removeFlag = true;
+    }
+}
 
 renderBasicTextureEntity* bonegizmo::makeSprite(basicGame* game, const std::string& textureName, int layer,
                                                 float pickMargin) {
@@ -53,7 +53,7 @@ boneRenderComponent::boneRenderComponent(basicGame* gameIn, meshBone* boneIn) : 
 
 boneRenderComponent::~boneRenderComponent() {
     for (renderBasicTextureEntity* sprite : {body, startCircle, handles[0], handles[1], weightSprite}) {
-        flagForRemoval(sprite);
+        bonegizmo::flagForRemoval(sprite);
     }
 }
 
@@ -153,9 +153,9 @@ boundControlNodes::boundControlNodes(const std::string& nameIn, basicGame* gameI
 }
 
 boundControlNodes::~boundControlNodes() {
-    flagForRemoval(frame);
+    bonegizmo::flagForRemoval(frame);
     for (renderBasicTextureEntity* node : nodes) {
-        flagForRemoval(node);
+        bonegizmo::flagForRemoval(node);
     }
 }
 
@@ -310,7 +310,7 @@ boneBoundsDraw::boneBoundsDraw(const std::string& nameIn, basicGame* gameIn) : d
     rectangle->visible = false;
 }
 
-boneBoundsDraw::~boneBoundsDraw() { flagForRemoval(rectangle); }
+boneBoundsDraw::~boneBoundsDraw() { bonegizmo::flagForRemoval(rectangle); }
 
 void boneBoundsDraw::beginBox(const glm::vec2& point) {
     corners.fill(point);

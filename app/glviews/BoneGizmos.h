@@ -1,7 +1,8 @@
 #pragma once
 // The skeleton's gizmos: one bone render per bone (body, start circle, two end
 // handles, weight sprite), the sizer box that scales the whole rig from its
-// corners, and the rubber-band rectangle that collects bones.
+// corners, the rubber-band rectangle that collects bones, the cage around
+// selected bones, the boxes of a region group and the weight brush circle.
 //
 // Like every gizmo they are process objects of a view's game, their sprites
 // live in that game's render manager and they are touched only inside a drawn
@@ -23,10 +24,19 @@ class basicGame;
 class meshBone;
 class renderBasicTextureEntity;
 
+namespace meshBoneUtil {
+class boneMeanValueCage;
+}
+
 namespace bonegizmo {
 // A sprite of the game's plain program with the named texture, on a layer,
 // added at the end of the game's render list.
 renderBasicTextureEntity* makeSprite(basicGame* game, const std::string& textureName, int layer, float pickMargin);
+// The render manager deletes the sprite after its next pass.
+void flagForRemoval(renderBasicTextureEntity* sprite);
+// The cage points at the ends of edge node 4 + i: the bottom, top, left and
+// right edges of a cage listed bottom-left, bottom-right, top-right, top-left.
+constexpr int kCageEdgeEnds[4][2] = {{0, 1}, {2, 3}, {0, 3}, {1, 2}};
 } // namespace bonegizmo
 
 class boneRenderComponent : public basicGameProcessInterface {
@@ -165,4 +175,109 @@ private:
     glm::vec2 boundsMax{0.f};
     glm::vec2 anchor{0.f};
     std::vector<meshBone*> inside;
+};
+
+// The four-cornered cage around several selected bones: a quadrilateral with a
+// node on each corner (0 to 3) and on each edge's midpoint (4 to 7: the
+// bottom, top, left and right edges). The cage belongs to its controller.
+class boneCageRenderComponent : public directibleGameProcessInterface {
+public:
+    static constexpr float kMinNodeSize = 0.55f;
+
+    // Everything starts hidden.
+    boneCageRenderComponent(const std::string& nameIn, basicGame* gameIn, meshBoneUtil::boneMeanValueCage* cageIn);
+    ~boneCageRenderComponent() override;
+
+    void update() override;
+    void setCage(meshBoneUtil::boneMeanValueCage* cageIn) { cage = cageIn; }
+    meshBoneUtil::boneMeanValueCage* getCage() const { return cage; }
+    // The first node containing the point becomes active; the active index
+    // (unchanged when none is hit).
+    int pickNode(const glm::vec2& point);
+    void releaseNode() { activeNode = -1; }
+    int getActiveNode() const { return activeNode; }
+    void setNodeScale(float scale) { nodeScale = scale; }
+    // The cage quadrilateral and every node.
+    void setShown(bool flag);
+    bool getShown() const { return shown; }
+    renderBasicTextureEntity* getNode(int index) const { return nodes[static_cast<size_t>(index)]; }
+    renderBasicTextureEntity* getCageSprite() const { return cageSprite; }
+
+private:
+    basicGame* ownerGame;
+    meshBoneUtil::boneMeanValueCage* cage;
+    renderBasicTextureEntity* cageSprite = nullptr;
+    std::array<renderBasicTextureEntity*, 8> nodes{};
+    singleBounceValue pulse{1.f, 1.5f, 0.01f};
+    int activeNode = -1;
+    float nodeScale = 1.f;
+    bool shown = false;
+};
+
+// One box per region of a group and the rectangle that selects regions.
+class groupBoxRenderComponent : public directibleGameProcessInterface {
+public:
+    groupBoxRenderComponent(const std::string& nameIn, basicGame* gameIn);
+    ~groupBoxRenderComponent() override;
+
+    void update() override;
+    // Region boxes are drawn from this many regions on.
+    void setMinGroupCount(int count) { minGroupCount = count; }
+    // A new index gets a box; an index already there is left as it is.
+    void addRegionBox(int index, const std::pair<glm::vec2, glm::vec2>& bounds);
+    void setRegionBox(int index, const std::pair<glm::vec2, glm::vec2>& bounds);
+    void clearRegionBoxes();
+    // The first box (by ascending index) containing the point, else -1.
+    int pickRegionBox(const glm::vec2& point) const;
+    void beginBox(const glm::vec2& point);
+    void dragBox(const glm::vec2& point);
+    void endBox();
+    bool isBoxShown() const;
+    // The selection rectangle's (min, max).
+    std::pair<glm::vec2, glm::vec2> getBoxBounds() const;
+    size_t regionCount() const { return boxes.size(); }
+    renderBasicTextureEntity* getRegionSprite(int index) const;
+
+private:
+    struct regionBox {
+        glm::vec2 min;
+        glm::vec2 max;
+        renderBasicTextureEntity* sprite;
+    };
+
+    basicGame* ownerGame;
+    std::map<int, regionBox> boxes;
+    int minGroupCount = 0;
+    renderBasicTextureEntity* selectRect = nullptr;
+    glm::vec2 cornerA{0.f};
+    glm::vec2 cornerB{0.f};
+};
+
+// The weight brush: a circle of the brush radius at the pointer. It is also
+// the store of the brush settings that the views read back when they paint.
+class boneWeightCircleRender : public basicGameProcessInterface {
+public:
+    // Adds itself to the game's "ui" group.
+    explicit boneWeightCircleRender(basicGame* gameIn);
+    ~boneWeightCircleRender() override;
+
+    void update() override;
+    void setRadius(float value) { radius = value; }
+    void setHardness(float value) { hardness = value; }
+    void setValue(float valueIn) { value = valueIn; }
+    void setPosition(const glm::vec2& point) { position = point; }
+    // Shown, the circle is also drawn over everything else.
+    void setVisible(bool flag);
+    float getRadius() const { return radius; }
+    float getHardness() const { return hardness; }
+    float getValue() const { return value; }
+    glm::vec2 getPosition() const { return position; }
+    renderBasicTextureEntity* getCircle() const { return circle; }
+
+private:
+    renderBasicTextureEntity* circle = nullptr;
+    float radius = 0.35f;
+    float hardness = 0.1f;
+    float value = 1.f;
+    glm::vec2 position{0.f};
 };

@@ -260,12 +260,19 @@ void RigRenderView::updateState() {
     if (should_show_selected_regions.exchange(false)) {
         showSelectedRegions();
     }
+    if (hide_direct_ui_controls.exchange(false)) {
+        showDirectUIControls(false);
+    }
     updateBoneSelectionChange();
     updateMotorSelectionChange();
     updatePickerComponent();
     updateVis();
-    updateBoneRenders();
     updateFrameInfoRender();
+    updateBoneRenders();
+    if (bones_cage_controller) {
+        bones_cage_controller->update(EngineAppUtilities::getBonesMotorManager(),
+                                      static_cast<float>(EngineAppUtilities::getCurrentFrame()));
+    }
 }
 
 // ---- Overlays ------------------------------------------------------------------
@@ -469,6 +476,10 @@ void RigRenderView::instantRefreshPose(bool cleanup) {
     }
     removeBoneRenders();
     createBoneRenders();
+    // The cage may hold bones the rebuilt rig no longer has.
+    if (bones_cage_controller) {
+        bones_cage_controller->reset();
+    }
     NotificationCenter::post(MAIN_NOTIFY_PATH_CHANGE, this);
     NotificationCenter::post(MAIN_NOTIFY_REGION_NEW_CHANGE, this);
     NotificationCenter::post(MAIN_NOTIFY_WARP_CHANGE, this);
@@ -504,7 +515,14 @@ void RigRenderView::safeUpdateRenderPose() {
     }
 }
 
-void RigRenderView::setShouldPlayback(bool flag) { should_playback.store(flag); }
+void RigRenderView::setShouldPlayback(bool flag) {
+    // Starting playback hides the handle gizmos: the handles do not follow
+    // the playing pose.
+    if (flag && !should_playback.load()) {
+        hide_direct_ui_controls = true;
+    }
+    should_playback.store(flag);
+}
 
 void RigRenderView::updatePlayback() {
     if (!should_playback.load()) {

@@ -13,6 +13,7 @@
 // Lock order: the draw lock, then the cache managers' own locks. The request
 // flags are atomics that any thread may set without a lock.
 
+#include "app/glviews/AnimateEditTargets.h"
 #include "app/glviews/AppSideUtil.h"
 #include "app/glviews/GLRenderViewBase.h"
 #include "app/shell/ShellViewInterfaces.h"
@@ -142,8 +143,26 @@ public:
     void selectBoneAndChildren();
     bool isPanKeyDown() const { return pan_key_down; }
     void hidePickerComponents();
+    // The translate, translate-scale and secondary translate gizmos; the safe
+    // form takes the draw lock.
+    void showDirectUIControls(bool show);
+    void safeShowDirectUIControls(bool show);
     // Places the transform gizmos on the selected motor's handle. Draw lock held.
     void doMotorSelectionChange();
+    // The same under the draw lock, when a bone motor is selected.
+    void doSafeMotorSelectionChange();
+    // Under the draw lock: only the selected guide shows its handles.
+    void updateGuideSelectionChange();
+    // The selected motor's bones highlighted; all of them without a motor.
+    void setBoneMotorHighlights();
+    AppSideUtil::bonesCageBoundsController* getBonesCageController() const { return bones_cage_controller.get(); }
+    // The targets of the edit rig modes 101, 104 and 107 (not owned; null
+    // drops the mode's mouse actions).
+    void setDeformEditGizmo(deformEditGizmoInterface* gizmo) { deform_edit_gizmo = gizmo; }
+    void setPathEditView(nodeEditPanelInterface* panel) { path_edit_view = panel; }
+    void setWarpEditView(nodeEditPanelInterface* panel) { warp_edit_view = panel; }
+    // A deform edit release re-bakes the range when set.
+    void setShouldComputeDeformMotorMode(bool flag) { should_compute_deform_motor_mode = flag; }
     // 2 for an FK pair handle, 1 for a target area, else 0.
     int getGuiSelectType() const;
     int getTransformSubmode() const { return select_motor_transform_submode; }
@@ -190,6 +209,10 @@ protected:
     void mouseUpAt(const QPointF& point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    // Hover: moves without a button, entering and leaving the view.
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void updateState();
@@ -238,6 +261,18 @@ private:
     // a rubber band when none is left selected. Draw lock held.
     void mouseDownSelectBone(const glm::vec2& world, bool additive);
     void panCamera(const QPointF& delta);
+    // Region mode press: the top-most shown region under the point. Draw lock held.
+    void mouseDownSelectRegion(const glm::vec2& world);
+    // Guide mode press, drag and release. Draw lock held.
+    void mouseDownGuideMotorMode(const glm::vec2& world);
+    void mouseDraggedGuideMotorMode(const glm::vec2& world);
+    void mouseUpGuideMotorMode(const glm::vec2& world);
+    // Deform edit hover: kind 0 enter, 1 move, 2 leave.
+    void trackDeformEditMouse(int kind, const QPointF& qtPoint);
+    // Bone mode release: rubber band end, cage release or a cage around the
+    // selected bones. Returns whether the selection changed.
+    bool mouseUpBoneMode();
+    void buildCageAroundSelection();
     // Shown in the bone list and its motor class shown.
     bool boneShown(const meshBone* bone) const;
     // Posts the user's bone selection change once the current event is done.
@@ -300,6 +335,13 @@ private:
     std::vector<boneRenderComponent*> bone_renders;
     bool bone_just_selected = false;
     std::shared_ptr<AppSideUtil::bonesSelectBoundsController> bones_select_bounds_controller;
+    std::shared_ptr<AppSideUtil::bonesCageBoundsController> bones_cage_controller;
+    deformEditGizmoInterface* deform_edit_gizmo = nullptr;
+    nodeEditPanelInterface* path_edit_view = nullptr;
+    nodeEditPanelInterface* warp_edit_view = nullptr;
+    bool should_compute_deform_motor_mode = false;
+    // Playback started: the next drawn frame hides the transform gizmos.
+    std::atomic<bool> hide_direct_ui_controls{false};
     AppSideUtil::boneMotorClassController bone_motor_class_controller;
     bool pan_key_down = false;
     bool undo_saved = false;

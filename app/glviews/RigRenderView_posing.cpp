@@ -21,6 +21,9 @@
 #include "EngineCore/render/renderPoseMeshEntity.h"
 #include "EngineCore/motors/bone/meshBonesMotor.h"
 #include "EngineCore/motors/bone/meshBonesMotorManager.h"
+#include "app/shell/MainWindowController.h"
+#include "app/shell/ShellAppDelegate.h"
+#include "platform/ui/mainQueue.h"
 #include "platform/ui/notificationCenter.h"
 #include "platform/ui/notificationNames.h"
 
@@ -33,6 +36,7 @@
 namespace {
 
 constexpr const char* kBoundsDrawName = "bounds_draw_component";
+constexpr const char* kCageName = "bones_cage_component";
 
 // Appends the bone unless it is already there.
 void appendOnce(std::vector<meshBone*>& bones, meshBone* bone) {
@@ -59,6 +63,8 @@ void RigRenderView::initPickerComponents() {
     bounds->setShown(false);
     bones_select_bounds_controller =
         std::make_shared<AppSideUtil::bonesSelectBoundsController>(kBoundsDrawName, basic_game.get());
+    basic_game->addGameProcessObject("ui", new boneCageRenderComponent(kCageName, basic_game.get(), nullptr));
+    bones_cage_controller = std::make_shared<AppSideUtil::bonesCageBoundsController>(kCageName, basic_game.get());
 }
 
 boneBoundsDraw* RigRenderView::getBoundsDraw() const {
@@ -155,11 +161,17 @@ void RigRenderView::updateBoneRenders() {
     for (boneRenderComponent* render : bone_renders) {
         render->setBoneSize(size);
     }
+    if (auto* cage = dynamic_cast<boneCageRenderComponent*>(findGizmo(kCageName))) {
+        cage->setNodeScale(size);
+    }
 }
 
 void RigRenderView::showBoneRenders(bool show) {
     for (boneRenderComponent* render : bone_renders) {
         render->setVisible(show);
+    }
+    if (auto* cage = dynamic_cast<boneCageRenderComponent*>(findGizmo(kCageName))) {
+        cage->setShown(show && bones_cage_controller && bones_cage_controller->isShown());
     }
 }
 
@@ -268,13 +280,34 @@ void RigRenderView::mouseDownAt(const QPointF& point, Qt::MouseButton button, Qt
         mouse_down_global_offset = glm::vec2(0.f);
         bone_just_selected = false;
         pose_curve_drawing = false;
-        // Shift draws the pose curve, even over a handle. Otherwise a press on
-        // a handle of the selected motor grabs it; anywhere else it picks a bone.
-        if (rig_mode == 100 && (modifiers & Qt::ShiftModifier)) {
+        const bool shift = modifiers & Qt::ShiftModifier;
+        const bool command = modifiers & Qt::ControlModifier;
+        // Bone mode: shift draws the pose curve, even over a handle; a shown
+        // cage takes the press first, and a press off its nodes dismisses it.
+        // Otherwise a press on a handle of the selected motor grabs it;
+        // anywhere else it picks a bone.
+        bool selectBone = false;
+        if (rig_mode == 100 && shift) {
             pose_curve_drawing = true;
-        } else if ((rig_mode == 100 || rig_mode == 110) && !mouseDownRigMotorNodeMode(world)) {
+        } else if (rig_mode == 100 && bones_cage_controller->isShown()) {
+            bones_cage_controller->mouseDown(world);
+            selectBone = !bones_cage_controller->isShown();
+        } else if (rig_mode == 100 || rig_mode == 110) {
+            selectBone = !mouseDownRigMotorNodeMode(world);
+        } else if (rig_mode == 101 && deform_edit_gizmo != nullptr) {
+            deform_edit_gizmo->mouseAction(0, shift, command, world);
+        } else if (rig_mode == 102) {
+            mouseDownSelectRegion(world);
+        } else if (rig_mode == 104 && path_edit_view != nullptr) {
+            path_edit_view->mouseActionDown(world.x, world.y);
+        } else if (rig_mode == 105) {
+            mouseDownGuideMotorMode(world);
+        } else if (rig_mode == 107 && warp_edit_view != nullptr) {
+            warp_edit_view->mouseActionDown(world.x, world.y);
+        }
+        if (selectBone) {
             hidePickerComponents();
-            mouseDownSelectBone(world, modifiers & Qt::ControlModifier);
+            mouseDownSelectBone(world, command);
             bone_just_selected = true;
             announce = true;
         }
@@ -313,9 +346,33 @@ void RigRenderView::mouseDraggedAt(const QPointF& point, const QPointF& delta, Q
     }
     if (rig_mode == 110) {
         processTransformRecord(world);
+    } else if (rig_mode == 101 && deform_edit_gizmo != nullptr) {
+        deform_edit_gizmo->mouseAction(1, modifiers & Qt::ShiftModifier, modifiers & Qt::ControlModifier, world);
+        if (deform_edit_gizmo->hasChanged()) {
+            setRunSingleNonHistoryCompute(true);
+        }
+    } else if (rig_mode == 104 && path_edit_view != nullptr) {
+        // The world movement between the point and the point less the delta.
+        const glm::vec2 before = getWorldPosFromScreen(
+            glm::vec2(static_cast<float>(point.x() - delta.x()), static_cast<float>(point.y() - delta.y())));
+        path_edit_view->mouseActionDragged(world.x - before.x, world.y - before.y);
+    } else if (rig_mode == 105) {
+        mouseDraggedGuideMotorMode(world);
+    } else if (rig_mode == 107 && warp_edit_view != nullptr) {
+        warp_edit_view->mouseActionDragged(static_cast<float>(delta.x()), static_cast<float>(delta.y()));
     } else if (rig_mode == 100 && ((modifiers & Qt::ShiftModifier) || pose_curve_drawing)) {
         pose_curve_drawing = true;
         mouseDraggedPoseCurve(world);
+    } else if (rig_mode == 100 && !bones_select_bounds_controller->isSelecting() && bones_cage_controller->isShown()) {
+        if (!undo_saved) {
+            EngineAppUtilities::addUndoCheckpoint(2, true, true);
+            undo_saved = true;
+        }
+        meshBone* root = render_anim_pose != nullptr && !render_anim_pose->getRenderCompositions().empty()
+                             ? render_anim_pose->getRenderCompositions().front()->getRootBone()
+                             : nullptr;
+        bones_cage_controller->mouseDragged(world, root, render_anim_pose,
+                                            static_cast<float>(EngineAppUtilities::getCurrentFrame()));
     } else if (rig_mode == 100 && !bones_select_bounds_controller->isSelecting()) {
         mouseDraggedRigMotorNodeMode(world);
     } else if (rig_mode == 100) {
@@ -330,34 +387,83 @@ void RigRenderView::mouseDraggedAt(const QPointF& point, const QPointF& delta, Q
     }
 }
 
-void RigRenderView::mouseUpAt(const QPointF&, Qt::MouseButton button, Qt::KeyboardModifiers) {
-    if (button != Qt::LeftButton || should_playback.load()) {
+void RigRenderView::mouseUpAt(const QPointF& point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+    if (button != Qt::LeftButton || should_playback.load() || !render_manager) {
         return;
     }
+    const glm::vec2 world = getWorldPosFromScreen(glm::vec2(static_cast<float>(point.x()), static_cast<float>(point.y())));
     bool announce = false;
     {
         std::unique_lock<std::timed_mutex> lock(*drawLock(), std::try_to_lock);
         if (!lock.owns_lock()) {
             return;
         }
-        if (rig_mode == 100 && pose_curve_drawing) {
-            mouseUpPoseCurve();
-            pose_curve_drawing = false;
-        } else if (rig_mode == 100 && !bone_just_selected) {
-            mouseUpBoneRigMotorNodeMode();
-        }
-        if (rig_mode == 110) {
+        switch (rig_mode) {
+        case 100:
+            announce = mouseUpBoneMode();
+            break;
+        case 101:
+            if (deform_edit_gizmo != nullptr) {
+                deform_edit_gizmo->mouseAction(2, modifiers & Qt::ShiftModifier, modifiers & Qt::ControlModifier,
+                                               world);
+            }
+            if (should_compute_deform_motor_mode) {
+                setRunBlockRecomputeCache(true);
+            }
+            break;
+        case 104:
+            if (path_edit_view != nullptr) {
+                path_edit_view->mouseActionUp(world.x, world.y);
+            }
+            break;
+        case 105:
+            mouseUpGuideMotorMode(world);
+            break;
+        case 107:
+            if (warp_edit_view != nullptr) {
+                warp_edit_view->mouseActionUp(world.x, world.y);
+            }
+            break;
+        case 110:
             // The next drawn frame replays the recorded path.
             exec_transform_record = true;
-        }
-        if (rig_mode == 100 && bones_select_bounds_controller->isSelecting()) {
-            bones_select_bounds_controller->endSelection();
-            announce = true;
+            break;
+        default:
+            break;
         }
     }
     if (announce) {
         NotificationCenter::post(MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE, this);
     }
+}
+
+bool RigRenderView::mouseUpBoneMode() {
+    if (pose_curve_drawing) {
+        mouseUpPoseCurve();
+        pose_curve_drawing = false;
+        bones_cage_controller->reset();
+        return false;
+    }
+    if (!bone_just_selected) {
+        mouseUpBoneRigMotorNodeMode();
+    }
+    const bool banding = bones_select_bounds_controller->isSelecting();
+    if (banding) {
+        bones_select_bounds_controller->endSelection();
+    }
+    if (bones_cage_controller->isShown()) {
+        bones_cage_controller->mouseUp();
+        setRunBlockRecomputeCache(true);
+    } else if (banding || bone_just_selected) {
+        buildCageAroundSelection();
+    }
+    return banding;
+}
+
+void RigRenderView::buildCageAroundSelection() {
+    bones_cage_controller->buildForBones(EngineAppUtilities::getSelectedBones(),
+                                         EngineAppUtilities::getBonesMotorManager(),
+                                         static_cast<float>(EngineAppUtilities::getCurrentFrame()));
 }
 
 void RigRenderView::keyPressEvent(QKeyEvent* event) {
@@ -466,6 +572,25 @@ void RigRenderView::hidePickerComponents() {
     }
 }
 
+void RigRenderView::showDirectUIControls(bool show) {
+    for (const char* name : {kTranslateName, kTranslateScaleName, kSecondaryName}) {
+        showGizmo(findGizmo(name), show);
+    }
+}
+
+void RigRenderView::safeShowDirectUIControls(bool show) {
+    std::lock_guard<std::timed_mutex> lock(*drawLock());
+    showDirectUIControls(show);
+}
+
+void RigRenderView::doSafeMotorSelectionChange() {
+    if (EngineAppUtilities::getSelectedBoneMotor() == nullptr) {
+        return;
+    }
+    std::lock_guard<std::timed_mutex> lock(*drawLock());
+    doMotorSelectionChange();
+}
+
 meshBoneGuiNode* RigRenderView::selectedGuiNode() const {
     if (selected_motor == nullptr || selected_motor_node_index < 0) {
         return nullptr;
@@ -539,6 +664,10 @@ void RigRenderView::doMotorSelectionChange() {
 void RigRenderView::updateMotorSelectionChange() {
     if (motor_selection_change.exchange(false)) {
         doMotorSelectionChange();
+        // A cage keeps only bones still driven first by FK motors.
+        if (bones_cage_controller) {
+            bones_cage_controller->checkMotors(EngineAppUtilities::getBonesMotorManager());
+        }
     }
 }
 
@@ -757,7 +886,32 @@ void RigRenderView::computeSelectedMotorAt(int frame) {
         EngineAppUtilities::getSelectedRegionDeformMotor(), composition->getBonesMap(), composition->getRegionsMap());
 }
 
+namespace {
+
+// The main window's menus and editing controls stay off while a record runs.
+void setRecordUIRunning(bool running) {
+    ShellAppDelegate* delegate = shellAppDelegate();
+    MainWindowController* window = delegate != nullptr ? delegate->getMainWindowController() : nullptr;
+    if (window == nullptr) {
+        return;
+    }
+    window->setAllowMenus(!running);
+    if (running) {
+        window->startPlayBackWorker();
+    } else {
+        window->endPlayBackWorker();
+    }
+}
+
+} // namespace
+
 void RigRenderView::startTransformRecord() {
+    // Without a character there is no record mode to end the record: the
+    // menus would stay off.
+    if (render_anim_pose == nullptr) {
+        return;
+    }
+    MainQueue::async(this, [] { setRecordUIRunning(true); });
     EngineAppUtilities::addUndoCheckpoint(2, true, true);
     setRigMode(110);
     std::lock_guard<std::timed_mutex> lock(*drawLock());
@@ -784,6 +938,7 @@ std::vector<int> RigRenderView::transformRecordFrames(int startFrame, int endFra
 }
 
 void RigRenderView::endTransformRecord(float speed) {
+    MainQueue::async(this, [] { setRecordUIRunning(false); });
     const int start = EngineAppUtilities::getCurrentFrame();
     const std::vector<int> frames =
         transformRecordFrames(start, EngineAppUtilities::getPlaybackRange().second, record_mouse_pos.size(), speed);

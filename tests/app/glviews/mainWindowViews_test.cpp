@@ -242,3 +242,34 @@ TEST_F(MainWindowViewsTest, AViewWithoutAUsableContextTellsTheUserAndStaysOff) {
     ASSERT_EQ(alerts->alerts.size(), 1u);
     EXPECT_EQ(alerts->alerts.front().messageText, "OpenGL is not available");
 }
+
+TEST_F(MainWindowViewsTest, ARecordKeepsTheMenusAndEditingOffUntilItsReplayEnds) {
+    MainWindowController& window = launchInAnimateMode();
+    RigRenderView& rig = animateView(window);
+    ASSERT_NE(rig.getPoseAnimRender(), nullptr);
+    QCoreApplication::processEvents();
+    window.setAllowMenus(true);
+    const int workers = window.playbackWorkerCount();
+
+    rig.setTransformRecordSpeed(2.f);
+    rig.startTransformRecord();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.getRigMode(), 110);
+    EXPECT_EQ(rig.getFrameInfoMessage(), "Bone Record Mode");
+    EXPECT_FALSE(window.getAllowMenus());
+    EXPECT_EQ(window.playbackWorkerCount(), workers + 1);
+
+    // The release ends the record: its replay runs in the next drawn frame.
+    const QPointF at(5.0, 5.0);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, rig.mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&rig, &event);
+    }
+    drawWindowFrames(rig, 2);
+    rig.waitForBake();
+    QTest::qWait(50);
+    EXPECT_EQ(rig.getRigMode(), 100);
+    EXPECT_TRUE(window.getAllowMenus());
+    EXPECT_EQ(window.playbackWorkerCount(), workers);
+}
