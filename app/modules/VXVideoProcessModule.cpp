@@ -228,11 +228,17 @@ void VXVideoProcessModule::cropMouseDown(int x, int y) {
 }
 
 void VXVideoProcessModule::cropMouseDragged(int x, int y, bool dragging, bool square) {
+    // A drag that began on a widget (and was let go over the picture) is not
+    // the crop's: it must not change or drop the rectangle.
+    if (!drawingCrop && !movingCrop) {
+        return;
+    }
     const int dx = x - cropRect.x;
     const int dy = square ? dx : y - cropRect.y;
     if (!dragging && !movingCrop && (std::abs(dx) <= kMinimumDragSize || std::abs(dy) <= kMinimumDragSize)) {
         cropRect.width = 0;
         cropRect.height = 0;
+        drawingCrop = false;
         return;
     }
     if (movingCrop) {

@@ -111,6 +111,15 @@ TEST(VXVideoProcessModuleCrop, PressInsideMovesTheRectangle) {
     EXPECT_FALSE(module.movingCrop);
 }
 
+TEST(VXVideoProcessModuleCrop, ReleaseOfADragThatBeganOnAWidgetKeepsTheRectangle) {
+    VXVideoProcessModule module;
+    module.cropRect = {100, 100, 200, 150};
+    // No cropMouseDown: the widget screen took the press.
+    module.cropMouseDragged(400, 400, false, false);
+    EXPECT_EQ(module.cropRect.width, 200);
+    EXPECT_EQ(module.cropRect.height, 150);
+}
+
 TEST(VXVideoProcessModuleCrop, OutputSizesAreRaisedToEven) {
     const fittedArea fitted{0.f, 0.f, 1000.f, 500.f};
     // 301 of 1000 view pixels over a 1000-pixel target is 301: shown as 302.
