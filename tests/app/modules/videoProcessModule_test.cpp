@@ -399,4 +399,32 @@ TEST_F(VideoModuleTest, ResolutionDialogShowsTheScaleAndStoresTheTypedPercent) {
     EXPECT_EQ(module->getOffScreenTarget()->getOutputWidth(), 16);
 }
 
+TEST_F(VideoModuleTest, SetCropWithTheShownSizeKeepsItAndReferenceCloseTakesTheBox) {
+    frame();
+    module->cropRect = {50, 50, 101, 75};
+    frame();
+    const glm::ivec2 shown = module->outputSize;
+    ASSERT_EQ(shown, glm::ivec2(80, 60));
+    auto* crop = new nanogui::VideoSetCropDialog(module->getScreen(), module.get());
+    EXPECT_EQ(crop->widthBox->value(), "80");
+    crop->applySize();
+    EXPECT_EQ(module->outputSize, shown);
+    crop->widthBox->setValue("100");
+    crop->applySize();
+    EXPECT_EQ(module->outputSize, glm::ivec2(100, 60));
+
+    module->setReferenceImage("/tmp/reference.png");
+    auto* reference = new nanogui::VideoRefImageDialog(module->getScreen(), module.get());
+    reference->applyPath(); // Close with nothing chosen
+    EXPECT_EQ(module->refImagePath, "");
+    EXPECT_TRUE(module->refImageDirty);
+}
+
+TEST_F(VideoModuleTest, ZoomFollowsTheZoomSpeed) {
+    frame();
+    const glm::vec2 before = module->getCameraSize();
+    module->zoom(1.01f); // default speed 0.5: 1 / (0.01 x 6 + 1)
+    EXPECT_NEAR(module->getCameraSize().y, before.y / 1.06f, 1e-3f);
+}
+
 } // namespace
