@@ -38,12 +38,9 @@ int raiseToEven(int value) {
 
 VXVideoProcessModule::VXVideoProcessModule() : cropPulse(std::make_shared<singleBounceValue>(0.f, 1.f, 0.01f)) {}
 
+// The recorder copies every frame it is handed and joins its own writer, so
+// nothing of the module's is read after it goes.
 VXVideoProcessModule::~VXVideoProcessModule() {
-    // The recorder may still read nothing of ours, but its writer must not
-    // outlive a pass it was fed from here.
-    if (outputHelper && (recording || writing)) {
-        outputHelper->cancelWriting();
-    }
     if (refImageHandle > 0 && nvg_context) {
         nvgDeleteImage(nvg_context, refImageHandle);
     }
