@@ -21,7 +21,7 @@
 
 namespace {
 
-// The widgets see the picture a little wider than tall, as the window is laid out.
+// The camera keeps this aspect whatever the view's shape (the window is laid out for it).
 constexpr float kModuleAspect = 23.f / 15.f;
 // One wheel notch is 120 eighths of a degree; AppKit reports about 3 lines.
 constexpr double kLinesPerNotch = 3.0 / 120.0;
@@ -32,7 +32,7 @@ VideoPostProcessRenderView::VideoPostProcessRenderView(QWidget* parent)
     : GLRenderViewBase("VideoPostProcessRenderView", parent) {}
 
 VideoPostProcessRenderView::~VideoPostProcessRenderView() {
-    // The writer first: it must not outlive the module that fed it.
+    // The recorder first: it stops and joins a writer thread that may still be encoding.
     record_helper.reset();
     if (process_module || heat_map_texture || character_texture || atlas_texture) {
         makeCurrent();
