@@ -6,6 +6,7 @@
 #include "app/shell/MainWindowController.h"
 #include "EngineCore/document/EngineAppUtilities.h"
 #include "EngineCore/mesh/meshGrid.h"
+#include "EngineCore/render/renderPoseMeshEntity.h"
 #include "EngineCore/render/textureObject.h"
 #include "EngineCore/render/textureUtil.h"
 #include "platform/ui/alertService.h"
@@ -100,9 +101,19 @@ void VideoPostProcessRenderView::drawView() {
     }
     prepareOpenGL();
     process_module->setDefaultFramebuffer(defaultFramebufferObject());
+    if (anim_data_source) {
+        renderPoseMeshEntity* current = anim_data_source();
+        if (current != mirror_entity) {
+            mirror_entity = current;
+            create_anim_pose = true;
+        }
+    }
     if (create_anim_pose) {
         loadCharacter();
         create_anim_pose = false;
+    }
+    if (renderPoseMeshEntity* character = process_module->getCharacterEntity(); character && mirror_entity) {
+        character->copyFrom(*mirror_entity);
     }
     float red = 0.f;
     float green = 0.f;

@@ -8,6 +8,7 @@
 
 #include <glm/glm.hpp>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -26,6 +27,11 @@ public:
     void setUpdateLock(std::timed_mutex* lock) { update_lock = lock; }
     // The animate view's character; the module's character is lit like it.
     void setAnimData(renderPoseMeshEntity* entity) { mirror_entity = entity; }
+    // Answers the animate view's character as it is now (null when none).
+    // Asked on every drawn frame, under the animate view's draw lock: the
+    // module's character then shares that entity's buffers and caches, and
+    // never those of one the animate view has replaced since.
+    void setAnimDataSource(std::function<renderPoseMeshEntity*()> source) { anim_data_source = std::move(source); }
     void setCreateAnimPose(bool flag) { create_anim_pose = flag; }
     void setDrawActive(bool flag) { setDrawActiveFlag(flag); }
 
@@ -66,5 +72,6 @@ private:
     std::unique_ptr<textureObject> atlas_texture;
     bool create_anim_pose = true;
     renderPoseMeshEntity* mirror_entity = nullptr;
+    std::function<renderPoseMeshEntity*()> anim_data_source;
     glm::vec2 win_mouse_pos{0.f, 0.f};
 };

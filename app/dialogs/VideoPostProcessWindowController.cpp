@@ -35,20 +35,24 @@ bool VideoPostProcessWindowController::eventFilter(QObject* watched, QEvent* eve
     return WindowController::eventFilter(watched, event);
 }
 
+namespace {
+
+RigRenderView* animateView() {
+    MainWindowController* main = getMainWindowController();
+    return main != nullptr ? dynamic_cast<RigRenderView*>(main->getRigRenderView()) : nullptr;
+}
+
+} // namespace
+
 void VideoPostProcessWindowController::windowShown() {
     EngineAppUtilities::setVideoSuperSample(false);
-    std::timed_mutex* animateLock = nullptr;
-    renderPoseMeshEntity* character = nullptr;
-    if (MainWindowController* main = getMainWindowController()) {
-        if (AnimateViewInterface* animate = main->getRigRenderView()) {
-            animateLock = animate->getDrawLock();
-            if (auto* rigView = dynamic_cast<RigRenderView*>(animate)) {
-                character = rigView->getPoseAnimRender();
-            }
-        }
-    }
-    renderView_->setUpdateLock(animateLock);
-    renderView_->setAnimData(character);
+    RigRenderView* animate = animateView();
+    renderView_->setUpdateLock(animate != nullptr ? animate->getDrawLock() : nullptr);
+    renderView_->setAnimData(animate != nullptr ? animate->getPoseAnimRender() : nullptr);
+    renderView_->setAnimDataSource([] {
+        RigRenderView* view = animateView();
+        return view != nullptr ? view->getPoseAnimRender() : nullptr;
+    });
     renderView_->setCreateAnimPose(true);
     renderView_->setDrawActive(true);
 }

@@ -104,7 +104,7 @@ void VXVideoProcessModule::createFilterWindow() {
 
     screen->performLayout();
     // A list opening past the screen's right edge would be cut off.
-    if (kinds->absolutePosition().x() > screen->width() / 2) {
+    if (screen->width() > 0 && kinds->absolutePosition().x() > screen->width() / 2) {
         kinds->setSide(Popup::Side::Left);
         kinds->popup()->setAnchorPos(
             Vector2i(static_cast<int>(-0.7f * static_cast<float>(kinds->width())), kinds->popup()->anchorPos().y()));
