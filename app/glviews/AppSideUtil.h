@@ -93,12 +93,13 @@ private:
 };
 
 // The rig view's record of one region: the package (owned by the rig), its
-// region render and its overlay render (owned by the view's render manager).
+// region render and its overlay render (owned by the view's render manager),
+// and a factor that stays 1. The rig template module copies these records.
 struct triPacketData {
     meshTriPackage* package = nullptr;
     renderGeneralTrianglesEntity* render = nullptr;
     renderGeneralTrianglesEntity* overlay = nullptr;
-    float value = 0.f;
+    float value = 1.f;
 };
 
 // The rig view's group of selected regions, shown as boxes, moved together.

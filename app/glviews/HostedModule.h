@@ -5,6 +5,8 @@
 // host (ModuleHostFactories).
 #include "platform/gl/glHeaders.h"
 
+#include "app/glviews/AppSideUtil.h"
+
 #include <glm/glm.hpp>
 
 #include <functional>
@@ -19,14 +21,6 @@ class renderGeneralTrianglesEntity;
 
 namespace AppSideUtil {
 class boneMotorClassController;
-
-// One region of the rig view as the rig template module copies it.
-struct triPacketData {
-    meshTriPackage* package = nullptr;
-    renderGeneralTrianglesEntity* entity = nullptr;
-    renderGeneralTrianglesEntity* secondEntity = nullptr;
-    float factor = 1.f;
-};
 } // namespace AppSideUtil
 
 class HostedModule {

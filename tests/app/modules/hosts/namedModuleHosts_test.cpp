@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -196,12 +197,23 @@ protected:
         }
         return view->drawnFrameCount() - before;
     }
-    // Ticks until a whole window of ticks draws nothing (a loaded machine
-    // paints late, so one change's frames may spill over several ticks);
-    // answers the frames drawn before the view went idle.
+    // Ticks until no frame has been drawn for 1.2 s (longer than a tooltip
+    // takes to fade in, and a loaded machine may paint a change's frames
+    // late); answers the frames drawn before the view went idle.
     int framesUntilIdle() {
         const int before = view->drawnFrameCount();
-        for (int i = 0; i < 40 && framesDuringTicks(10) != 0; ++i) {
+        int seen = before;
+        QElapsedTimer quiet;
+        quiet.start();
+        QElapsedTimer total;
+        total.start();
+        while (quiet.elapsed() < 1200 && total.elapsed() < 20000) {
+            GLViewTicker::shared().tick();
+            QTest::qWait(5);
+            if (view->drawnFrameCount() != seen) {
+                seen = view->drawnFrameCount();
+                quiet.restart();
+            }
         }
         return view->drawnFrameCount() - before;
     }
@@ -333,7 +345,6 @@ TEST_F(NamedHostTest, LayerOrderHostReloadsWithTheModulesLock) {
 TEST_F(NamedHostTest, RigTemplateHostSetsUpTheModuleBeforeInitGL) {
     auto& rigTemplate = static_cast<RigTemplateGLView&>(show(Host::RigTemplate));
     AppSideUtil::triPacketData packet;
-    packet.factor = 1.f;
     rigTemplate.setParentController({[packet] { return std::vector<AppSideUtil::triPacketData>{packet, packet}; },
                                      {},
                                      {}});
