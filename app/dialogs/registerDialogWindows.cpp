@@ -1,6 +1,14 @@
 #include "app/dialogs/registerDialogWindows.h"
 
+#include "app/dialogs/DataInputWindowController.h"
+#include "app/dialogs/ExpressionWindowController.h"
 #include "app/shell/UtilityWindowFactories.h"
 
+#include <memory>
+
 void registerDialogWindows() {
+    UtilityWindowFactories::registerFactory("ExpressionWindowController",
+                                            [] { return std::make_unique<ExpressionWindowController>(); });
+    UtilityWindowFactories::registerFactory("DataInputWindowController",
+                                            [] { return std::make_unique<DataInputWindowController>(); });
 }
