@@ -17,6 +17,7 @@
 #include <QPointF>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -60,6 +61,9 @@ public:
     ~KnotEditorHolderView() override;
 
     void setDialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }
+    // How long a key edit waits for the animate view's draw lock (a bake
+    // holds it for its whole run) before it gives up, changing nothing.
+    void setDrawLockWait(std::chrono::milliseconds wait) { drawLockWait_ = wait; }
 
     // ---- KeyPaneInterface ----------------------------------------------------
     QWidget* viewWidget() override { return this; }
@@ -161,6 +165,7 @@ private:
 
     AnimateViewInterface* animateView_;
     Dialogs dialogs_;
+    std::chrono::milliseconds drawLockWait_{2000};
 
     QScrollArea* scroll_view = nullptr;
     QScrollBar* horizontal_scroller = nullptr;

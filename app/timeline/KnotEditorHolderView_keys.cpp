@@ -26,9 +26,6 @@ namespace {
 
 constexpr int kKeyEditMainMode = 2;
 constexpr int kBreakdownRigMode = 100;
-// A bake holds the draw lock for its whole run; an edit waits as long as the
-// main window's own edits do, then gives up rather than hang the GUI.
-constexpr auto kKeyEditLockWait = std::chrono::seconds(2);
 
 // The number typed into a prompt; none for text that is no finite number
 // (it would otherwise read as 0).
@@ -72,7 +69,7 @@ QWidget* KnotEditorHolderView::sheetParent() {
 
 bool KnotEditorHolderView::editUnderDrawLock(bool checkpoint, const std::function<void()>& change) {
     std::timed_mutex* lock = animateView_ != nullptr ? animateView_->getDrawLock() : nullptr;
-    if (lock != nullptr && !lock->try_lock_for(kKeyEditLockWait)) {
+    if (lock != nullptr && !lock->try_lock_for(drawLockWait_)) {
         return false;
     }
     if (checkpoint) {
