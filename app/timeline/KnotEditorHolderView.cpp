@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -86,6 +87,19 @@ interpolatorManager* findMotorByName(const std::string& typeName, const std::str
         return manager != nullptr ? manager->findMotor(name) : nullptr;
     }
     return nullptr;
+}
+
+// The toolbar images are not shipped: each button shows a short text instead.
+QString buttonGlyph(const QString& image) {
+    static const std::map<QString, QString> glyphs{
+        {"ui-toolbar-remove.png", "Clr"},         {"ui-toolbar-delete-button.png", "Del"},
+        {"ui-toolbar-copy-button.png", "Cpy"},    {"ui-toolbar-cut-button.png", "Cut"},
+        {"ui-toolbar-paste-button.png", "Pst"},   {"ui-toolbar-shift-button.png", "Sft"},
+        {"ui-toolbar-retime-button.png", "Rtm"},  {"ui-toolbar-focus.png", "Fcs"},
+        {"ui-toolbar-breakdown.png", "Brk"},      {"ui-toolbar-key-button.png", "K"},
+        {"ui-toolbar-calculator.png", "f"},       {"ui-toolbar-question-button.png", "?"}};
+    const auto found = glyphs.find(image);
+    return found != glyphs.end() ? found->second : QString();
 }
 
 } // namespace
@@ -218,9 +232,7 @@ QToolButton* KnotEditorHolderView::makeButton(const char* fieldName, const char*
     button->setObjectName(fieldName);
     button->setProperty("toolbarImage", QString(image));
     button->setToolTip(tooltip);
-    // The image's name without its "ui-toolbar-" prefix and extension.
-    QString text = QString(image).remove("ui-toolbar-").remove(".png").remove("-button");
-    button->setText(text.left(1).toUpper() + text.mid(1, 4));
+    button->setText(buttonGlyph(image));
     button->setAutoRaise(false);
     connect(button, &QToolButton::clicked, this, [this, action] { (this->*action)(); });
     return button;
