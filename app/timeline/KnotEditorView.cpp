@@ -219,7 +219,8 @@ void KnotEditorView::drawCellsUI(QPainter& painter) {
     const std::set<int> keyed = getKeyedFrames();
     const int firstFrame = frame_cell_data.empty() ? 0 : frame_cell_data.front().first;
 
-    // Connecting lines between consecutive keyed cells.
+    // Connecting lines between consecutive keyed cells; segments wholly
+    // outside the row are not drawn.
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(QPen(Qt::cyan, 2));
     bool havePrevious = false;
@@ -230,12 +231,13 @@ void KnotEditorView::drawCellsUI(QPainter& painter) {
             continue;
         }
         const double centre = frame_cell_data[static_cast<size_t>(cell)].second + scroll + scale * 0.5;
-        if (havePrevious) {
-            painter.drawLine(QPointF(previousX, lineY), QPointF(centre, lineY));
+        if (havePrevious && centre >= 0.0 && previousX <= width()) {
+            painter.drawLine(QPointF(std::max(previousX, -1.0), lineY), QPointF(std::min(centre, width() + 1.0), lineY));
         }
         previousX = centre;
         havePrevious = true;
     }
+    painter.setRenderHint(QPainter::Antialiasing, false);
 
     // The span a drag-to-shift would move the selection to.
     int firstSelected = -1;
@@ -269,6 +271,11 @@ void KnotEditorView::drawCellsUI(QPainter& painter) {
     if (scale > 0.f && scroll < 0.f) {
         first = std::max(0, static_cast<int>(std::floor((-scroll - scale) / scale)) - 1);
     }
+    // The cell frames are drawn together after the walk: one line a cell edge.
+    std::vector<QLineF> edges;
+    double gridLeft = -1.0;
+    double gridRight = -1.0;
+    std::vector<QRectF> ovals;
     for (int i = first; i < cellCount(); ++i) {
         const auto& cell = frame_cell_data[static_cast<size_t>(i)];
         const double x = cell.second + scroll;
@@ -279,9 +286,12 @@ void KnotEditorView::drawCellsUI(QPainter& painter) {
             continue;
         }
         const QRectF box(x, 0, scale, rowHeight);
-        painter.setPen(gridPen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(box);
+        if (gridLeft < 0.0) {
+            gridLeft = x;
+            edges.emplace_back(x, 0, x, rowHeight);
+        }
+        gridRight = x + scale;
+        edges.emplace_back(gridRight, 0, gridRight, rowHeight);
         if (selected_cells[static_cast<size_t>(i)]) {
             painter.fillRect(box, selectedFill);
         }
@@ -303,10 +313,20 @@ void KnotEditorView::drawCellsUI(QPainter& painter) {
             }
         }
         if (keyed.count(cell.first) != 0) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(ovalFill);
-            painter.drawEllipse(QRectF(x + scale * 0.5 - markerSize * 0.5, ovalTop, markerSize, 10.0));
+            ovals.emplace_back(x + scale * 0.5 - markerSize * 0.5, ovalTop, markerSize, 10.0);
         }
+    }
+    if (gridLeft >= 0.0) {
+        painter.setPen(gridPen);
+        painter.drawLines(edges.data(), static_cast<int>(edges.size()));
+        painter.drawLine(QLineF(gridLeft, 0.25, gridRight, 0.25));
+        painter.drawLine(QLineF(gridLeft, rowHeight - 0.25, gridRight, rowHeight - 0.25));
+    }
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ovalFill);
+    for (const QRectF& oval : ovals) {
+        painter.drawEllipse(oval);
     }
 }
 
