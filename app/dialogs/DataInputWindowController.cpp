@@ -1,9 +1,9 @@
 #include "app/dialogs/DataInputWindowController.h"
 
+#include "app/dialogs/CancelOkRow.h"
 #include "platform/ui/sheetDialog.h"
 
 #include <QDoubleValidator>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -33,17 +33,12 @@ QWidget* DataInputWindowController::loadWindow() {
     validator->setNotation(QDoubleValidator::StandardNotation);
     inputTextVal->setValidator(validator);
     layout->addWidget(inputTextVal);
-    auto* buttons = new QHBoxLayout;
-    cancelBtn = new QPushButton("Cancel");
-    cancelBtn->setObjectName("cancelBtn");
+    const CancelOkRow buttons = addCancelOkRow(layout);
+    cancelBtn = buttons.cancel;
+    okBtn = buttons.ok;
+    // Return belongs to the field, which enters its value only when it holds a number.
     cancelBtn->setAutoDefault(false);
-    okBtn = new QPushButton("OK");
-    okBtn->setObjectName("okBtn");
     okBtn->setAutoDefault(false);
-    buttons->addStretch(1);
-    buttons->addWidget(cancelBtn);
-    buttons->addWidget(okBtn);
-    layout->addLayout(buttons);
     QObject::connect(okBtn, &QPushButton::clicked, this, [this] { okClick(); });
     QObject::connect(cancelBtn, &QPushButton::clicked, this, [this] { cancelClick(); });
     // Return in the field is OK; Escape reaches the sheet's reject (Cancel).

@@ -2,13 +2,13 @@
 
 #include "EngineCore/document/EngineAppUtilities.h"
 #include "EngineCore/document/meshBoneKeys.h"
+#include "app/dialogs/CancelOkRow.h"
 #include "platform/ui/alertService.h"
 #include "platform/ui/numbersOnly.h"
 #include "platform/ui/sheetDialog.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,16 +57,10 @@ QWidget* ExpressionWindowController::loadWindow() {
     timeAwareBtn = new QCheckBox("Time aware (t is the frame)");
     timeAwareBtn->setObjectName("timeAwareBtn");
     layout->addWidget(timeAwareBtn);
-    auto* buttons = new QHBoxLayout;
-    cancelBtn = new QPushButton("Cancel");
-    cancelBtn->setObjectName("cancelBtn");
-    okBtn = new QPushButton("OK");
-    okBtn->setObjectName("okBtn");
+    const CancelOkRow buttons = addCancelOkRow(layout);
+    cancelBtn = buttons.cancel;
+    okBtn = buttons.ok;
     okBtn->setDefault(true);
-    buttons->addStretch(1);
-    buttons->addWidget(cancelBtn);
-    buttons->addWidget(okBtn);
-    layout->addLayout(buttons);
     QObject::connect(okBtn, &QPushButton::clicked, this, [this] { okClick(); });
     QObject::connect(cancelBtn, &QPushButton::clicked, this, [this] { cancelClick(); });
     return dialog;

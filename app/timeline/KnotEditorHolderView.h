@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -160,7 +161,10 @@ private:
     // undo checkpoint when one is asked for. False (nothing done) when the
     // view stayed busy.
     bool editUnderDrawLock(bool checkpoint, const std::function<void()>& change);
-    void requestRecompute();
+    // After a key edit: the re-bake request, the value row, the buttons, the rows.
+    void keysChanged();
+    // The text typed into a value prompt; none when it was cancelled.
+    std::optional<QString> promptForValue(const QString& message, const QString& proposed);
     QWidget* sheetParent();
 
     AnimateViewInterface* animateView_;

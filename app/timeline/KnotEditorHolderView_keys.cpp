@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -82,10 +83,25 @@ bool KnotEditorHolderView::editUnderDrawLock(bool checkpoint, const std::functio
     return true;
 }
 
-void KnotEditorHolderView::requestRecompute() {
+void KnotEditorHolderView::keysChanged() {
     if (animateView_ != nullptr) {
         animateView_->setRecomputeCache(true);
     }
+    processValueDisplay();
+    setClipboardButtonsEnable();
+    refreshEditorViews();
+}
+
+std::optional<QString> KnotEditorHolderView::promptForValue(const QString& message, const QString& proposed) {
+    ValuePromptRequest request;
+    request.messageText = message;
+    request.proposedValue = proposed;
+    request.sheetParent = sheetParent();
+    const ValuePromptResult result = alertService().runValuePrompt(request);
+    if (result.button != 0) {
+        return std::nullopt;
+    }
+    return result.value;
 }
 
 QString KnotEditorHolderView::getValueText() const {
@@ -247,13 +263,9 @@ void KnotEditorHolderView::keyClick() {
         });
         return;
     }
-    ValuePromptRequest request;
-    request.messageText = "Enter Key Value:";
-    request.proposedValue = QString::asprintf("%.2f", current);
-    request.sheetParent = sheetParent();
-    const ValuePromptResult result = alertService().runValuePrompt(request);
+    const std::optional<QString> typed = promptForValue("Enter Key Value:", QString::asprintf("%.2f", current));
     float value = 0.f;
-    if (result.button == 0 && parseNumber(result.value, value)) {
+    if (typed && parseNumber(*typed, value)) {
         setKeyValueKnotFromInput(value);
     }
 }
@@ -274,10 +286,8 @@ void KnotEditorHolderView::setKeyValueKnotFromInput(float value) {
         })) {
         return;
     }
+    keysChanged();
     valueTextField->setText(QString::asprintf("%.2f", value));
-    requestRecompute();
-    processValueDisplay();
-    refreshEditorViews();
 }
 
 void KnotEditorHolderView::copyClick() {
@@ -293,13 +303,9 @@ void KnotEditorHolderView::cutClick() {
 }
 
 void KnotEditorHolderView::pasteClick() {
-    ValuePromptRequest request;
-    request.messageText = "Paste Key Values starting at frame:";
-    request.proposedValue = QString::asprintf("%d", select_min_time);
-    request.sheetParent = sheetParent();
-    const ValuePromptResult result = alertService().runValuePrompt(request);
-    if (result.button == 0) {
-        pasteAtTime(parseFrames(result.value));
+    if (const std::optional<QString> typed =
+            promptForValue("Paste Key Values starting at frame:", QString::asprintf("%d", select_min_time))) {
+        pasteAtTime(parseFrames(*typed));
     }
 }
 
@@ -310,9 +316,7 @@ void KnotEditorHolderView::pasteAtTime(int frame) {
         })) {
         return;
     }
-    requestRecompute();
-    processValueDisplay();
-    refreshEditorViews();
+    keysChanged();
 }
 
 void KnotEditorHolderView::shiftClick() {
@@ -320,42 +324,33 @@ void KnotEditorHolderView::shiftClick() {
 }
 
 void KnotEditorHolderView::startShift(int frames) {
-    ValuePromptRequest request;
-    request.messageText = "Shift Key Values by number of frames:";
-    request.proposedValue = QString::asprintf("%d", frames);
-    request.sheetParent = sheetParent();
-    const ValuePromptResult result = alertService().runValuePrompt(request);
-    if (result.button != 0) {
+    const std::optional<QString> typed =
+        promptForValue("Shift Key Values by number of frames:", QString::asprintf("%d", frames));
+    if (!typed) {
         return;
     }
-    const int offset = parseFrames(result.value);
+    const int offset = parseFrames(*typed);
     const std::vector<globalKnotCopyData> records = selected_knot_copy_data;
     if (!editUnderDrawLock(false, [&] { EngineAppUtilities::shiftGlobalKnots(offset, interpolate_managers, records); })) {
         return;
     }
     clearMarkersSelection();
-    requestRecompute();
-    processValueDisplay();
-    setClipboardButtonsEnable();
-    refreshEditorViews();
+    keysChanged();
 }
 
 void KnotEditorHolderView::retimeClick() {
-    ValuePromptRequest request;
-    request.messageText = "Retime factor(0.1 - 10, 1.0 means current timing):";
-    request.proposedValue = "1.00";
-    request.sheetParent = sheetParent();
-    const ValuePromptResult result = alertService().runValuePrompt(request);
-    if (result.button != 0) {
+    const std::optional<QString> typed =
+        promptForValue("Retime factor(0.1 - 10, 1.0 means current timing):", "1.00");
+    if (!typed) {
         return;
     }
     float factor = 0.f;
-    if (!parseNumber(result.value, factor)) {
+    if (!parseNumber(*typed, factor)) {
         // Read as 0 it would become the smallest factor and squeeze the keys tenfold.
         AlertRequest alert;
         alert.messageText = "The retime factor is not a number.";
         alert.informativeText = QString("\"%1\" was not changed into a factor; the keys keep their timing.")
-                                    .arg(result.value);
+                                    .arg(*typed);
         alert.sheetParent = sheetParent();
         alertService().runAlert(alert);
         return;
@@ -373,9 +368,7 @@ void KnotEditorHolderView::startRetime(float factor, bool scaleFromEnd) {
         })) {
         return;
     }
-    requestRecompute();
-    processValueDisplay();
-    refreshEditorViews();
+    keysChanged();
 }
 
 void KnotEditorHolderView::removeClick() {
@@ -417,13 +410,10 @@ void KnotEditorHolderView::removeSelectedKnot(bool) {
         })) {
         return;
     }
+    keysChanged();
     if (removed > 0) {
         valueTextField->setText("No Key");
     }
-    requestRecompute();
-    processValueDisplay();
-    setClipboardButtonsEnable();
-    refreshEditorViews();
 }
 
 void KnotEditorHolderView::clearMarkersSelection() {
@@ -454,9 +444,7 @@ void KnotEditorHolderView::breakDownClick() {
         })) {
         return;
     }
-    requestRecompute();
-    processValueDisplay();
-    refreshEditorViews();
+    keysChanged();
 }
 
 void KnotEditorHolderView::calcClick() {
