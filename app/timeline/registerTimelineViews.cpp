@@ -81,6 +81,13 @@ void registerTimelineViews() {
         if (AnimateViewInterface* view = window.getRigRenderView()) {
             bar->adoptAnimateView(std::make_unique<AnimateViewTransportAdapter>(view));
         }
+        // A new range means new cell tables: the panes rebuild their rows.
+        bar->setKeyPaneRebuild([&window] {
+            if (TimelineViewInterface* timeline = window.getTimelineView()) {
+                timeline->getKnotHolderView()->createEditorViews();
+                timeline->getSplineHolderView()->createEditorViews();
+            }
+        });
         return bar;
     });
 }

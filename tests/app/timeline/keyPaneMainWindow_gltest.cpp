@@ -20,6 +20,7 @@
 #include "tests/app/glviews/glViewFixture.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
 
@@ -118,6 +119,18 @@ TEST_F(KeyPaneMainWindowTest, SelectedMotorsKeysShowUnderTheAnimateViewAndTakeAT
     EXPECT_FLOAT_EQ(curve->getPointValueAtFrame(20.f), 45.f);
     EXPECT_EQ(pane->getValueText(), "45.00");
     EXPECT_EQ(EngineAppUtilities::getUndoStackSize(2), 1u);
+    settleWindow(window);
+
+    // A shorter range from the transport: the rows get one cell a frame of it.
+    alerts->promptReplies.push_back({0, "100"});
+    QPushButton* end = nullptr;
+    for (QPushButton* candidate : window.findChildren<QPushButton*>()) {
+        if (candidate->objectName() == "timeEndBtn") end = candidate;
+    }
+    ASSERT_NE(end, nullptr);
+    QTest::mouseClick(end, Qt::LeftButton);
+    ASSERT_FALSE(pane->getEditorViews().empty());
+    EXPECT_EQ(pane->getEditorViews().front()->cellCount(), 101);
     settleWindow(window);
 
     const std::string shot = std::string(VX_TEST_ARTIFACT_DIR) + "/keyPane-animate.png";
