@@ -13,6 +13,7 @@
 #include "EngineCore/motors/deform/meshUVSwapMotor.h"
 #include "app/timeline/KnotEditorView.h"
 #include "platform/ui/appKitGeometry.h"
+#include "platform/ui/mainQueue.h"
 #include "platform/ui/notificationCenter.h"
 #include "platform/ui/notificationNames.h"
 
@@ -100,6 +101,37 @@ QString buttonGlyph(const QString& image) {
         {"ui-toolbar-calculator.png", "f"},       {"ui-toolbar-question-button.png", "?"}};
     const auto found = glyphs.find(image);
     return found != glyphs.end() ? found->second : QString();
+}
+
+// Whether the current clip still holds the motor of that kind at that address.
+bool motorIsInDocument(const std::string& typeName, const interpolatorManager* motor) {
+    auto holds = [motor](const auto* manager) {
+        if (manager == nullptr) {
+            return false;
+        }
+        for (const auto& candidate : manager->getMotors()) {
+            if (candidate.get() == motor) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (typeName == "BonesMotor") {
+        return holds(EngineAppUtilities::getBonesMotorManager());
+    }
+    if (typeName == "DeformMotor") {
+        return holds(EngineAppUtilities::getDeformMotorManager());
+    }
+    if (typeName == "UVMotor") {
+        return holds(EngineAppUtilities::getUVMotorManager());
+    }
+    if (typeName == "OpacityMotor") {
+        return holds(EngineAppUtilities::getOpacityMotorManager());
+    }
+    if (typeName == "ForceFieldMotor") {
+        return holds(EngineAppUtilities::getForceFieldMotorManager());
+    }
+    return false;
 }
 
 } // namespace
@@ -256,10 +288,46 @@ bool KnotEditorHolderView::addInterpolateManager(interpolatorManager* motor) {
         return false;
     }
     interpolate_managers.push_back(motor);
+    motorKinds_[motor] = identityOf(motor).typeName;
     return true;
 }
 
+bool KnotEditorHolderView::isMotorLive(const interpolatorManager* motor) const {
+    const auto found = motorKinds_.find(motor);
+    // A holder of no motor kind (a test's own channels) is its owner's to keep alive.
+    if (found == motorKinds_.end() || found->second.empty()) {
+        return true;
+    }
+    return motorIsInDocument(found->second, motor);
+}
+
+bool KnotEditorHolderView::isRowLive(const KnotEditorView* row) const {
+    interpolatorManager* motor = row->getInterpolateManager();
+    return isMotorLive(motor) && motor->getInterpolator(row->getName()) == row->getInterpolator();
+}
+
+bool KnotEditorHolderView::resyncIfStale() {
+    bool stale = std::any_of(interpolate_managers.begin(), interpolate_managers.end(),
+                             [this](const interpolatorManager* motor) { return !isMotorLive(motor); });
+    stale = stale || std::any_of(editor_views.begin(), editor_views.end(),
+                                 [this](const KnotEditorView* row) { return !isRowLive(row); });
+    if (stale) {
+        resyncEditorViews();
+    }
+    return stale;
+}
+
 void KnotEditorHolderView::createEditorViews() {
+    // Motors the document dropped without telling the pane are not read.
+    std::vector<interpolatorManager*> live;
+    for (interpolatorManager* motor : interpolate_managers) {
+        if (isMotorLive(motor)) {
+            live.push_back(motor);
+        } else {
+            motorKinds_.erase(motor);
+        }
+    }
+    interpolate_managers = live;
     removeEditorViews();
     if (interpolate_managers.empty()) {
         return;
@@ -288,6 +356,20 @@ void KnotEditorHolderView::createEditorViews() {
             row->setInterpolator(interp);
             row->setBackgroundColors(shade, shade, shade);
             row->setParentController(this);
+            row->setLiveCheck([this](const KnotEditorView* drawn) {
+                if (isRowLive(drawn)) {
+                    return true;
+                }
+                // Rebuilt by name once the paint is over.
+                if (!resyncPending_) {
+                    resyncPending_ = true;
+                    MainQueue::async(this, [this] {
+                        resyncPending_ = false;
+                        resyncEditorViews();
+                    });
+                }
+                return false;
+            });
             row->genFrameCellData();
             editor_views.push_back(row);
         }
@@ -324,6 +406,7 @@ void KnotEditorHolderView::highlightSelectedMotor(const std::string& motorName) 
 
 void KnotEditorHolderView::clearInterpolateManagers() {
     interpolate_managers.clear();
+    motorKinds_.clear();
     removeEditorViews();
 }
 
@@ -389,6 +472,9 @@ void KnotEditorHolderView::clearSelectInterps() {
         return;
     }
     interpolate_managers = kept;
+    for (auto it = motorKinds_.begin(); it != motorKinds_.end();) {
+        it = std::find(kept.begin(), kept.end(), it->first) == kept.end() ? motorKinds_.erase(it) : std::next(it);
+    }
     EngineAppUtilities::clearCopiedKnots();
     createEditorViews();
     refreshEditorViews();
@@ -591,6 +677,9 @@ void KnotEditorHolderView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     mouse_down_ = false;
+    if (resyncIfStale()) {
+        return;
+    }
     // A click or a dragged box selects the cells it touches in every row
     // under it; with Shift (or Control) the touched cells toggle instead.
     const bool toggle = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) != 0;

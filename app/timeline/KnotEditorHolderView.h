@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -154,6 +155,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Whether the document still holds the motor (and the row's channel in
+    // it): a motor replaced or removed elsewhere must not be read.
+    bool isMotorLive(const interpolatorManager* motor) const;
+    bool isRowLive(const KnotEditorView* row) const;
+    // Rebuilds the rows by name when a shown motor or channel went away;
+    // true when it did (the selection is then gone).
+    bool resyncIfStale();
     QToolButton* makeButton(const char* fieldName, const char* image, const char* tooltip,
                             void (KnotEditorHolderView::*action)());
     void setControlsVisible(bool visible);
@@ -200,6 +208,9 @@ private:
 
     // Not owned; the motors shown, in the order added, without duplicates.
     std::vector<interpolatorManager*> interpolate_managers;
+    // The kind label of each shown motor, taken while it was alive.
+    std::map<const interpolatorManager*, std::string> motorKinds_;
+    bool resyncPending_ = false;
     int single_val_index = -1;
     int single_editor_index = -1;
     int single_knot_index = -1;

@@ -193,6 +193,9 @@ basicInterpolator* KnotEditorHolderView::getInterpolatorByData(const globalKnotC
 }
 
 void KnotEditorHolderView::processValueDisplay() {
+    if (resyncIfStale()) {
+        return;
+    }
     single_editor_index = single_val_index = single_knot_index = -1;
     if (editor_views.empty()) {
         showValueControls(false);
@@ -234,6 +237,9 @@ void KnotEditorHolderView::processValueDisplay() {
 }
 
 void KnotEditorHolderView::keyClick() {
+    if (resyncIfStale()) {
+        return;
+    }
     if (single_editor_index < 0 || single_editor_index >= static_cast<int>(editor_views.size())) {
         return;
     }
@@ -271,6 +277,9 @@ void KnotEditorHolderView::keyClick() {
 }
 
 void KnotEditorHolderView::setKeyValueKnotFromInput(float value) {
+    if (resyncIfStale()) {
+        return;
+    }
     if (single_editor_index < 0 || single_editor_index >= static_cast<int>(editor_views.size())) {
         return;
     }
@@ -291,12 +300,18 @@ void KnotEditorHolderView::setKeyValueKnotFromInput(float value) {
 }
 
 void KnotEditorHolderView::copyClick() {
+    if (resyncIfStale()) {
+        return;
+    }
     buildSelectedKnotsData();
     EngineAppUtilities::setCopiedKnots(selected_knot_copy_data);
     setClipboardButtonsEnable();
 }
 
 void KnotEditorHolderView::cutClick() {
+    if (resyncIfStale()) {
+        return;
+    }
     EngineAppUtilities::setCopiedKnots(selected_knot_copy_data);
     removeSelectedKnot(false);
     setClipboardButtonsEnable();
@@ -310,6 +325,9 @@ void KnotEditorHolderView::pasteClick() {
 }
 
 void KnotEditorHolderView::pasteAtTime(int frame) {
+    if (resyncIfStale()) {
+        return;
+    }
     const std::vector<globalKnotCopyData> targets = getImmediateSelectedKnotsData();
     if (!editUnderDrawLock(false, [&] {
             EngineAppUtilities::pasteGlobalKnotsAtTime(frame, interpolate_managers, targets, true);
@@ -330,6 +348,9 @@ void KnotEditorHolderView::startShift(int frames) {
         return;
     }
     const int offset = parseFrames(*typed);
+    if (resyncIfStale()) {
+        return;
+    }
     const std::vector<globalKnotCopyData> records = selected_knot_copy_data;
     if (!editUnderDrawLock(false, [&] { EngineAppUtilities::shiftGlobalKnots(offset, interpolate_managers, records); })) {
         return;
@@ -359,7 +380,7 @@ void KnotEditorHolderView::retimeClick() {
 }
 
 void KnotEditorHolderView::startRetime(float factor, bool scaleFromEnd) {
-    if (!std::isfinite(factor)) {
+    if (!std::isfinite(factor) || resyncIfStale()) {
         return;
     }
     const std::vector<globalKnotCopyData> records = selected_knot_copy_data;
@@ -382,6 +403,9 @@ void KnotEditorHolderView::tryRemoveSelectedKnot() {
 }
 
 void KnotEditorHolderView::removeSelectedKnot(bool) {
+    if (resyncIfStale()) {
+        return;
+    }
     if (selected_knot_copy_data.empty()) {
         return;
     }
@@ -452,6 +476,9 @@ void KnotEditorHolderView::calcClick() {
 }
 
 void KnotEditorHolderView::runCalcUI() {
+    if (resyncIfStale()) {
+        return;
+    }
     if (single_editor_index < 0 || single_editor_index >= static_cast<int>(editor_views.size()) ||
         !dialogs_.expressionWindow) {
         return;
@@ -478,6 +505,9 @@ void KnotEditorHolderView::valueTipsClick() {
 }
 
 void KnotEditorHolderView::selectKnotsAtCurFrame() {
+    if (resyncIfStale()) {
+        return;
+    }
     const int frame = EngineAppUtilities::getCurrentFrame();
     for (KnotEditorView* row : editor_views) {
         row->clearSelection();

@@ -204,7 +204,9 @@ void KnotEditorView::paintEvent(QPaintEvent*) {
     std::lock_guard<std::mutex> lock(data_lock);
     QPainter painter(this);
     painter.fillRect(rect(), rgb(bg_r, bg_g, bg_b));
-    drawCellsUI(painter);
+    if (!liveCheck_ || liveCheck_(this)) {
+        drawCellsUI(painter);
+    }
     drawTitleUI(painter);
 }
 

@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <QWidget>
 
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -57,6 +58,9 @@ public:
     void setShiftSelectDeltaDrawVal(int frame) { shift_select_delta_draw = frame; }
     void setShiftSelectStart(int frame) { shift_select_start = frame; }
     void setBackgroundColors(float red, float green, float blue);
+    // Asked before the row reads its channel to draw it; false draws the
+    // title panel only.
+    void setLiveCheck(std::function<bool(const KnotEditorView*)> check) { liveCheck_ = std::move(check); }
 
     // A stepped track (sprite-swap image or sound cue) rather than a curve.
     bool isFixedValueRow() const;
@@ -122,6 +126,7 @@ private:
     // Cell k: frame start + k, x = 300 + k * scale.
     std::vector<std::pair<int, float>> frame_cell_data;
     std::vector<bool> selected_cells;
+    std::function<bool(const KnotEditorView*)> liveCheck_;
     // Held while the cell table is rebuilt and while the row draws.
     mutable std::mutex data_lock;
 };

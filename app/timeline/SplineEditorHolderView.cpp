@@ -30,13 +30,15 @@ bool SplineEditorHolderView::addInterpolateManager(interpolatorManager* motor) {
         return false;
     }
     interpolate_managers.push_back(motor);
+    // Read while the motor is surely alive; the list never reads it again.
+    motorNames_.push_back(EngineAppUtilities::getKnotHolderName(motor));
     return true;
 }
 
 void SplineEditorHolderView::createEditorViews() {
     motorList_->clear();
-    for (interpolatorManager* motor : interpolate_managers) {
-        motorList_->addItem(QString::fromStdString(EngineAppUtilities::getKnotHolderName(motor)));
+    for (const std::string& name : motorNames_) {
+        motorList_->addItem(QString::fromStdString(name));
     }
     refreshEditorViews();
 }
@@ -57,6 +59,7 @@ void SplineEditorHolderView::refreshEditorViews() {
 
 void SplineEditorHolderView::clearInterpolateManagers() {
     interpolate_managers.clear();
+    motorNames_.clear();
     motorList_->clear();
 }
 

@@ -30,6 +30,7 @@ public:
 
 private:
     std::vector<interpolatorManager*> interpolate_managers;
+    std::vector<std::string> motorNames_;
     QListWidget* motorList_;
     std::string highlighted_;
 };

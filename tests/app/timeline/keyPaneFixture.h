@@ -37,6 +37,7 @@ protected:
         // 20-point cells: frames 0 to 44 are in view.
         pane->getZoomSlider()->setValue(15);
         pane->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
     }
 
     void TearDown() override {

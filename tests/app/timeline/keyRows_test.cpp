@@ -336,3 +336,34 @@ TEST(TimelineView, KeysTabComesFirstAndTheTabsFillTheTimeline) {
     NotificationCenter::post(MAIN_NOTIFY_ANIM_CLEAR_INTERPS);
     EXPECT_EQ(list->count(), 0);
 }
+
+TEST_F(KeyPaneTest, AMotorRemovedBehindThePanesBackIsDroppedNotRead) {
+    meshBonesMotor* kept = keyrows::addMotor(0, {0.f, 10.f});
+    meshBonesMotor* removed = keyrows::addMotor(1, {0.f, 20.f});
+    const std::string keptName = kept->getName();
+    showMotor(kept);
+    showMotor(removed);
+    clickCell(row(removed->getName(), "angle"), 20);
+    ASSERT_TRUE(pane->hasSelectedKnots());
+
+    // A motor panel replaces the motor; nobody tells the pane.
+    EngineAppUtilities::getBonesMotorManager()->removeMotor(removed);
+
+    // The next repaint draws nothing of it and the rows are rebuilt by name.
+    pane->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane->getInterpolateManagers(), (std::vector<interpolatorManager*>{kept}));
+    for (KnotEditorView* candidate : pane->getEditorViews()) {
+        EXPECT_EQ(candidate->getHolderName(), keptName);
+    }
+    EXPECT_FALSE(pane->hasSelectedKnots());
+
+    // An action reaching the pane first does the same before it reads a row.
+    meshBonesMotor* second = keyrows::addMotor(1, {0.f, 20.f});
+    showMotor(second);
+    clickCell(row(second->getName(), "angle"), 20);
+    EngineAppUtilities::getBonesMotorManager()->removeMotor(second);
+    press("copyBtn");
+    EXPECT_EQ(pane->getInterpolateManagers(), (std::vector<interpolatorManager*>{kept}));
+    EXPECT_TRUE(EngineAppUtilities::getCopiedKnots().empty());
+}
