@@ -97,6 +97,11 @@ TEST_F(KeyPaneTest, TypedKeyValueSetsAKeyAfterACheckpointAndAsksForARebake) {
     EXPECT_EQ(EngineAppUtilities::getUndoStackSize(2), 1u);
     EXPECT_EQ(view.recomputeRequests, 1);
 
+    // The help button opens the motor type's documentation page.
+    press("valueTipsBtn");
+    ASSERT_EQ(alerts->openedUrls.size(), 1u);
+    EXPECT_EQ(alerts->openedUrls[0].toString().toStdString(), EngineAppUtilities::getMotorHelpPage("meshFKMotor"));
+
     // Text that is no number, or Cancel, changes nothing.
     for (ValuePromptResult reply : {ValuePromptResult{0, "abc"}, ValuePromptResult{1, "7"}}) {
         alerts->promptReplies.push_back(reply);
