@@ -1,5 +1,5 @@
-// The key pane on a large sheet: 500 rows (100 motors of five keyed
-// properties) over a playback range of 1,000 frames. Building the rows
+// The key pane on a large sheet: 500 rows (the keyed properties of FK
+// motors) over a playback range of 1,000 frames. Building the rows
 // happens whenever a motor joins the sheet; repainting happens on every
 // played frame. Run offscreen.
 #include "app/timeline/KnotEditorHolderView.h"
@@ -8,58 +8,61 @@
 #include "EngineCore/animation/bezierPathSplineInterpolator.h"
 #include "EngineCore/animation/interpolatorManager.h"
 #include "EngineCore/document/EngineAppUtilities.h"
+#include "tests/EngineCore/document/keyRows.h"
 
 #include <QApplication>
 #include <QSlider>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kMotors = 100;
-constexpr int kPropertiesPerMotor = 5;
+constexpr int kRows = 500;
 constexpr int kLastFrame = 999;
 
-// Five properties keyed every 10 frames over the whole range.
-std::unique_ptr<interpolatorManager> makeMotor(int index) {
-    auto motor = std::make_unique<interpolatorManager>();
-    for (int p = 0; p < kPropertiesPerMotor; ++p) {
-        auto curve = std::make_unique<bezierPathSplineInterpolator>(0.f, float(index));
-        for (int frame = 10; frame <= kLastFrame; frame += 10) {
-            curve->setKeyValue(float(frame), float((frame + p) % 17));
-        }
-        curve->rebuildFrameTable();
-        char name[32];
-        std::snprintf(name, sizeof name, "prop_%d", p);
-        motor->setInterpolator(name, std::move(curve));
+// A curve keyed every 10 frames over the whole range.
+std::unique_ptr<bezierPathSplineInterpolator> keyedCurve(int seed) {
+    auto curve = std::make_unique<bezierPathSplineInterpolator>(0.f, float(seed));
+    for (int frame = 10; frame <= kLastFrame; frame += 10) {
+        curve->setKeyValue(float(frame), float((frame + seed) % 17));
     }
-    return motor;
+    curve->rebuildFrameTable();
+    return curve;
 }
 
+// FK motors of the document, one a bone, every property keyed, 500 in all:
+// the pane checks every drawn row against the document's motors.
 struct SheetBench {
     SheetBench() {
-        EngineAppUtilities::resetDocumentState();
+        keyrows::freshState(kRows);
         EngineAppUtilities::setPlaybackRange(0, kLastFrame);
         EngineAppUtilities::setCurrentFrame(500);
-        for (int i = 0; i < kMotors; ++i) {
-            motors.push_back(makeMotor(i));
+        for (int i = 0, rows = 0; rows < kRows; ++i) {
+            meshBonesMotor* motor = keyrows::addMotor(i, {0.f});
+            std::vector<std::string> names = motor->getInterpolatorNames();
+            names.resize(std::min<size_t>(names.size(), static_cast<size_t>(kRows - rows)));
+            for (size_t p = 0; p < names.size(); ++p) {
+                motor->setInterpolator(names[p], keyedCurve(i + static_cast<int>(p)));
+            }
+            rows += static_cast<int>(names.size());
+            motors.push_back(motor);
         }
         pane.resize(1400, 400);
         pane.show();
     }
     void build() {
         pane.clearInterpolateManagers();
-        for (const auto& motor : motors) {
-            pane.addInterpolateManager(motor.get());
+        for (interpolatorManager* motor : motors) {
+            pane.addInterpolateManager(motor);
         }
         pane.createEditorViews();
     }
-    std::vector<std::unique_ptr<interpolatorManager>> motors;
+    std::vector<interpolatorManager*> motors;
     KnotEditorHolderView pane{nullptr};
 };
 
