@@ -65,29 +65,47 @@ RowIdentity identityOf(interpolatorManager* motor) {
     return {};
 }
 
-// The current clip's motor of the kind and name; null when it has none.
-interpolatorManager* findMotorByName(const std::string& typeName, const std::string& name) {
+// The first motor of the current clip's manager of the kind that matches;
+// null without such a manager or motor.
+template <class Match>
+interpolatorManager* findInDocument(const std::string& typeName, const Match& match) {
+    auto search = [&match](const auto* manager) -> interpolatorManager* {
+        if (manager != nullptr) {
+            for (const auto& candidate : manager->getMotors()) {
+                if (match(candidate.get())) {
+                    return candidate.get();
+                }
+            }
+        }
+        return nullptr;
+    };
     if (typeName == "BonesMotor") {
-        meshBonesMotorManager* manager = EngineAppUtilities::getBonesMotorManager();
-        return manager != nullptr ? manager->findMotor(name) : nullptr;
+        return search(EngineAppUtilities::getBonesMotorManager());
     }
     if (typeName == "DeformMotor") {
-        meshDeformMotorManager* manager = EngineAppUtilities::getDeformMotorManager();
-        return manager != nullptr ? manager->getMotorByName(name) : nullptr;
+        return search(EngineAppUtilities::getDeformMotorManager());
     }
     if (typeName == "UVMotor") {
-        meshUVMotorManager* manager = EngineAppUtilities::getUVMotorManager();
-        return manager != nullptr ? manager->getMotorByName(name) : nullptr;
+        return search(EngineAppUtilities::getUVMotorManager());
     }
     if (typeName == "OpacityMotor") {
-        meshOpacityMotorManager* manager = EngineAppUtilities::getOpacityMotorManager();
-        return manager != nullptr ? manager->getMotorByName(name) : nullptr;
+        return search(EngineAppUtilities::getOpacityMotorManager());
     }
     if (typeName == "ForceFieldMotor") {
-        forceFieldMotorManager* manager = EngineAppUtilities::getForceFieldMotorManager();
-        return manager != nullptr ? manager->findMotor(name) : nullptr;
+        return search(EngineAppUtilities::getForceFieldMotorManager());
     }
     return nullptr;
+}
+
+interpolatorManager* findMotorByName(const std::string& typeName, const std::string& name) {
+    return findInDocument(typeName, [&name](const auto* motor) { return motor->getName() == name; });
+}
+
+// Whether the current clip still holds the motor of that kind at that address.
+bool motorIsInDocument(const std::string& typeName, const interpolatorManager* motor) {
+    return findInDocument(typeName, [motor](const auto* candidate) {
+               return static_cast<const interpolatorManager*>(candidate) == motor;
+           }) != nullptr;
 }
 
 // The toolbar images are not shipped: each button shows a short text instead.
@@ -101,37 +119,6 @@ QString buttonGlyph(const QString& image) {
         {"ui-toolbar-calculator.png", "f"},       {"ui-toolbar-question-button.png", "?"}};
     const auto found = glyphs.find(image);
     return found != glyphs.end() ? found->second : QString();
-}
-
-// Whether the current clip still holds the motor of that kind at that address.
-bool motorIsInDocument(const std::string& typeName, const interpolatorManager* motor) {
-    auto holds = [motor](const auto* manager) {
-        if (manager == nullptr) {
-            return false;
-        }
-        for (const auto& candidate : manager->getMotors()) {
-            if (candidate.get() == motor) {
-                return true;
-            }
-        }
-        return false;
-    };
-    if (typeName == "BonesMotor") {
-        return holds(EngineAppUtilities::getBonesMotorManager());
-    }
-    if (typeName == "DeformMotor") {
-        return holds(EngineAppUtilities::getDeformMotorManager());
-    }
-    if (typeName == "UVMotor") {
-        return holds(EngineAppUtilities::getUVMotorManager());
-    }
-    if (typeName == "OpacityMotor") {
-        return holds(EngineAppUtilities::getOpacityMotorManager());
-    }
-    if (typeName == "ForceFieldMotor") {
-        return holds(EngineAppUtilities::getForceFieldMotorManager());
-    }
-    return false;
 }
 
 } // namespace
