@@ -102,8 +102,13 @@ void ExpressionWindowController::okClick() {
         // No frame to sample: the fit would leave the curve empty.
         errorText = "The start frame is after the end frame.";
     } else {
-        std::timed_mutex* lock = animateView_ != nullptr ? animateView_->getDrawLock() : nullptr;
-        if (lock != nullptr && !lock->try_lock_for(kExpressionLockWait)) {
+        std::unique_lock<std::timed_mutex> held;
+        bool busy = false;
+        if (std::timed_mutex* lock = animateView_ != nullptr ? animateView_->getDrawLock() : nullptr) {
+            held = std::unique_lock<std::timed_mutex>(*lock, kExpressionLockWait);
+            busy = !held.owns_lock();
+        }
+        if (busy) {
             errorText = "The animation is busy; try again when it has finished.";
         } else {
             EngineAppUtilities::addUndoCheckpoint(kExpressionMainMode, true, true);
@@ -113,10 +118,8 @@ void ExpressionWindowController::okClick() {
             if (!ok) {
                 EngineAppUtilities::dropLastUndoCheckpoint(kExpressionMainMode);
             }
-            if (lock != nullptr) {
-                lock->unlock();
-            }
         }
+        // The lock ends here, before the alert below runs its event loop.
     }
     if (ok) {
         if (animateView_ != nullptr) {

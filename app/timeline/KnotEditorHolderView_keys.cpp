@@ -69,17 +69,17 @@ QWidget* KnotEditorHolderView::sheetParent() {
 }
 
 bool KnotEditorHolderView::editUnderDrawLock(bool checkpoint, const std::function<void()>& change) {
-    std::timed_mutex* lock = animateView_ != nullptr ? animateView_->getDrawLock() : nullptr;
-    if (lock != nullptr && !lock->try_lock_for(drawLockWait_)) {
-        return false;
+    std::unique_lock<std::timed_mutex> held;
+    if (std::timed_mutex* lock = animateView_ != nullptr ? animateView_->getDrawLock() : nullptr) {
+        held = std::unique_lock<std::timed_mutex>(*lock, drawLockWait_);
+        if (!held.owns_lock()) {
+            return false;
+        }
     }
     if (checkpoint) {
         EngineAppUtilities::addUndoCheckpoint(kKeyEditMainMode, true, true);
     }
     change();
-    if (lock != nullptr) {
-        lock->unlock();
-    }
     return true;
 }
 
