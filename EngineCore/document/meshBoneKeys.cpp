@@ -104,6 +104,12 @@ bool runExpression(const std::string& expression, double& value, std::string& er
         errorText = error;
         return false;
     }
+    // An infinite or undefined key value (x/0, nan, huge) would poison the
+    // curve, every bake from it and the saved document.
+    if (!std::isfinite(value)) {
+        errorText = "not a finite number";
+        return false;
+    }
     return true;
 }
 

@@ -266,12 +266,8 @@ MotorPanelInterface* MainWindowController::createMotorPanel(const char* classNam
 
 void MainWindowController::createRigSplitView() {
     rig_render_view->setCanPoseCurve(true);
-    // Optional: tests of other views run with the plain tabs.
-    if (ShellViewFactories::hasFactory("TimelineView")) {
-        timeline_view = ShellViewFactories::createAs<TimelineViewInterface>("TimelineView", *this);
-    } else {
-        timeline_view = new TimelineView;
-    }
+    // Required: the menus and panels reach the key and curve panes through it.
+    timeline_view = ShellViewFactories::createAs<TimelineViewInterface>("TimelineView", *this);
     timeline_view->initUI();
     // Optional: tests of other views run without part lists.
     if (ShellViewFactories::hasFactory("PartsView")) {

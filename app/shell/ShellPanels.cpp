@@ -87,28 +87,3 @@ EmptyPartsView::EmptyPartsView() {
     setObjectName("PartsView");
     setMinimumSize(40, 40);
 }
-
-TimelineView::TimelineView() {
-    setObjectName("TimelineView");
-    setMinimumSize(40, 40);
-}
-
-void TimelineView::initUI() {
-    if (tabs_ != nullptr) {
-        return;
-    }
-    tabs_ = new QTabWidget;
-    knots_ = new KnotEditorHolderView;
-    splines_ = new SplineEditorHolderView;
-    tabs_->addTab(knots_, "Keys");
-    tabs_->addTab(splines_, "Curves");
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(tabs_);
-}
-
-void TimelineView::refreshUI() {
-    if (tabs_ != nullptr) {
-        tabs_->setGeometry(rect());
-    }
-}

@@ -269,3 +269,30 @@ public:
     // NO hides every page while the animation plays.
     virtual void enableView(bool enable) = 0;
 };
+
+class basicInterpolator;
+
+// The calculator sheet the key and curve panes open on one curve
+// ("ExpressionWindowController", built by the dialog library).
+class ExpressionWindowInterface {
+public:
+    virtual ~ExpressionWindowInterface() = default;
+    // The curve to change and the name shown for it ("motor/property").
+    virtual void setInterp(basicInterpolator* curve, const std::string& name) = 0;
+    // Fills the range fields from the playback range.
+    virtual void updateUI() = 0;
+    // Shows the sheet on the window; its edits take the view's draw lock.
+    virtual void beginSheet(QWidget* parent, AnimateViewInterface* animateView) = 0;
+};
+
+// The value entry with a property's help page ("DataInputWindowController").
+class DataInputWindowInterface {
+public:
+    virtual ~DataInputWindowInterface() = default;
+    virtual void initStartWithValue(const std::string& htmlPage, float value) = 0;
+    // Shows the sheet on the window; the completion runs when it ends, and
+    // then reads valueWasEntered and getValue.
+    virtual void beginSheet(QWidget* parent, std::function<void()> completion) = 0;
+    virtual bool valueWasEntered() const = 0;
+    virtual float getValue() const = 0;
+};

@@ -71,6 +71,23 @@ TEST(meshBoneKeys, FailedExpressionReturnsTheMessageAndLeavesTheChannel)
     }
 }
 
+TEST(meshBoneKeys, NonFiniteExpressionResultsAreRefusedAndLeaveTheChannel)
+{
+    // 1/x is infinite only at the key valued 0 (frame 0): the walk must stop there too.
+    for (const char* expression : {"x/0", "nan", "-huge", "1/x", "sqrt(-1)"}) {
+        for (bool timeAware : {false, true}) {
+            auto curve = makeCurve({0.f, 10.f, 20.f});
+            const std::vector<glm::vec2> before = curve->getPoints();
+            std::string errorText;
+            EXPECT_FALSE(meshBoneUtil::applyExpression(expression, curve.get(), 0.f, 20.f, timeAware, errorText,
+                                                       0.01f, 0.2f))
+                << expression << " " << timeAware;
+            EXPECT_EQ(errorText, "not a finite number") << expression;
+            EXPECT_EQ(curve->getPoints(), before) << expression << " " << timeAware;
+        }
+    }
+}
+
 TEST(meshBoneKeys, RemovingKeysOverTheWholeRangeLeavesOneKeyAndBreakdownAddsOne)
 {
     std::unique_ptr<meshBonesMotor> motor = meshBoneUtil::createBoneMotorByType("meshFKMotor");

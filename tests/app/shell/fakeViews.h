@@ -14,6 +14,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <vector>
 
 template <class Interface>
 class FakeEditingView : public QWidget, public Interface {
@@ -128,6 +129,60 @@ public:
     bool enabled = true;
 };
 
+// A key or curve pane that records what it is asked and shows nothing.
+class FakeKeyPane : public QWidget, public KeyPaneInterface {
+public:
+    explicit FakeKeyPane(const char* className) { setObjectName(className); }
+    QWidget* viewWidget() override { return this; }
+    bool addInterpolateManager(interpolatorManager* motor) override {
+        motors.push_back(motor);
+        return true;
+    }
+    void createEditorViews() override {}
+    void highlightSelectedMotor(const std::string& name) override { highlighted = name; }
+    void refreshEditorViews() override {}
+    void clearInterpolateManagers() override {
+        motors.clear();
+        ++clearCount;
+    }
+    void disableView(bool disable) override { setEnabled(!disable); }
+    void tryRemoveSelectedKnot() override { ++removeRequests; }
+    void copyClick() override { ++copyRequests; }
+    void cutClick() override { ++cutRequests; }
+    void pasteClick() override { ++pasteRequests; }
+    void selectKnotsAtCurFrame() override { ++selectAtFrameRequests; }
+    bool canDoCopyAndCut() const override { return hasSelection; }
+    bool hasSelectedKnots() const override { return hasSelection; }
+    bool canDoPaste() const override { return hasClipboard; }
+    std::vector<interpolatorManager*> motors;
+    std::string highlighted;
+    int clearCount = 0;
+    int removeRequests = 0;
+    int copyRequests = 0;
+    int cutRequests = 0;
+    int pasteRequests = 0;
+    int selectAtFrameRequests = 0;
+    bool hasSelection = false;
+    bool hasClipboard = false;
+};
+
+class FakeTimelineView : public QWidget, public TimelineViewInterface {
+public:
+    FakeTimelineView() : keys("KnotEditorHolderView"), curves("SplineEditorHolderView") {
+        setObjectName("TimelineView");
+        keys.setParent(this);
+        curves.setParent(this);
+    }
+    QWidget* viewWidget() override { return this; }
+    void initUI() override { ++initCount; }
+    void refreshUI() override {}
+    KeyPaneInterface* getKnotHolderView() override { return &keys; }
+    CurvePaneInterface* getSplineHolderView() override { return &curves; }
+    FakeKeyPane keys;
+    FakeKeyPane curves;
+    int initCount = 0;
+};
+
 // Registers the fakes for the life of the object.
 struct ScopedFakeViews {
     ScopedFakeViews() {
@@ -138,9 +193,11 @@ struct ScopedFakeViews {
                                             [](MainWindowController&) { return new FakeAnimateView; });
         ShellViewFactories::registerFactory("PlaybackView", [](MainWindowController&) { return new FakePlaybackView; });
         ShellViewFactories::registerFactory("PartsView", [](MainWindowController&) { return new FakePartsView; });
+        ShellViewFactories::registerFactory("TimelineView", [](MainWindowController&) { return new FakeTimelineView; });
     }
     ~ScopedFakeViews() {
-        for (const char* name : {"TextureGridRenderView", "BoneRenderView", "RigRenderView", "PlaybackView", "PartsView"}) {
+        for (const char* name : {"TextureGridRenderView", "BoneRenderView", "RigRenderView", "PlaybackView", "PartsView",
+                                 "TimelineView"}) {
             ShellViewFactories::unregisterFactory(name);
         }
     }
