@@ -9,11 +9,13 @@
 
 #include <QColor>
 #include <QPainter>
+#include <QThread>
 #include <QWidget>
 
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <vector>
 
 template <class Interface>
 class FakeEditingView : public QWidget, public Interface {
@@ -85,11 +87,34 @@ public:
     void removePoseAnimRender() override { hasPoseRender = false; }
     void tryInstantRefreshPose() override { poseRefreshRequested = true; }
     void tryInstantCreatePose() override { hasPoseRender = true; }
-    void setRecomputeCache(bool) override {}
+    void setRecomputeCache(bool flag) override { recomputeRequests += flag ? 1 : 0; }
     void setRunBlockRecomputeCache(bool) override {}
     void stopCacheCompute() override { ++stopRequests; }
     bool isBaking() const override { return false; }
     void setBakeProgressHandler(BakeProgressHandler handler) override { progressHandler = std::move(handler); }
+    void zoomCamera(float factor) override { zoomFactors.push_back(factor); }
+    void showLogMessage(const std::string& text) override { logMessages.push_back(text); }
+    void fixBoneChainToCurve() override { ++chainFixes; }
+    void selectBoneAndChildren() override { ++childSelections; }
+    void selectBoneNextParent() override { ++parentSelections; }
+    void setTransformRecordSpeed(float speed) override { recordSpeed = speed; }
+    void startTransformRecord() override { ++recordStarts; }
+    bool hasAnimationAnalysis() const override { return analysisBuilt; }
+    bool getAnimationAnalysisOn() const override { return analysisOn; }
+    void createAnimationAnalysisUI() override { analysisOn = true; }
+    void setGuideCanvasActive(bool active) override { guideCanvasActive = active; }
+    void setAnchorPointActive(bool active) override { anchorPointActive = active; }
+    std::vector<float> zoomFactors;
+    std::vector<std::string> logMessages;
+    int chainFixes = 0;
+    int childSelections = 0;
+    int parentSelections = 0;
+    float recordSpeed = -1.f;
+    int recordStarts = 0;
+    bool analysisBuilt = false;
+    bool analysisOn = false;
+    bool guideCanvasActive = false;
+    bool anchorPointActive = false;
     bool shouldPlayback = false;
     bool repeatPlayback = false;
     float posedFrame = -1.f;
@@ -99,6 +124,7 @@ public:
     bool hasPoseRender = false;
     bool poseRefreshRequested = false;
     int stopRequests = 0;
+    int recomputeRequests = 0;
     BakeProgressHandler progressHandler;
 };
 
@@ -126,6 +152,73 @@ public:
     int allReloads = 0;
     int firstTabSelections = 0;
     bool enabled = true;
+};
+
+// A key or curve pane that records what the menus ask of it; the clipboard
+// answers are the test's to set.
+class FakeKeyPane : public QWidget, public KeyPaneInterface {
+public:
+    QWidget* viewWidget() override { return this; }
+    bool addInterpolateManager(interpolatorManager* motor) override {
+        for (interpolatorManager* shown : motors) {
+            if (shown == motor) {
+                return false;
+            }
+        }
+        motors.push_back(motor);
+        return true;
+    }
+    void createEditorViews() override { ++editorBuilds; }
+    void highlightSelectedMotor(const std::string& motorName) override { highlighted.push_back(motorName); }
+    void refreshEditorViews() override { ++refreshes; }
+    void clearInterpolateManagers() override {
+        motors.clear();
+        ++clears;
+    }
+    void disableView(bool disable) override {
+        disabled = disable;
+        disableOnGuiThread = QThread::currentThread() == thread();
+    }
+    void tryRemoveSelectedKnot() override { ++removals; }
+    void copyClick() override { ++copies; }
+    void cutClick() override { ++cuts; }
+    void pasteClick() override { ++pastes; }
+    void selectKnotsAtCurFrame() override { ++frameSelections; }
+    bool canDoCopyAndCut() const override { return canCopy; }
+    bool hasSelectedKnots() const override { return hasSelection; }
+    bool canDoPaste() const override { return canPaste; }
+
+    std::vector<interpolatorManager*> motors;
+    std::vector<std::string> highlighted;
+    int editorBuilds = 0;
+    int refreshes = 0;
+    int clears = 0;
+    bool disabled = false;
+    bool disableOnGuiThread = true;
+    int removals = 0;
+    int copies = 0;
+    int cuts = 0;
+    int pastes = 0;
+    int frameSelections = 0;
+    bool canCopy = false;
+    bool hasSelection = false;
+    bool canPaste = false;
+};
+
+class FakeTimelineView : public QWidget, public TimelineViewInterface {
+public:
+    FakeTimelineView() {
+        setObjectName("TimelineView");
+        keys.setParent(this);
+        curves.setParent(this);
+    }
+    QWidget* viewWidget() override { return this; }
+    void initUI() override {}
+    void refreshUI() override {}
+    KeyPaneInterface* getKnotHolderView() override { return &keys; }
+    CurvePaneInterface* getSplineHolderView() override { return &curves; }
+    FakeKeyPane keys;
+    FakeKeyPane curves;
 };
 
 // Registers the fakes for the life of the object.
