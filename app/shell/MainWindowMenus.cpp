@@ -126,6 +126,12 @@ const char* const kToolbarIdentifierProperty = "toolbarItemIdentifier";
 const char* const kBoneModeControl = "MAIN_APP_TOOLBAR_BONE_MODE_EDIT_ID";
 const char* const kBoneEditControl = "MAIN_APP_TOOLBAR_BONE_EDIT_ID";
 
+// Whether the delegate holds the window built as the class that drives it.
+template <class Window>
+std::function<bool()> windowBuilt(ShellAppDelegate* app, const char* accessor) {
+    return [app, accessor] { return app != nullptr && app->utilityWindowAs<Window>(accessor) != nullptr; };
+}
+
 bool menuRigReady() {
     meshBoneComposition* rig = EngineAppUtilities::getBoneComposition();
     return rig != nullptr && rig->getRootBone() != nullptr && !rig->getTriPackages().empty();
@@ -277,7 +283,6 @@ void MainWindowController::createAdditionalMenus() {
     QMenu* animate = insertMenu("Animate");
     const auto keyPaneBuilt = [this] { return dynamic_cast<TimelineView*>(timeline_view) == nullptr; };
     const auto transport = [this](const char* slot) { return [this, slot] { return transportHas(slot); }; };
-    const auto built = [this](auto probe) { return [probe] { return probe() != nullptr; }; };
     ShellAppDelegate* app = delegate_;
     addMenuEntry(animate, "Step Forward", "myAnimMenuPlayStepForward:", "animateActionsPlayForwardItem",
                  MenuRule::AnimateIdle, [this] { myAnimMenuPlayStepForward(); }, transport("forwardClick"));
@@ -306,25 +311,25 @@ void MainWindowController::createAdditionalMenus() {
     preview->setChecked(EngineAppUtilities::getAnimPreview());
     addMenuEntry(animate, "Draw Guides", "myAnimGuideCanvas:", "animateAnimGuideCanvasItem", MenuRule::AnimateIdle,
                  [this] { myAnimGuideCanvas(); },
-                 built([app] { return app->utilityWindowAs<GuideCanvasWindowInterface>("getGuideCanvasWindow"); }));
+                 windowBuilt<GuideCanvasWindowInterface>(app, "getGuideCanvasWindow"));
     addMenuEntry(animate, "Set Anchor Point", "myAnimAnchorPoint:", "animateAnimAnchorPointItem",
                  MenuRule::AnimateIdle, [this] { myAnimAnchorPoint(); },
-                 built([app] { return app->utilityWindowAs<AnchorPointWindowInterface>("getAnchorPointWindow"); }));
+                 windowBuilt<AnchorPointWindowInterface>(app, "getAnchorPointWindow"));
     addMenuEntry(animate, "Lighting and Normal Map Preview", "myAnimLighting:", "animateAnimLightingItem",
                  MenuRule::AnimateIdle, [this] { myAnimLighting(); },
-                 built([app] { return app->utilityWindowAs<LightingWindowInterface>("getLightingWindow"); }));
+                 windowBuilt<LightingWindowInterface>(app, "getLightingWindow"));
     addMenuEntry(animate, "Animation Rig Layout Graph", "myAnimRigLayout:", "animateAnimRigLayoutItem",
                  MenuRule::AnimateIdle, [this] { myAnimRigLayout(); },
-                 built([app] { return app->getAnimLayoutWindow(); }));
+                 windowBuilt<WindowController>(app, "getAnimLayoutWindow"));
     addMenuEntry(animate, "Animate Region Ordering", "myAnimLayerOrder:", "animateAnimLayerOrderItem",
                  MenuRule::AnimateIdle, [this] { myAnimLayerOrder(); },
-                 built([app] { return app->getAnimLayerOrderWindow(); }));
+                 windowBuilt<AnimLayerOrderWindowController>(app, "getAnimLayerOrderWindow"));
     addMenuEntry(animate, "Pose Capture Library", "myAnimMenuPoseCapture:", "animatePoseCaptureItem",
                  MenuRule::AnimateIdle, [this] { myAnimMenuPoseCapture(); },
-                 built([app] { return app->utilityWindowAs<PoseCaptureWindowInterface>("getPoseCaptureWindow"); }));
+                 windowBuilt<PoseCaptureWindowInterface>(app, "getPoseCaptureWindow"));
     addMenuEntry(animate, "Capture Animation", "myAnimMenuAnimCapture:", "animateAnimCaptureItem",
                  MenuRule::AnimateIdle, [this] { myAnimMenuAnimCapture(); },
-                 built([app] { return app->utilityWindowAs<AnimCaptureWindowInterface>("getAnimCaptureWindow"); }));
+                 windowBuilt<AnimCaptureWindowInterface>(app, "getAnimCaptureWindow"));
     animate->addSeparator();
     addMenuEntry(animate, "Copy Animation Knots", "myAnimMenuCopyKnots:", "animateCopyKnotsItem",
                  MenuRule::CopyCutKnots, [this] { myAnimMenuCopyKnots(); });
@@ -334,7 +339,7 @@ void MainWindowController::createAdditionalMenus() {
                  MenuRule::PasteKnots, [this] { myAnimMenuPasteKnots(); });
     addMenuEntry(animate, "Remove All Motor Animation Knots in Range", "myAnimMenuRemoveAllKnotsInRange:",
                  "animateRemoveAllKnotsRange", MenuRule::AnimateIdle, [this] { myAnimMenuRemoveAllKnotsInRange(); },
-                 built([app] { return app->utilityWindowAs<RangeInputWindowInterface>("getRangeInputWindow"); }));
+                 windowBuilt<RangeInputWindowInterface>(app, "getRangeInputWindow"));
     addMenuEntry(animate, "Select Animation Knots on the Current Frame", "myAnimMenuKnotsSelectCurTime:",
                  "animateKnotsSelectCurTime", MenuRule::AnimateIdle, [this] { myAnimMenuKnotsSelectCurTime(); },
                  keyPaneBuilt);
@@ -344,7 +349,7 @@ void MainWindowController::createAdditionalMenus() {
                  "animatePasteSelectedMotor", MenuRule::AnimateIdle, [this] { myAnimMenuPasteSelectedMotor(); });
     addMenuEntry(animate, "Apply Bone Tracking", "myAnimMenuBoneTrack:", "animateTrackBone", MenuRule::AnimateIdle,
                  [this] { myAnimMenuBoneTrack(); },
-                 built([app] { return app->utilityWindowAs<TrackBoneWindowInterface>("getTrackBoneWindow"); }));
+                 windowBuilt<TrackBoneWindowInterface>(app, "getTrackBoneWindow"));
     addMenuEntry(animate, "Fix Bone Chain to Curve", "myAnimMenuFixBoneChain:", "animateFixBoneChain",
                  MenuRule::AnimateIdle, [this] { myAnimMenuFixBoneChain(); });
     addMenuEntry(animate, "Fix Invalid Bone Motors", "myAnimFixInvalidBoneMotors:",
@@ -364,7 +369,7 @@ void MainWindowController::createAdditionalMenus() {
     animate->addSeparator();
     addMenuEntry(animate, "Sound Asset Manager", "myAnimMenuSoundAssetManager:", "animateAnimSoundAssetItem",
                  MenuRule::AnimateMode, [this] { myAnimMenuSoundAssetManager(); },
-                 built([app] { return app->utilityWindowAs<SoundAssetWindowInterface>("getSoundAssetWindow"); }));
+                 windowBuilt<SoundAssetWindowInterface>(app, "getSoundAssetWindow"));
     addMenuEntry(animate, "Add Sound to Animation Knots Timeline", "myAnimMenuSoundKnots:", "animateAnimSoundKnotsItem",
                  MenuRule::AnimateMode, [this] { myAnimMenuSoundKnots(); }, keyPaneBuilt);
     animate->addSeparator();
