@@ -28,6 +28,8 @@
 #include <QMenuBar>
 #include <QToolBar>
 
+#include <algorithm>
+
 
 bool menuRuleEnabled(MenuRule rule, const MenuState& s) {
     if (rule == MenuRule::Application) {
@@ -501,6 +503,13 @@ void MainWindowController::validateMenuItems() {
     const MenuState state = currentMenuState();
     for (const MenuEntry& entry : menuEntries_) {
         entry.action->setEnabled(menuEntryEnabled(entry, state));
+    }
+    // The submenu opens only when one of its items can act.
+    if (!menuMotionEnhanceList.empty()) {
+        if (auto* enhance = qobject_cast<QMenu*>(menuMotionEnhanceList.front()->parent())) {
+            enhance->menuAction()->setEnabled(std::any_of(menuMotionEnhanceList.begin(), menuMotionEnhanceList.end(),
+                                                          [](const QAction* item) { return item->isEnabled(); }));
+        }
     }
     updateRigSwitchMenuStates();
     updateRigMenuStates();

@@ -265,6 +265,8 @@ TEST_F(MenuTest, TheFourMenusComeAfterModeWithTheirItemsInOrder) {
         enhance << entry->text();
     }
     EXPECT_EQ(enhance, (QStringList{"Physics Motion", "Amplify Delta Motion", "Amplify Average Motion"}));
+    // Outside the animate mode the submenu has nothing to offer.
+    EXPECT_FALSE(animate->actions().back()->isEnabled());
     EXPECT_EQ(item("myAnimMenuCopyKnots:")->shortcut(), QKeySequence("Ctrl+Alt+C"));
     EXPECT_EQ(delegate->menuItem("animateAnimGuideCanvasItem"), item("myAnimGuideCanvas:"));
 }
