@@ -62,7 +62,7 @@ void MainWindowController::alertSheet(const QString& message, const QString& inf
     alertService().runAlert(request);
 }
 
-bool MainWindowController::editUnderAnimateDrawLock(const std::function<void()>& edit) {
+bool MainWindowController::editUnderAnimateDrawLock(const std::function<void()>& edit, bool recordCheckpoint) {
     std::timed_mutex* drawLock = rig_render_view->getDrawLock();
     // A bake holds the lock for its whole run: wait as long as stopping the
     // views does, then leave everything as it was rather than hang.
@@ -70,7 +70,9 @@ bool MainWindowController::editUnderAnimateDrawLock(const std::function<void()>&
         statusBar()->showMessage("The animation is busy baking: nothing was changed. Try again when it ends.", 8000);
         return false;
     }
-    EngineAppUtilities::addUndoCheckpoint(2, true, true);
+    if (recordCheckpoint) {
+        EngineAppUtilities::addUndoCheckpoint(2, true, true);
+    }
     edit();
     drawLock->unlock();
     return true;
@@ -169,14 +171,14 @@ void MainWindowController::myAnimMenuPasteSelectedMotor() {
     if (kind < 0) {
         return;
     }
-    std::timed_mutex* drawLock = rig_render_view->getDrawLock();
-    if (!drawLock->try_lock_for(std::chrono::milliseconds(drawStopWaitMs_))) {
-        statusBar()->showMessage("The animation is busy baking: nothing was pasted. Try again when it ends.", 8000);
+    int pasted = 0;
+    // The paste records its own checkpoint, and none when nothing would change.
+    const bool done = editUnderAnimateDrawLock(
+        [kind, &pasted] { pasted = EngineAppUtilities::pasteSelectedMotorValues(kind, EngineAppUtilities::getCurrentFrame()); },
+        false);
+    if (!done) {
         return;
     }
-    // The paste records its own checkpoint, and none when nothing would change.
-    const int pasted = EngineAppUtilities::pasteSelectedMotorValues(kind, EngineAppUtilities::getCurrentFrame());
-    drawLock->unlock();
     rig_render_view->setRecomputeCache(true);
     rig_render_view->showLogMessage("Pasted " + std::to_string(pasted) + " motor vals");
 }

@@ -283,9 +283,9 @@ private:
     void showFloating(WindowController* window);
     void alertSheet(const QString& message, const QString& informative);
     // Takes the animate view's draw lock (bounded wait), records a light
-    // checkpoint of the animate mode and runs the edit; false, with nothing
-    // changed, when a bake kept the lock.
-    bool editUnderAnimateDrawLock(const std::function<void()>& edit);
+    // checkpoint of the animate mode (unless the edit records its own) and
+    // runs the edit; false, with nothing changed, when a bake kept the lock.
+    bool editUnderAnimateDrawLock(const std::function<void()>& edit, bool recordCheckpoint = true);
     // The views and the transport from the registered constructors.
     void createRegisteredViews();
     void buildMainModePopover();

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QStatusBar>
 
 #include <atomic>
 #include <cctype>
@@ -564,6 +565,38 @@ TEST_F(MenuTest, NudgeInTheAnimateModeWaitsForTheDrawLockAndRecordsACheckpoint) 
     EXPECT_NEAR(angle->getValueAt(10.f * angle->dt), before + 0.25f, 1e-5f);
     EXPECT_TRUE(EngineAppUtilities::canUndo(2));
     EXPECT_EQ(animateView().recomputeRequests, 1);
+}
+
+TEST_F(MenuTest, NudgeChangesNothingWhenABakeKeepsTheDrawLockPastTheWait) {
+    enterAnimateMode();
+    meshBonesMotor* motor = keyrows::addMotor(0, {0, 10});
+    EngineAppUtilities::setSelectedBoneMotor(motor);
+    EngineAppUtilities::setCurrentFrame(10);
+    auto* angle = keyrows::curveOf(motor);
+    const float before = angle->getValueAt(10.f * angle->dt);
+    window().setDrawStopWait(30);
+
+    std::timed_mutex* drawLock = animateView().getDrawLock();
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    std::thread bake([&] {
+        std::lock_guard<std::timed_mutex> lock(*drawLock);
+        held = true;
+        while (!release) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    while (!held) {
+        std::this_thread::yield();
+    }
+    item("myRigMenuNudgeLeft:")->trigger();
+    release = true;
+    bake.join();
+
+    EXPECT_FLOAT_EQ(angle->getValueAt(10.f * angle->dt), before);
+    EXPECT_FALSE(EngineAppUtilities::canUndo(2));
+    EXPECT_EQ(animateView().recomputeRequests, 0);
+    EXPECT_TRUE(window().statusBar()->currentMessage().contains("baking"));
 }
 
 TEST_F(MenuTest, FixingInvalidBoneMotorsAsksFirstThenClearsThePanesAndTheSelection) {
