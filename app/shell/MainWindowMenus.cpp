@@ -26,6 +26,7 @@
 #include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QToolBar>
 
 #include <algorithm>
@@ -183,7 +184,12 @@ QAction* MainWindowController::addMenuEntry(QMenu* menu, const QString& title, c
         const MenuEntry* entry = findMenuEntry(item);
         // The item may have been enabled by a validation that no longer holds.
         if (entry != nullptr && menuEntryEnabled(*entry, currentMenuState())) {
+            // Quitting may take the window with it.
+            const QPointer<MainWindowController> alive(this);
             entry->run();
+            if (alive.isNull()) {
+                return;
+            }
         }
         // Triggering flips a check mark by itself: the state decides it.
         if (item->isCheckable()) {

@@ -272,6 +272,23 @@ TEST_F(MenuTest, TheFourMenusComeAfterModeWithTheirItemsInOrder) {
     EXPECT_EQ(delegate->menuItem("animateAnimGuideCanvasItem"), item("myAnimGuideCanvas:"));
 }
 
+TEST_F(MenuTest, AnimateModeItemWaitsForARigAndEditSubModesLockEveryModeItem) {
+    window().switchMainMode(0);
+    window().validateMenuItems();
+    EXPECT_FALSE(item("myModeAnimate:")->isEnabled());
+    EXPECT_TRUE(item("myModeRig:")->isEnabled());
+    installRigWithRootAndRegion();
+    window().validateMenuItems();
+    EXPECT_TRUE(item("myModeAnimate:")->isEnabled());
+    for (int editMode : {101, 104, 107}) {
+        animateView().rigMode = editMode;
+        window().validateMenuItems();
+        for (const char* action : {"myModeMeshing:", "myModeRig:", "myModeAnimate:"}) {
+            EXPECT_FALSE(item(action)->isEnabled()) << editMode << " " << action;
+        }
+    }
+}
+
 TEST_F(MenuTest, ModeCheckMarksFollowTheMainMode) {
     installRigWithRootAndRegion();
     for (int mode : {1, 2, 0}) {
