@@ -5,6 +5,7 @@
 #include "EngineCore/document/keyClipboards.h"
 #include "EngineCore/motors/bone/forwardBoneMotor.h"
 #include "EngineCore/motors/bone/meshBoneUtil_motors.h"
+#include "EngineCore/motors/bone/soundMotor.h"
 #include "app/shell/AnimateWindowInterfaces.h"
 #include "app/shell/UtilityWindowFactories.h"
 #include "tests/EngineCore/document/keyRows.h"
@@ -68,6 +69,33 @@ public:
 };
 std::vector<std::string> FakeMotionEnhanceDialog::opened;
 
+// Answers with the test's range and done value.
+class FakeRangeInput : public WindowController, public RangeInputWindowInterface {
+public:
+    FakeRangeInput() : WindowController("RangeInputWindowController") {}
+    void prepareWithRange(int startFrame, int endFrame) override { prepared = {startFrame, endFrame}; }
+    void setTitle(const char* text) override { title = text; }
+    void runModal() override { ++runs; }
+    int getDoneVal() const override { return doneVal; }
+    float getStartVal() const override { return start; }
+    float getEndVal() const override { return end; }
+    std::pair<int, int> prepared{-1, -1};
+    std::string title;
+    int runs = 0;
+    int doneVal = 0;
+    float start = 0.f;
+    float end = 0.f;
+};
+
+class FakeTrackBone : public WindowController, public TrackBoneWindowInterface {
+public:
+    FakeTrackBone() : WindowController("TrackBoneDialog") {}
+    void prepareData(int startFrame, int endFrame) override { prepared = {startFrame, endFrame}; }
+    void runModal() override { ++runs; }
+    std::pair<int, int> prepared{-1, -1};
+    int runs = 0;
+};
+
 class MenuTest : public ShellTest {
 protected:
     void SetUp() override {
@@ -78,6 +106,9 @@ protected:
                                                 [] { return std::make_unique<FakeGuideCanvas>(); });
         UtilityWindowFactories::registerFactory("MotionEnhanceDialog",
                                                 [] { return std::make_unique<FakeMotionEnhanceDialog>(); });
+        UtilityWindowFactories::registerFactory("RangeInputWindowController",
+                                                [] { return std::make_unique<FakeRangeInput>(); });
+        UtilityWindowFactories::registerFactory("TrackBoneDialog", [] { return std::make_unique<FakeTrackBone>(); });
         FakeMotionEnhanceDialog::opened.clear();
         launch();
         splash()->window()->hide();
@@ -89,6 +120,8 @@ protected:
         ShellViewFactories::unregisterFactory("TimelineView");
         UtilityWindowFactories::unregisterFactory("GuideCanvasDialog");
         UtilityWindowFactories::unregisterFactory("MotionEnhanceDialog");
+        UtilityWindowFactories::unregisterFactory("RangeInputWindowController");
+        UtilityWindowFactories::unregisterFactory("TrackBoneDialog");
     }
 
     FakeTimelineView& timeline() { return *static_cast<FakeTimelineView*>(window().getTimelineView()); }
@@ -636,6 +669,57 @@ TEST_F(MenuTest, FixingInvalidBoneMotorsAsksFirstThenClearsThePanesAndTheSelecti
     EXPECT_EQ(EngineAppUtilities::getSelectedBoneMotor(), nullptr);
     EXPECT_TRUE(EngineAppUtilities::canUndo(2));
     EXPECT_EQ(animateView().recomputeRequests, 1);
+}
+
+TEST_F(MenuTest, RemovingKeysInARangeHappensOnlyWhenTheRangeWindowConfirms) {
+    enterAnimateMode();
+    meshBonesMotor* motor = keyrows::addMotor(0, {0, 10, 20, 30});
+    auto* range = delegate->utilityWindowAs<FakeRangeInput>("getRangeInputWindow");
+    ASSERT_NE(range, nullptr);
+    range->start = 5.f;
+    range->end = 25.f;
+    window().validateMenuItems();
+    ASSERT_TRUE(item("myAnimMenuRemoveAllKnotsInRange:")->isEnabled());
+
+    item("myAnimMenuRemoveAllKnotsInRange:")->trigger();
+    EXPECT_EQ(range->prepared, std::make_pair(0, 100));
+    EXPECT_EQ(range->title, "Remove All Motor Animation Knots in Range");
+    EXPECT_EQ(keyrows::curveOf(motor)->getKeyCount(), 4);
+    EXPECT_FALSE(EngineAppUtilities::canUndo(2));
+
+    range->doneVal = 1;
+    item("myAnimMenuRemoveAllKnotsInRange:")->trigger();
+    EXPECT_EQ(range->runs, 2);
+    EXPECT_EQ(keyrows::curveOf(motor)->getKeyCount(), 2);
+    EXPECT_TRUE(EngineAppUtilities::canUndo(2));
+    EXPECT_EQ(animateView().recomputeRequests, 1);
+}
+
+TEST_F(MenuTest, BoneTrackingNeedsASelectedMotorWithTargets) {
+    enterAnimateMode();
+    auto* track = delegate->utilityWindowAs<FakeTrackBone>("getTrackBoneWindow");
+    ASSERT_NE(track, nullptr);
+    item("myAnimMenuBoneTrack:")->trigger();
+    EngineAppUtilities::setSelectedBoneMotor(addMotor("meshFKMotor", {0}));
+    item("myAnimMenuBoneTrack:")->trigger();
+    EXPECT_EQ(track->runs, 0);
+    EngineAppUtilities::setSelectedBoneMotor(addMotor("meshIKMotor", {0, 1}));
+    item("myAnimMenuBoneTrack:")->trigger();
+
+    ASSERT_EQ(alerts->alerts.size(), 2u);
+    EXPECT_EQ(alerts->alerts[0].messageText, "No Bone Selected!");
+    EXPECT_EQ(alerts->alerts[1].messageText, "Selected Bone Motor cannot be used for Tracking!");
+    EXPECT_EQ(alerts->alerts[1].informativeText, "Cannot run Track Bone");
+    EXPECT_EQ(track->runs, 1);
+    EXPECT_EQ(track->prepared, std::make_pair(0, 100));
+}
+
+TEST_F(MenuTest, SoundKnotsPutTheFirstSoundTrackIntoTheKeyPane) {
+    enterAnimateMode();
+    item("myAnimMenuSoundKnots:")->trigger();
+    ASSERT_EQ(keys().motors.size(), 1u);
+    EXPECT_EQ(keys().motors[0], EngineAppUtilities::getSoundMotorManager()->getMotors().front().get());
+    EXPECT_EQ(keys().editorBuilds, 1);
 }
 
 TEST_F(MenuTest, ViewAndBoneCommandsReachTheAnimateView) {
