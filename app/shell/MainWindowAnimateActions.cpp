@@ -114,11 +114,15 @@ void MainWindowController::myAnimMenuAddCurKeyFrameKnots() {
 
 // ---- Key pane ---------------------------------------------------------------------------------
 
-void MainWindowController::myAnimMenuRemoveSelectedKnots() { timeline_view->getKnotHolderView()->tryRemoveSelectedKnot(); }
+void MainWindowController::myAnimMenuRemoveSelectedKnots() {
+    timeline_view->getKnotHolderView()->tryRemoveSelectedKnot();
+}
 void MainWindowController::myAnimMenuCopyKnots() { timeline_view->getKnotHolderView()->copyClick(); }
 void MainWindowController::myAnimMenuCutKnots() { timeline_view->getKnotHolderView()->cutClick(); }
 void MainWindowController::myAnimMenuPasteKnots() { timeline_view->getKnotHolderView()->pasteClick(); }
-void MainWindowController::myAnimMenuKnotsSelectCurTime() { timeline_view->getKnotHolderView()->selectKnotsAtCurFrame(); }
+void MainWindowController::myAnimMenuKnotsSelectCurTime() {
+    timeline_view->getKnotHolderView()->selectKnotsAtCurFrame();
+}
 
 void MainWindowController::myAnimMenuRemoveAllKnotsInRange() {
     auto* range = delegate_->utilityWindowAs<RangeInputWindowInterface>("getRangeInputWindow");
@@ -173,9 +177,9 @@ void MainWindowController::myAnimMenuPasteSelectedMotor() {
     }
     int pasted = 0;
     // The paste records its own checkpoint, and none when nothing would change.
+    const int frame = EngineAppUtilities::getCurrentFrame();
     const bool done = editUnderAnimateDrawLock(
-        [kind, &pasted] { pasted = EngineAppUtilities::pasteSelectedMotorValues(kind, EngineAppUtilities::getCurrentFrame()); },
-        false);
+        [kind, frame, &pasted] { pasted = EngineAppUtilities::pasteSelectedMotorValues(kind, frame); }, false);
     if (!done) {
         return;
     }

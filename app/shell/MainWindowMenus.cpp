@@ -361,7 +361,8 @@ void MainWindowController::createAdditionalMenus() {
     addMenuEntry(animate, "Fix Bone Chain to Curve", "myAnimMenuFixBoneChain:", "animateFixBoneChain",
                  MenuRule::AnimateIdle, [this] { myAnimMenuFixBoneChain(); });
     addMenuEntry(animate, "Fix Invalid Bone Motors", "myAnimFixInvalidBoneMotors:",
-                 "animateAnimFixInvalidBoneMotorsItem", MenuRule::AnimateIdle, [this] { myAnimFixInvalidBoneMotors(); });
+                 "animateAnimFixInvalidBoneMotorsItem", MenuRule::AnimateIdle,
+                 [this] { myAnimFixInvalidBoneMotors(); });
     animate->addSeparator();
     addMenuEntry(animate, "Remove Selected Knots", "myAnimMenuRemoveSelectedKnots:",
                  "animateActionsRemoveSelectedKnotsItem", MenuRule::RemoveSelectedKnots,
@@ -624,7 +625,9 @@ void MainWindowController::nudge(int dx, int dy) {
     // The keys change under the draw lock, after a checkpoint, as every
     // other key edit does: the view reads them while it draws.
     const float frame = static_cast<float>(EngineAppUtilities::getCurrentFrame());
-    if (!editUnderAnimateDrawLock([motor, dx, dy, frame] { motor->transformNodeKeys(dx < 0, dx > 0, dy > 0, dy < 0, frame, 1.f); })) {
+    const bool done = editUnderAnimateDrawLock(
+        [motor, dx, dy, frame] { motor->transformNodeKeys(dx < 0, dx > 0, dy > 0, dy < 0, frame, 1.f); });
+    if (!done) {
         return;
     }
     rig_render_view->setRecomputeCache(true);

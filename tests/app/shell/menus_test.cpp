@@ -478,7 +478,8 @@ TEST_F(MenuTest, CopyingMotorValuesInPathModeDoesNothing) {
     window().myAnimMenuCopySelectedMotor();
     const size_t copied = EngineAppUtilities::getCopiedMotorValues().size();
     ASSERT_GT(copied, 0u);
-    EXPECT_EQ(animateView().logMessages, (std::vector<std::string>{"Copied " + std::to_string(copied) + " motor vals"}));
+    EXPECT_EQ(animateView().logMessages,
+              (std::vector<std::string>{"Copied " + std::to_string(copied) + " motor vals"}));
 }
 
 TEST_F(MenuTest, PastingMotorValuesWithoutAMotorShowsZeroAndRecordsNoCheckpoint) {
