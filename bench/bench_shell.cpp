@@ -32,14 +32,13 @@ struct BenchServices : ProjectDocumentServices {
 
 struct MenuWindow {
     MenuWindow() {
-        ShellViewFactories::registerFactory("TimelineView", [](MainWindowController&) { return new FakeTimelineView; });
         docfixture::fillState(4, 20, 4, 200, 50, 2, 8);
         EngineAppUtilities::setMainMode(2);
         window = std::make_unique<MainWindowController>(nullptr, std::make_unique<BenchServices>());
         window->awakeFromNib();
         window->windowDidLoad();
         auto* keys = static_cast<FakeKeyPane*>(window->getTimelineView()->getKnotHolderView());
-        keys->canCopy = keys->canPaste = keys->hasSelection = true;
+        keys->hasSelection = keys->hasClipboard = true;
     }
     ScopedFakeViews views;
     std::unique_ptr<MainWindowController> window;

@@ -11,7 +11,7 @@
 #include "app/shell/AnimateWindowInterfaces.h"
 #include "app/shell/MainWindowController.h"
 #include "app/shell/ShellAppDelegate.h"
-#include "app/shell/ShellPanels.h"
+#include "app/shell/ShellViewFactories.h"
 #include "app/shell/UtilityWindowFactories.h"
 #include "app/shell/UtilityWindows.h"
 #include "platform/ui/mainQueue.h"
@@ -289,7 +289,8 @@ void MainWindowController::createAdditionalMenus() {
                  MenuRule::RigBones, nullptr);
 
     QMenu* animate = insertMenu("Animate");
-    const auto keyPaneBuilt = [this] { return dynamic_cast<TimelineView*>(timeline_view) == nullptr; };
+    // The shell's plain key pane (no timeline registered) does nothing.
+    const auto keyPaneBuilt = [] { return ShellViewFactories::hasFactory("TimelineView"); };
     const auto transport = [this](const char* slot) { return [this, slot] { return transportHas(slot); }; };
     ShellAppDelegate* app = delegate_;
     addMenuEntry(animate, "Step Forward", "myAnimMenuPlayStepForward:", "animateActionsPlayForwardItem",

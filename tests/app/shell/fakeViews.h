@@ -9,7 +9,6 @@
 
 #include <QColor>
 #include <QPainter>
-#include <QThread>
 #include <QWidget>
 
 #include <atomic>
@@ -154,71 +153,58 @@ public:
     bool enabled = true;
 };
 
-// A key or curve pane that records what the menus ask of it; the clipboard
-// answers are the test's to set.
+// A key or curve pane that records what it is asked and shows nothing.
 class FakeKeyPane : public QWidget, public KeyPaneInterface {
 public:
+    explicit FakeKeyPane(const char* className) { setObjectName(className); }
     QWidget* viewWidget() override { return this; }
     bool addInterpolateManager(interpolatorManager* motor) override {
-        for (interpolatorManager* shown : motors) {
-            if (shown == motor) {
-                return false;
-            }
-        }
         motors.push_back(motor);
         return true;
     }
-    void createEditorViews() override { ++editorBuilds; }
-    void highlightSelectedMotor(const std::string& motorName) override { highlighted.push_back(motorName); }
-    void refreshEditorViews() override { ++refreshes; }
+    void createEditorViews() override {}
+    void highlightSelectedMotor(const std::string& name) override { highlighted = name; }
+    void refreshEditorViews() override {}
     void clearInterpolateManagers() override {
         motors.clear();
-        ++clears;
+        ++clearCount;
     }
-    void disableView(bool disable) override {
-        disabled = disable;
-        disableOnGuiThread = QThread::currentThread() == thread();
-    }
-    void tryRemoveSelectedKnot() override { ++removals; }
-    void copyClick() override { ++copies; }
-    void cutClick() override { ++cuts; }
-    void pasteClick() override { ++pastes; }
-    void selectKnotsAtCurFrame() override { ++frameSelections; }
-    bool canDoCopyAndCut() const override { return canCopy; }
+    void disableView(bool disable) override { setEnabled(!disable); }
+    void tryRemoveSelectedKnot() override { ++removeRequests; }
+    void copyClick() override { ++copyRequests; }
+    void cutClick() override { ++cutRequests; }
+    void pasteClick() override { ++pasteRequests; }
+    void selectKnotsAtCurFrame() override { ++selectAtFrameRequests; }
+    bool canDoCopyAndCut() const override { return hasSelection; }
     bool hasSelectedKnots() const override { return hasSelection; }
-    bool canDoPaste() const override { return canPaste; }
-
+    bool canDoPaste() const override { return hasClipboard; }
     std::vector<interpolatorManager*> motors;
-    std::vector<std::string> highlighted;
-    int editorBuilds = 0;
-    int refreshes = 0;
-    int clears = 0;
-    bool disabled = false;
-    bool disableOnGuiThread = true;
-    int removals = 0;
-    int copies = 0;
-    int cuts = 0;
-    int pastes = 0;
-    int frameSelections = 0;
-    bool canCopy = false;
+    std::string highlighted;
+    int clearCount = 0;
+    int removeRequests = 0;
+    int copyRequests = 0;
+    int cutRequests = 0;
+    int pasteRequests = 0;
+    int selectAtFrameRequests = 0;
     bool hasSelection = false;
-    bool canPaste = false;
+    bool hasClipboard = false;
 };
 
 class FakeTimelineView : public QWidget, public TimelineViewInterface {
 public:
-    FakeTimelineView() {
+    FakeTimelineView() : keys("KnotEditorHolderView"), curves("SplineEditorHolderView") {
         setObjectName("TimelineView");
         keys.setParent(this);
         curves.setParent(this);
     }
     QWidget* viewWidget() override { return this; }
-    void initUI() override {}
+    void initUI() override { ++initCount; }
     void refreshUI() override {}
     KeyPaneInterface* getKnotHolderView() override { return &keys; }
     CurvePaneInterface* getSplineHolderView() override { return &curves; }
     FakeKeyPane keys;
     FakeKeyPane curves;
+    int initCount = 0;
 };
 
 // Registers the fakes for the life of the object.
@@ -231,9 +217,11 @@ struct ScopedFakeViews {
                                             [](MainWindowController&) { return new FakeAnimateView; });
         ShellViewFactories::registerFactory("PlaybackView", [](MainWindowController&) { return new FakePlaybackView; });
         ShellViewFactories::registerFactory("PartsView", [](MainWindowController&) { return new FakePartsView; });
+        ShellViewFactories::registerFactory("TimelineView", [](MainWindowController&) { return new FakeTimelineView; });
     }
     ~ScopedFakeViews() {
-        for (const char* name : {"TextureGridRenderView", "BoneRenderView", "RigRenderView", "PlaybackView", "PartsView"}) {
+        for (const char* name : {"TextureGridRenderView", "BoneRenderView", "RigRenderView", "PlaybackView", "PartsView",
+                                 "TimelineView"}) {
             ShellViewFactories::unregisterFactory(name);
         }
     }

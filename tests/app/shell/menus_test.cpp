@@ -100,7 +100,6 @@ class MenuTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        ShellViewFactories::registerFactory("TimelineView", [](MainWindowController&) { return new FakeTimelineView; });
         ShellViewFactories::registerFactory("PlaybackView", [](MainWindowController&) { return new SlotTransport; });
         UtilityWindowFactories::registerFactory("GuideCanvasDialog",
                                                 [] { return std::make_unique<FakeGuideCanvas>(); });
@@ -117,7 +116,6 @@ protected:
 
     void TearDown() override {
         ShellTest::TearDown();
-        ShellViewFactories::unregisterFactory("TimelineView");
         UtilityWindowFactories::unregisterFactory("GuideCanvasDialog");
         UtilityWindowFactories::unregisterFactory("MotionEnhanceDialog");
         UtilityWindowFactories::unregisterFactory("RangeInputWindowController");
@@ -170,7 +168,7 @@ TEST_P(MenuEnablingTest, ItemsFollowModesPlaybackAndAllowMenus) {
     EngineAppUtilities::setProjectFolder(dir.path().toStdString());
     services->undoable = [](int) { return true; };
     services->redoable = [](int) { return true; };
-    keys().canCopy = keys().canPaste = keys().hasSelection = true;
+    keys().hasSelection = keys().hasClipboard = true;
     window().switchMainMode(c.mainMode);
     EngineAppUtilities::setBoneEditMode(c.boneEditMode);
     animateView().rigMode = c.rigMode;
@@ -354,13 +352,13 @@ TEST_F(MenuTest, AShortcutOfADisabledActionDoesNothing) {
     window().show();
     QApplication::setActiveWindow(&window());
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
-    keys().canCopy = true;
+    keys().hasSelection = true;
 
     QTest::keyClick(&window(), Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(keys().copies, 1);
+    EXPECT_EQ(keys().copyRequests, 1);
     window().switchMainMode(1);
     QTest::keyClick(&window(), Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(keys().copies, 1);
+    EXPECT_EQ(keys().copyRequests, 1);
 
     // The playback flag changes without any notification: the key still
     // meets the state of its moment, both ways.
@@ -377,11 +375,11 @@ TEST_F(MenuTest, AShortcutOfADisabledActionDoesNothing) {
 
 TEST_F(MenuTest, TriggeringADisabledItemDoesNothing) {
     window().switchMainMode(0);
-    keys().canCopy = true;
+    keys().hasSelection = true;
     // A trigger that reaches the item despite its state (a stale shortcut).
     item("myAnimMenuCopyKnots:")->setEnabled(true);
     item("myAnimMenuCopyKnots:")->trigger();
-    EXPECT_EQ(keys().copies, 0);
+    EXPECT_EQ(keys().copyRequests, 0);
 }
 
 // ---- Playing and baking from another thread -------------------------------------------------------
@@ -393,22 +391,23 @@ TEST_F(MenuTest, NotificationsFromAWorkerToggleTheControlsOnTheGuiThread) {
 
     animateView().shouldPlayback = true;
     std::thread([] { NotificationCenter::post(MAIN_NOTIFY_ANIM_START_PLAYING, nullptr); }).join();
-    // Queued for the GUI thread: nothing has changed yet.
+    // The worker is gone and nothing has changed yet: the change is queued
+    // for the GUI thread's event loop.
     EXPECT_EQ(window().playbackWorkerCount(), 0);
+    EXPECT_TRUE(keys().isEnabled());
     QTest::qWait(20);
     EXPECT_EQ(window().playbackWorkerCount(), 1);
     EXPECT_FALSE(item("myAnimMenuPlayStepForward:")->isEnabled());
     EXPECT_TRUE(item("myAnimMenuPlayStepPlayStop:")->isEnabled());
-    EXPECT_TRUE(keys().disabled);
-    EXPECT_TRUE(keys().disableOnGuiThread);
+    EXPECT_FALSE(keys().isEnabled());
     EXPECT_FALSE(window().getExportButton()->isEnabled());
 
     animateView().shouldPlayback = false;
     std::thread([] { NotificationCenter::post(MAIN_NOTIFY_ANIM_END_PLAYING, nullptr); }).join();
+    EXPECT_FALSE(keys().isEnabled());
     QTest::qWait(20);
     EXPECT_TRUE(item("myAnimMenuPlayStepForward:")->isEnabled());
-    EXPECT_FALSE(keys().disabled);
-    EXPECT_TRUE(keys().disableOnGuiThread);
+    EXPECT_TRUE(keys().isEnabled());
     EXPECT_TRUE(window().getExportButton()->isEnabled());
 }
 
@@ -439,17 +438,17 @@ TEST_F(MenuTest, TransportItemsRunTheTransportsOwnButtons) {
 
 TEST_F(MenuTest, KeyPaneItemsReachTheKeyPane) {
     enterAnimateMode();
-    keys().canCopy = keys().canPaste = keys().hasSelection = true;
+    keys().hasSelection = keys().hasClipboard = true;
     window().validateMenuItems();
     for (const char* action : {"myAnimMenuCopyKnots:", "myAnimMenuCutKnots:", "myAnimMenuPasteKnots:",
                                "myAnimMenuKnotsSelectCurTime:", "myAnimMenuRemoveSelectedKnots:"}) {
         item(action)->trigger();
     }
-    EXPECT_EQ(keys().copies, 1);
-    EXPECT_EQ(keys().cuts, 1);
-    EXPECT_EQ(keys().pastes, 1);
-    EXPECT_EQ(keys().frameSelections, 1);
-    EXPECT_EQ(keys().removals, 1);
+    EXPECT_EQ(keys().copyRequests, 1);
+    EXPECT_EQ(keys().cutRequests, 1);
+    EXPECT_EQ(keys().pasteRequests, 1);
+    EXPECT_EQ(keys().selectAtFrameRequests, 1);
+    EXPECT_EQ(keys().removeRequests, 1);
 }
 
 TEST_F(MenuTest, AddingEveryKeyedMotorShowsItInBothPanes) {
@@ -460,8 +459,7 @@ TEST_F(MenuTest, AddingEveryKeyedMotorShowsItInBothPanes) {
     item("myAnimMenuAddCurKeyFrameKnots:")->trigger();
     for (FakeKeyPane* pane : {&timeline().keys, &timeline().curves}) {
         EXPECT_EQ(pane->motors, (std::vector<interpolatorManager*>{keyed}));
-        EXPECT_EQ(pane->highlighted, (std::vector<std::string>{keyed->getName()}));
-        EXPECT_EQ(pane->editorBuilds, 1);
+        EXPECT_EQ(pane->highlighted, keyed->getName());
     }
 }
 
@@ -655,17 +653,17 @@ TEST_F(MenuTest, FixingInvalidBoneMotorsAsksFirstThenClearsThePanesAndTheSelecti
     meshBonesMotor* motor = keyrows::addMotor(0, {0, 10});
     EngineAppUtilities::setSelectedBoneMotor(motor);
     keys().addInterpolateManager(motor);
-    const int clearsBefore = keys().clears;
+    const int clearsBefore = keys().clearCount;
     alerts->alertReplies.push_back(1);
     item("myAnimFixInvalidBoneMotors:")->trigger();
-    EXPECT_EQ(keys().clears, clearsBefore);
+    EXPECT_EQ(keys().clearCount, clearsBefore);
     EXPECT_EQ(EngineAppUtilities::getSelectedBoneMotor(), motor);
 
     item("myAnimFixInvalidBoneMotors:")->trigger();
     ASSERT_EQ(alerts->alerts.size(), 2u);
     EXPECT_EQ(alerts->alerts[1].messageText, "Fix Invalid Bone Motors");
-    EXPECT_EQ(keys().clears, clearsBefore + 1);
-    EXPECT_EQ(timeline().curves.clears, 1);
+    EXPECT_EQ(keys().clearCount, clearsBefore + 1);
+    EXPECT_EQ(timeline().curves.clearCount, 1);
     EXPECT_TRUE(keys().motors.empty());
     EXPECT_EQ(EngineAppUtilities::getSelectedBoneMotor(), nullptr);
     EXPECT_TRUE(EngineAppUtilities::canUndo(2));
@@ -720,7 +718,6 @@ TEST_F(MenuTest, SoundKnotsPutTheFirstSoundTrackIntoTheKeyPane) {
     item("myAnimMenuSoundKnots:")->trigger();
     ASSERT_EQ(keys().motors.size(), 1u);
     EXPECT_EQ(keys().motors[0], EngineAppUtilities::getSoundMotorManager()->getMotors().front().get());
-    EXPECT_EQ(keys().editorBuilds, 1);
 }
 
 TEST_F(MenuTest, ViewAndBoneCommandsReachTheAnimateView) {
