@@ -190,6 +190,9 @@ void MainWindowController::initAllViews() {
 
 void MainWindowController::createRegisteredViews() {
     texture_render_view = ShellViewFactories::createAs<MeshViewInterface>("TextureGridRenderView", *this);
+    MeshRegionListAccess regionList;
+    regionList.reloadData = [this] { reloadRegionsDisplayTables(); };
+    texture_render_view->setRegionListAccess(regionList);
     bone_render_view = ShellViewFactories::createAs<RigViewInterface>("BoneRenderView", *this);
     rig_render_view = ShellViewFactories::createAs<AnimateViewInterface>("RigRenderView", *this);
     rig_render_view->setBakeProgressHandler([this](const BakeProgress& progress) { showBakeProgress(progress); });

@@ -6,6 +6,7 @@
 #include "app/shell/ProjectDocumentServices.h"
 #include "app/shell/ShellViewInterfaces.h"
 #include "app/shell/StartWindow.h"
+#include "app/shell/TextureGridWindowController.h"
 #include "app/shell/UtilityWindowFactories.h"
 #include "app/shell/UtilityWindows.h"
 #include "platform/ui/alertService.h"
@@ -143,14 +144,14 @@ void ShellAppDelegate::showMainWindow() {
 
 void ShellAppDelegate::showWindowTextureGrid() {
     if (!windowTextureGrid_) {
-        windowTextureGrid_ = std::make_unique<TextureGridController>();
+        windowTextureGrid_ = std::make_unique<TextureGridWindowController>();
     }
     windowTextureGrid_->showWindow();
 }
 
 void ShellAppDelegate::showWindowRegionsList() {
     if (!windowRegionsList_) {
-        windowRegionsList_ = std::make_unique<TextureRegionsController>();
+        windowRegionsList_ = std::make_unique<TextureRegionsWindowController>();
     }
     windowRegionsList_->showWindow();
 }

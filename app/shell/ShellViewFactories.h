@@ -11,7 +11,9 @@
 // optional: without it the animate mode shows no part lists) and
 // "MotorEditView" and "DeformMotorEditView" (MotorPanelInterface; optional,
 // an empty page without them) and "TimelineView" (TimelineViewInterface;
-// the shell's own plain tabs stand in while nothing is registered). The transport
+// the shell's own plain tabs stand in while nothing is registered) and
+// "AddRegionRenderView" (AddRegionViewInterface; made by the add-region
+// sheet, not by the main window). The transport
 // and the parts view are made after the animate view, so their constructors
 // can reach it through the window.
 

@@ -6,7 +6,9 @@
 
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 class QWidget;
 class interpolatorManager;
@@ -24,14 +26,88 @@ public:
     virtual std::timed_mutex* getDrawLock() = 0;
 };
 
-// Mesh view (main mode 0).
+// How a mesh view reaches the region list beside it: the list's rows are
+// the grid's regions in order. Any member may be empty: without selectedRows
+// and selectRow the view keeps the selection its own clicks make.
+struct MeshRegionListAccess {
+    // The selected rows, ascending.
+    std::function<std::vector<int>()> selectedRows;
+    // Selects the row (extending the selection or replacing it); the list
+    // then posts its selection notification.
+    std::function<void(int row, bool extend)> selectRow;
+    std::function<void()> deselectAll;
+    // The regions or their triangle counts changed.
+    std::function<void()> reloadData;
+};
+
+// Mesh view (main mode 0). Every call is made on the main thread; those that
+// change the grid record a whole main-mode-0 undo checkpoint first and take
+// the view's draw lock (never call them while holding it). The operations
+// have empty defaults so that stand-ins and fakes need only what they use.
 class MeshViewInterface : public EditingViewInterface {
 public:
     // The texture file the view loads on its next drawn frame.
     virtual void delaySwapNewTexture(const std::string& filename) = 0;
+    // Replaces the character image now (a file name inside the project
+    // folder); the regions stay.
+    virtual void swapNewTexture(const std::string& /*filename*/) {}
+    // Reloads the grid's image on the next drawn frame.
+    virtual void setShouldRefreshTexture(bool /*flag*/) {}
     // 0 select, 1 boundary drawing, 2 sculpt add, 3 sculpt remove.
     virtual int getMeshMode() const = 0;
     virtual void setMeshMode(int mode) = 0;
+
+    // ---- Mesh operations ------------------------------------------------------------
+    // A new grid of the resolutions over the image; triangles over pixels
+    // with a channel above the threshold colour (0 to 1 each) become active
+    // and their connected groups the regions (named anew).
+    virtual void remesh(int /*resX*/, int /*resY*/, float /*r*/, float /*g*/, float /*b*/, float /*a*/) {}
+    // The selected region alone on a private grid of the resolutions.
+    virtual void remeshLocal(int /*resX*/, int /*resY*/, float /*r*/, float /*g*/, float /*b*/, float /*a*/) {}
+    // Switches off the boundary triangles drawn in mesh mode 1 and regroups
+    // the regions.
+    virtual void remeshWithSelectedRegionTris() {}
+    // Count growth steps of the selected region (nothing for a count below 1).
+    virtual void growSelectedRegion(int /*count*/) {}
+    virtual void subdivideSelectedRegion() {}
+    // The grid triangles picked as boundary in mesh mode 1.
+    virtual std::set<int> getRegionDefineTriangles() const { return {}; }
+
+    // ---- Region outlines and selection -------------------------------------------------
+    virtual void setRegionListAccess(MeshRegionListAccess /*access*/) {}
+    // The region whose outline is shown (sculpting and the region operations
+    // act on it); -1 for none.
+    virtual int getSelectedRegionIndex() const { return -1; }
+    virtual void visAllRegionRenders() {}
+    // Hides every outline; no region is selected afterwards.
+    virtual void invisAllRegionRenders() {}
+    // Showing an outline also makes its region the selected one.
+    virtual void setRegionRenderVisible(int /*index*/, bool /*flag*/) {}
+
+    // ---- Brush and camera -------------------------------------------------------------------
+    // Sculpt brush radius in world units (the image's short side is 1).
+    virtual void setTrackCircleRadius(float /*radius*/) {}
+    virtual void showTrackCircle(bool /*show*/) {}
+    // Above 1 zooms in.
+    virtual void zoomCamera(float /*factor*/) {}
+    virtual void resetCamera() {}
+};
+
+// The add-region picker of the add-region sheet: the character image with
+// the outlines of the regions selected in the sheet's list; a click selects
+// the region's row (Ctrl extends), a click on no region clears the list.
+// Made through the view factory under "AddRegionRenderView".
+class AddRegionViewInterface {
+public:
+    virtual ~AddRegionViewInterface() = default;
+    virtual QWidget* viewWidget() = 0;
+    virtual void setDrawActive(bool active) = 0;
+    // The sheet's list; its selection change reaches the view through
+    // MAIN_NOTIFY_ADD_TEXTURE_REGION_SELECTION_CHANGE.
+    virtual void setRegionListAccess(MeshRegionListAccess access) = 0;
+    // Rebuilds the image and the outlines on the next drawn frame.
+    virtual void setRefreshBaseRender(bool flag) = 0;
+    virtual void resetCamera() = 0;
 };
 
 // Rig view (main mode 1).

@@ -74,13 +74,8 @@ private:
     RestoreHandler restoreHandler_;
 };
 
-// The optional stand-alone windows of the mesh mode, made only when first shown.
-class TextureGridController : public WindowController {
+// The optional stand-alone window listing the mesh regions, made only when first shown.
+class TextureRegionsWindowController : public WindowController {
 public:
-    TextureGridController() : WindowController("TextureGridWindowController") {}
-};
-
-class TextureRegionsController : public WindowController {
-public:
-    TextureRegionsController() : WindowController("TextureRegionsWindowController") {}
+    TextureRegionsWindowController() : WindowController("TextureRegionsWindowController") {}
 };
