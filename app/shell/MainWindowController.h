@@ -211,6 +211,8 @@ public:
     const std::vector<QAction*>& getMenuMotionEnhanceList() const { return menuMotionEnhanceList; }
     void myViewMenuZoomIn();
     void myViewMenuZoomOut();
+    // The view of the current main mode divides its camera size by the factor.
+    void zoomModeView(float factor);
     void myRigMenuSwitchRegion();
     void myRigMenuSwitchBone();
     void myRigMenuSwitchTest();

@@ -225,12 +225,12 @@ void MainWindowController::createAdditionalMenus() {
     const auto never = [] { return false; };
 
     QMenu* view = insertMenu("View");
-    // The animate view zooms now; the mesh and rig views have no zoom command yet.
-    const auto animateZoom = [] { return EngineAppUtilities::getMainMode() == 2; };
+    // The mesh and animate views zoom; the rig view has no zoom command yet.
+    const auto viewZooms = [] { return EngineAppUtilities::getMainMode() != 1; };
     addMenuEntry(view, "Zoom In", "myViewMenuZoomIn:", "viewZoomInItem", MenuRule::Always,
-                 [this] { myViewMenuZoomIn(); }, animateZoom);
+                 [this] { myViewMenuZoomIn(); }, viewZooms);
     addMenuEntry(view, "Zoom Out", "myViewMenuZoomOut:", "viewZoomOutItem", MenuRule::Always,
-                 [this] { myViewMenuZoomOut(); }, animateZoom);
+                 [this] { myViewMenuZoomOut(); }, viewZooms);
 
     QMenu* rig = insertMenu("Rig");
     const auto boneModeOut = [this] { return toolbarSegments(kBoneModeControl) != nullptr; };
@@ -596,17 +596,21 @@ void MainWindowController::clickToolbarSegment(const char* identifier, int segme
     });
 }
 
-void MainWindowController::myViewMenuZoomIn() {
-    if (EngineAppUtilities::getMainMode() == 2) {
-        rig_render_view->zoomCamera(1.1f);
+void MainWindowController::zoomModeView(float factor) {
+    switch (EngineAppUtilities::getMainMode()) {
+    case 0:
+        texture_render_view->zoomCamera(factor);
+        break;
+    case 2:
+        rig_render_view->zoomCamera(factor);
+        break;
+    default:
+        break;
     }
 }
 
-void MainWindowController::myViewMenuZoomOut() {
-    if (EngineAppUtilities::getMainMode() == 2) {
-        rig_render_view->zoomCamera(0.9f);
-    }
-}
+void MainWindowController::myViewMenuZoomIn() { zoomModeView(1.1f); }
+void MainWindowController::myViewMenuZoomOut() { zoomModeView(0.9f); }
 
 void MainWindowController::myRigMenuSwitchRegion() { clickToolbarSegment(kBoneModeControl, 0); }
 void MainWindowController::myRigMenuSwitchBone() { clickToolbarSegment(kBoneModeControl, 1); }

@@ -46,8 +46,10 @@ public:
     void delaySwapNewTexture(const std::string& filename) override { pendingTexture = filename; }
     int getMeshMode() const override { return meshMode; }
     void setMeshMode(int mode) override { meshMode = mode; }
+    void zoomCamera(float factor) override { zoomFactors.push_back(factor); }
     std::string pendingTexture;
     int meshMode = 0;
+    std::vector<float> zoomFactors;
 };
 
 class FakeRigView : public FakeEditingView<RigViewInterface> {

@@ -185,6 +185,7 @@ TEST_P(MenuEnablingTest, ItemsFollowModesPlaybackAndAllowMenus) {
 const std::map<std::string, bool> kMeshMode = {
     {"myUndo:", true},          {"myRedo:", true},
     {"saveDocument:", true},    {"myModeAnimate:", true},
+    {"myViewMenuZoomIn:", true},
     {"myAnimMenuPlayStepForward:", false},  {"myAnimMenuCopyKnots:", false},
     {"myRigMenuNudgeLeft:", false},         {"myRigMenuSwitchRegion:", false},
     {"myAnimGuideCanvas:", false},          {"myAnimMenuChildrenSelect:", true},
@@ -718,6 +719,20 @@ TEST_F(MenuTest, SoundKnotsPutTheFirstSoundTrackIntoTheKeyPane) {
     item("myAnimMenuSoundKnots:")->trigger();
     ASSERT_EQ(keys().motors.size(), 1u);
     EXPECT_EQ(keys().motors[0], EngineAppUtilities::getSoundMotorManager()->getMotors().front().get());
+}
+
+TEST_F(MenuTest, ZoomReachesTheViewOfTheMainModeAndIsOffWhereTheViewCannotZoom) {
+    installRigWithRootAndRegion();
+    auto& meshView = *static_cast<FakeMeshView*>(window().getTextureRenderView());
+    window().switchMainMode(0);
+    item("myViewMenuZoomIn:")->trigger();
+    window().switchMainMode(1);
+    window().validateMenuItems();
+    EXPECT_FALSE(item("myViewMenuZoomIn:")->isEnabled());
+    window().switchMainMode(2);
+    item("myViewMenuZoomOut:")->trigger();
+    EXPECT_EQ(meshView.zoomFactors, (std::vector<float>{1.1f}));
+    EXPECT_EQ(animateView().zoomFactors, (std::vector<float>{0.9f}));
 }
 
 TEST_F(MenuTest, ViewAndBoneCommandsReachTheAnimateView) {
