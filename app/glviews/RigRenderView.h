@@ -69,7 +69,7 @@ public:
     void setCameraPos(const glm::vec2& position);
     void moveCamera(const glm::vec2& delta);
     // Above 1 zooms in.
-    void zoomCamera(float factor);
+    void zoomCamera(float factor) override;
     void updateCameraWithFrameSize(float width, float height);
     glm::vec2 getWorldPosFromScreen(const glm::vec2& viewPoint) const;
 
@@ -84,7 +84,7 @@ public:
     // The text last given to the mode overlay.
     const std::string& getFrameInfoMessage() const { return frame_info_message; }
     // Takes the draw lock: never from inside a drawn frame.
-    void showLogMessage(const std::string& text);
+    void showLogMessage(const std::string& text) override;
 
     // ---- Pose rebuild ----------------------------------------------------------------
     // GUI thread: rebuilds the character now, under the draw lock, when it
@@ -139,8 +139,8 @@ public:
     void clearAllSelection();
     void clearBoneMotorSelection();
     // Menu commands; each takes the draw lock, then announces the selection.
-    void selectBoneNextParent();
-    void selectBoneAndChildren();
+    void selectBoneNextParent() override;
+    void selectBoneAndChildren() override;
     bool isPanKeyDown() const { return pan_key_down; }
     void hidePickerComponents();
     // The translate, translate-scale and secondary translate gizmos; the safe
@@ -169,13 +169,24 @@ public:
     meshBonesMotor* getSelectedMotor() const { return selected_motor; }
     // Recording a handle's motion: rig mode 110 until the release, whose next
     // drawn frame keys the recorded points one per speed frames.
-    void setTransformRecordSpeed(float speed) { record_transform_speed = speed; }
-    void startTransformRecord();
+    void setTransformRecordSpeed(float speed) override { record_transform_speed = speed; }
+    void startTransformRecord() override;
     // The frames the recorded points are keyed at: the start, then one point
     // per speed frames (rounded), none past the end of the range.
     static std::vector<int> transformRecordFrames(int startFrame, int endFrame, size_t points, float speed);
     // The points of the pose curve being drawn (world units).
     const std::vector<glm::vec2>& getPoseCurvePoints() const { return pose_curve_points; }
+    // Keys the selected FK chain where its bones stand (an undoable edit
+    // under the draw lock), then asks for a re-bake.
+    void fixBoneChainToCurve() override;
+    // No loop analysis window is built into the view yet.
+    bool hasAnimationAnalysis() const override { return false; }
+    bool getAnimationAnalysisOn() const override { return false; }
+    void createAnimationAnalysisUI() override {}
+    void setGuideCanvasActive(bool active) override;
+    bool getGuideCanvasActive() const { return guide_canvas_active.load(); }
+    void setAnchorPointActive(bool active) override { anchor_point_active = active; }
+    bool getAnchorPointActive() const { return anchor_point_active.load(); }
     // A transform gizmo of the "ui" group by name, or null.
     directibleGameProcessInterface* findGizmo(const char* name) const;
 
@@ -330,6 +341,8 @@ private:
     bool pose_curve_drawing = false;
     float record_transform_speed = 1.f;
     std::atomic<bool> exec_transform_record{false};
+    std::atomic<bool> guide_canvas_active{false};
+    std::atomic<bool> anchor_point_active{false};
     meshBonesMotor* selected_motor = nullptr;
     std::atomic<bool> bone_selection_change{false};
     std::vector<boneRenderComponent*> bone_renders;

@@ -77,6 +77,7 @@ MainWindowController::MainWindowController(ShellAppDelegate* delegate,
                     if (boneModeSegmentControl != nullptr && boneModeSegmentControl->button(2) != nullptr) {
                         boneModeSegmentControl->button(2)->setEnabled(available);
                     }
+                    validateMenuItems();
                 });
             },
             NotificationCenter::Delivery::PostingThread);
@@ -184,6 +185,7 @@ void MainWindowController::initAllViews() {
     createBoneSplitView();
     createRigSplitView();
     main_tab_view->setCurrentIndex(0);
+    createAdditionalMenus();
 }
 
 void MainWindowController::createRegisteredViews() {
@@ -462,6 +464,8 @@ void MainWindowController::focusSplitViewWorker() {
             layerOrder->orderOut();
         }
     }
+    updateModeMenuStates();
+    validateMenuItems();
 }
 
 void MainWindowController::windowDidBecomeMain() {
@@ -891,6 +895,7 @@ void MainWindowController::showAnimLayoutDialog(bool show) {
 void MainWindowController::startPlayBackWorker() {
     ++playbackWorkers_;
     setEditingControlsEnabled(false);
+    validateMenuItems();
 }
 
 void MainWindowController::endPlayBackWorker() {
@@ -899,6 +904,7 @@ void MainWindowController::endPlayBackWorker() {
     if (playbackWorkers_ == 0) {
         setEditingControlsEnabled(true);
     }
+    validateMenuItems();
 }
 
 void MainWindowController::setEditingControlsEnabled(bool enable) {
@@ -944,23 +950,24 @@ void MainWindowController::buildMainMenu() {
         const char* title;
         const char* action;
         const char* outlet;
+        MenuRule rule;
         std::function<void()> run;
     };
     const std::vector<Item> items = {
-        {"&File", "New Project...", "newDocument:", "createNewDocItem", [this] { newDocument(); }},
-        {"&File", "Open Project...", "openDocument:", "openDocItem", [this] { openDocument(); }},
-        {"&File", "Save", "saveDocument:", "saveDocItem", [this] { saveDocument(); }},
-        {"&File", "Save As...", "saveDocumentAs:", "saveAsDocItem", [this] { saveDocumentAs(); }},
-        {"&File", "Restore Previous Checkpoint...", "restorePrevious:", "restorePreviousItem",
+        {"&File", "New Project...", "newDocument:", "createNewDocItem", MenuRule::CreateNew, [this] { newDocument(); }},
+        {"&File", "Open Project...", "openDocument:", "openDocItem", MenuRule::OpenSaveAs, [this] { openDocument(); }},
+        {"&File", "Save", "saveDocument:", "saveDocItem", MenuRule::Save, [this] { saveDocument(); }},
+        {"&File", "Save As...", "saveDocumentAs:", "saveAsDocItem", MenuRule::OpenSaveAs, [this] { saveDocumentAs(); }},
+        {"&File", "Restore Previous Checkpoint...", "restorePrevious:", "restorePreviousItem", MenuRule::OpenSaveAs,
          [this] { restorePrevious(); }},
-        {"&File", "Revert to Saved", "myRevertToSaved:", "revertItem", nullptr},
-        {"&File", "Preferences...", "showPreferences:", "preferencesItem",
+        {"&File", "Revert to Saved", "myRevertToSaved:", "revertItem", MenuRule::Never, nullptr},
+        {"&File", "Preferences...", "showPreferences:", "preferencesItem", MenuRule::Always,
          [this] {
              if (delegate_ != nullptr && delegate_->getPreferencesWindowController() != nullptr) {
                  delegate_->getPreferencesWindowController()->showWindow();
              }
          }},
-        {"&File", "Quit", "terminate:", "quitItem",
+        {"&File", "Quit", "terminate:", "quitItem", MenuRule::Application,
          [this] {
              if (delegate_ != nullptr) {
                  delegate_->terminate();
@@ -968,40 +975,25 @@ void MainWindowController::buildMainMenu() {
                  close();
              }
          }},
-        {"&Edit", "Undo", "myUndo:", "undoMenuItem", [this] { myUndo(); }},
-        {"&Edit", "Redo", "myRedo:", "redoMenuItem", [this] { myRedo(); }},
-        {"&Mode", "Meshing", "myModeMeshing:", "meshingItem", [this] { switchMainMode(0); }},
-        {"&Mode", "Rig", "myModeRig:", "rigItem", [this] { switchMainMode(1); }},
-        {"&Mode", "Animate", "myModeAnimate:", "animateItem",
+        {"&Edit", "Undo", "myUndo:", "undoMenuItem", MenuRule::Undo, [this] { myUndo(); }},
+        {"&Edit", "Redo", "myRedo:", "redoMenuItem", MenuRule::Redo, [this] { myRedo(); }},
+        {"&Mode", "Meshing", "myModeMeshing:", "meshingItem", MenuRule::ModeSwitch, [this] { switchMainMode(0); }},
+        {"&Mode", "Rig", "myModeRig:", "rigItem", MenuRule::ModeSwitch, [this] { switchMainMode(1); }},
+        {"&Mode", "Animate", "myModeAnimate:", "animateItem", MenuRule::ModeAnimate,
          [this] {
              if (rigHasRootAndRegions()) {
                  switchMainMode(2);
              }
          }},
-        {"&Help", "About Vellix", "aboutAction:", "aboutItem",
+        {"&Help", "About Vellix", "aboutAction:", "aboutItem", MenuRule::Always,
          [this] {
              if (delegate_ != nullptr) {
                  delegate_->aboutAction();
              }
          }},
     };
-    std::map<QString, QMenu*> menus;
     for (const Item& item : items) {
-        QMenu*& menu = menus[item.menu];
-        if (menu == nullptr) {
-            menu = menuBar()->addMenu(item.menu);
-        }
-        QAction* action = menu->addAction(item.title);
-        action->setObjectName(item.action);
-        action->setShortcut(KeyEquivalents::shortcutForAction(item.action));
-        if (item.run) {
-            QObject::connect(action, &QAction::triggered, this, item.run);
-        } else {
-            action->setEnabled(false);
-        }
-        if (delegate_ != nullptr) {
-            delegate_->setMenuItem(item.outlet, action);
-        }
+        addMenuEntry(mainMenu(item.menu), item.title, item.action, item.outlet, item.rule, item.run);
     }
 }
 

@@ -7,6 +7,7 @@
 //
 // Everything here runs on the main thread.
 
+#include "app/shell/MainWindowMenus.h"
 #include "app/shell/ProjectDocumentServices.h"
 #include "app/shell/ShellViewInterfaces.h"
 
@@ -16,17 +17,20 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 class QAction;
 class QButtonGroup;
 class QFrame;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
 class MainSplitView;
 class ShellAppDelegate;
+class WindowController;
 class TextureRegionsView;
 class TextureRegionEditHolderView;
 class TextureRegionEditView;
@@ -79,7 +83,7 @@ public:
     void didBecomeMainHelper();
     void loadFileOnStart();
     void showStartScreen();
-    void setAllowMenus(bool allow) { allowMenus_ = allow; }
+    void setAllowMenus(bool allow);
     bool getAllowMenus() const { return allowMenus_; }
     void showMainModePopover(bool show);
     // Closes the post-process, layout and layer-order windows first; then
@@ -187,8 +191,74 @@ public:
     PlaybackViewInterface* getPlaybackView() { return playback_view; }
     QToolBar* getMainToolBar() { return mainToolBar; }
     QFrame* getExportModePopover() { return exportModePopover; }
-    // The File, Edit and Mode actions by their action names ("saveDocument:").
+    // The menu items by their action names ("saveDocument:").
     QAction* menuAction(const QString& actionName) const;
+
+    // ---- Menus (MainWindowMenus.cpp) ------------------------------------------
+    // The View, Rig, Animate and Tools menus, after File, Edit and Mode.
+    void createAdditionalMenus();
+    void createMotionEnhanceMenu();
+    // Check marks of the Mode items, the bone edit items and the rig sub-mode items.
+    void updateModeMenuStates();
+    void updateRigMenuStates();
+    void updateRigSwitchMenuStates();
+    // The enabling rule of one item; false for an item the window did not build.
+    bool validateMenuItem(const QAction* item) const;
+    // The rule over every item, each enabled or disabled accordingly.
+    void validateMenuItems();
+    MenuState currentMenuState() const;
+    // The Motion Enhance items; an item's place is its motor's place.
+    const std::vector<QAction*>& getMenuMotionEnhanceList() const { return menuMotionEnhanceList; }
+    void myViewMenuZoomIn();
+    void myViewMenuZoomOut();
+    // The view of the current main mode divides its camera size by the factor.
+    void zoomModeView(float factor);
+    void myRigMenuSwitchRegion();
+    void myRigMenuSwitchBone();
+    void myRigMenuSwitchTest();
+    void myRigMenuCreateBone();
+    void myRigMenuSelectBone();
+    void myRigMenuWeightBone();
+    // dx, dy: -1, 0 or 1 (left/right, down/up).
+    void nudge(int dx, int dy);
+
+    // ---- Animate menu actions (MainWindowAnimateActions.cpp) ----------------------
+    void myAnimMenuPlayStepForward();
+    void myAnimMenuPlayStepBackward();
+    void myAnimMenuPlayStepPlayStop();
+    void myAnimMenuJumpStart();
+    void myAnimMenuJumpEnd();
+    void myAnimMenuJumpNextKeyFrame();
+    void myAnimMenuJumpPrevKeyFrame();
+    void myAnimMenuAddCurKeyFrameKnots();
+    void myAnimMenuRemoveSelectedKnots();
+    void myAnimMenuCopyKnots();
+    void myAnimMenuCutKnots();
+    void myAnimMenuPasteKnots();
+    void myAnimMenuKnotsSelectCurTime();
+    void myAnimMenuRemoveAllKnotsInRange();
+    void myAnimMenuCopySelectedMotor();
+    void myAnimMenuPasteSelectedMotor();
+    void myAnimMenuFixBoneChain();
+    void myAnimFixInvalidBoneMotors();
+    void runFixInvalidBoneMotors();
+    void myAnimMenuLoopAnalysis();
+    void myAnimMenuPreview();
+    void myAnimGuideCanvas();
+    void myAnimAnchorPoint();
+    void myAnimLighting();
+    void myAnimRigLayout();
+    void myAnimLayerOrder();
+    void showAnimLayerOrderDialog(bool show);
+    void myAnimMenuAnimCapture();
+    void myAnimMenuPoseCapture();
+    void myAnimMenuBoneTrack();
+    void myAnimMenuMouseRecord();
+    void myAnimMenuChildrenSelect();
+    void myAnimMenuParentSelect();
+    void myAnimMenuSoundAssetManager();
+    void myAnimMenuSoundKnots();
+    void myAnimMotionEnhanceMotor(QAction* sender);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -196,6 +266,28 @@ protected:
 
 private:
     void buildMainMenu();
+    // Appends an item to the menu under the rule, keeps it in the delegate
+    // under the outlet name and connects it through the rule.
+    QAction* addMenuEntry(QMenu* menu, const QString& title, const char* action, const char* outlet, MenuRule rule,
+                          std::function<void()> run, std::function<bool()> available = nullptr);
+    const MenuEntry* findMenuEntry(const QAction* item) const;
+    bool menuEntryEnabled(const MenuEntry& entry, const MenuState& state) const;
+    // A menu of the main menu by its title, made on first use.
+    QMenu* mainMenu(const QString& title);
+    // The toolbar's segmented control of the identifier, null when it is not out.
+    QButtonGroup* toolbarSegments(const char* identifier) const;
+    // Selects the segment of the control and runs the control's own handler.
+    void clickToolbarSegment(const char* identifier, int segment);
+    // Runs one of the transport's slots; false when the transport has none.
+    bool invokeTransport(const char* slot);
+    bool transportHas(const char* slot) const;
+    // Shows the window floating above the main window.
+    void showFloating(WindowController* window);
+    void alertSheet(const QString& message, const QString& informative);
+    // Takes the animate view's draw lock (bounded wait), records a light
+    // checkpoint of the animate mode (unless the edit records its own) and
+    // runs the edit; false, with nothing changed, when a bake kept the lock.
+    bool editUnderAnimateDrawLock(const std::function<void()>& edit, bool recordCheckpoint = true);
     // The views and the transport from the registered constructors.
     void createRegisteredViews();
     void buildMainModePopover();
@@ -262,6 +354,9 @@ private:
     // Region / Bone / Test of the rig mode; segment 2 follows whether the rig can be tested.
     QButtonGroup* boneModeSegmentControl = nullptr;
     int playbackWorkers_ = 0;
+
+    std::vector<MenuEntry> menuEntries_;
+    std::vector<QAction*> menuMotionEnhanceList;
 
     int drawStopWaitMs_ = kDrawStopWaitMs;
     bool allowMenus_ = false;

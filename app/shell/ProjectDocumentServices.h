@@ -4,6 +4,7 @@
 // load, save). The main window holds one implementation (the engine's,
 // EngineProjectServices); tests hand it a recording one.
 
+#include "EngineCore/document/EngineAppUtilities.h"
 #include "EngineCore/document/projectFiles.h"
 
 #include <string>
@@ -20,6 +21,9 @@ public:
     virtual void cacheUndoBaseDocument() = 0;
     virtual bool undo(int mainMode, const std::string& clipName) = 0;
     virtual bool redo(int mainMode, const std::string& clipName) = 0;
+    // Whether the mode's undo or redo stack holds a snapshot.
+    virtual bool canUndo(int mainMode) const { return EngineAppUtilities::canUndo(mainMode); }
+    virtual bool canRedo(int mainMode) const { return EngineAppUtilities::canRedo(mainMode); }
 
     // Each returns false with a user-facing reason in errorText.
     // Fills the document state for a new project in the (existing) folder,

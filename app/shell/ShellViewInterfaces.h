@@ -163,6 +163,28 @@ public:
     virtual void stopCacheCompute() = 0;
     virtual bool isBaking() const = 0;
     virtual void setBakeProgressHandler(BakeProgressHandler handler) = 0;
+
+    // ---- Commands of the View and Animate menus (main thread) ----
+    // Divides the camera's width and height by the factor (above 1 zooms in).
+    virtual void zoomCamera(float factor) = 0;
+    // One line of text over the view for a moment; takes the draw lock.
+    virtual void showLogMessage(const std::string& text) = 0;
+    // Keys the FK motors of the selected bone chain where the bones stand.
+    virtual void fixBoneChainToCurve() = 0;
+    // Selection commands; each takes the draw lock and announces the change.
+    virtual void selectBoneAndChildren() = 0;
+    virtual void selectBoneNextParent() = 0;
+    // Recording a handle's motion: frames per recorded point, then the start.
+    virtual void setTransformRecordSpeed(float speed) = 0;
+    virtual void startTransformRecord() = 0;
+    // The animation loop analysis window over the view: false from
+    // hasAnimationAnalysis when the view has none built in.
+    virtual bool hasAnimationAnalysis() const = 0;
+    virtual bool getAnimationAnalysisOn() const = 0;
+    virtual void createAnimationAnalysisUI() = 0;
+    // Mouse input paints on the sketch canvas / places the anchor point.
+    virtual void setGuideCanvasActive(bool active) = 0;
+    virtual void setAnchorPointActive(bool active) = 0;
 };
 
 // The transport bar of the animate mode's toolbar.

@@ -46,8 +46,10 @@ public:
     void delaySwapNewTexture(const std::string& filename) override { pendingTexture = filename; }
     int getMeshMode() const override { return meshMode; }
     void setMeshMode(int mode) override { meshMode = mode; }
+    void zoomCamera(float factor) override { zoomFactors.push_back(factor); }
     std::string pendingTexture;
     int meshMode = 0;
+    std::vector<float> zoomFactors;
 };
 
 class FakeRigView : public FakeEditingView<RigViewInterface> {
@@ -86,11 +88,34 @@ public:
     void removePoseAnimRender() override { hasPoseRender = false; }
     void tryInstantRefreshPose() override { poseRefreshRequested = true; }
     void tryInstantCreatePose() override { hasPoseRender = true; }
-    void setRecomputeCache(bool) override {}
+    void setRecomputeCache(bool flag) override { recomputeRequests += flag ? 1 : 0; }
     void setRunBlockRecomputeCache(bool) override {}
     void stopCacheCompute() override { ++stopRequests; }
     bool isBaking() const override { return false; }
     void setBakeProgressHandler(BakeProgressHandler handler) override { progressHandler = std::move(handler); }
+    void zoomCamera(float factor) override { zoomFactors.push_back(factor); }
+    void showLogMessage(const std::string& text) override { logMessages.push_back(text); }
+    void fixBoneChainToCurve() override { ++chainFixes; }
+    void selectBoneAndChildren() override { ++childSelections; }
+    void selectBoneNextParent() override { ++parentSelections; }
+    void setTransformRecordSpeed(float speed) override { recordSpeed = speed; }
+    void startTransformRecord() override { ++recordStarts; }
+    bool hasAnimationAnalysis() const override { return analysisBuilt; }
+    bool getAnimationAnalysisOn() const override { return analysisOn; }
+    void createAnimationAnalysisUI() override { analysisOn = true; }
+    void setGuideCanvasActive(bool active) override { guideCanvasActive = active; }
+    void setAnchorPointActive(bool active) override { anchorPointActive = active; }
+    std::vector<float> zoomFactors;
+    std::vector<std::string> logMessages;
+    int chainFixes = 0;
+    int childSelections = 0;
+    int parentSelections = 0;
+    float recordSpeed = -1.f;
+    int recordStarts = 0;
+    bool analysisBuilt = false;
+    bool analysisOn = false;
+    bool guideCanvasActive = false;
+    bool anchorPointActive = false;
     bool shouldPlayback = false;
     bool repeatPlayback = false;
     float posedFrame = -1.f;
@@ -100,6 +125,7 @@ public:
     bool hasPoseRender = false;
     bool poseRefreshRequested = false;
     int stopRequests = 0;
+    int recomputeRequests = 0;
     BakeProgressHandler progressHandler;
 };
 

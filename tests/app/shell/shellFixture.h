@@ -48,6 +48,11 @@ struct RecordingServices : ProjectDocumentServices {
         return true;
     }
     bool redo(int, const std::string&) override { return true; }
+    // What the menus see of the undo history; the engine's own by default.
+    std::function<bool(int)> undoable;
+    std::function<bool(int)> redoable;
+    bool canUndo(int mode) const override { return undoable ? undoable(mode) : EngineAppUtilities::canUndo(mode); }
+    bool canRedo(int mode) const override { return redoable ? redoable(mode) : EngineAppUtilities::canRedo(mode); }
     bool createProjectData(const std::string& folder, const std::string&, std::string&) override {
         created.push_back(folder);
         return true;
