@@ -145,7 +145,9 @@ function(vx_test name)
     # the launcher points the program at the fixture's display
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
       "sh;${PROJECT_SOURCE_DIR}/cmake/xvfbFixture.sh;run;${VX_XVFB_STATE_DIR}")
-    set(gl_props FIXTURES_REQUIRED vx_xvfb LABELS gl)
+    # one program at a time on the shared screen: another program's windows
+    # opening over a view would repaint it and upset frame counts and pixels
+    set(gl_props FIXTURES_REQUIRED vx_xvfb RESOURCE_LOCK vx_xvfb_screen LABELS gl)
     set_property(GLOBAL PROPERTY VX_NEEDS_XVFB ON)
   endif()
   set(filter ${VX_TEST_CASES})
@@ -204,7 +206,7 @@ function(vx_gl_program name)
     add_test(NAME ${ARG_TEST}
       COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/xvfbFixture.sh run ${VX_XVFB_STATE_DIR} $<TARGET_FILE:${name}>)
     set_tests_properties(${ARG_TEST} PROPERTIES
-      ENVIRONMENT "ALSOFT_DRIVERS=null" TIMEOUT 300 FIXTURES_REQUIRED vx_xvfb LABELS gl)
+      ENVIRONMENT "ALSOFT_DRIVERS=null" TIMEOUT 300 FIXTURES_REQUIRED vx_xvfb RESOURCE_LOCK vx_xvfb_screen LABELS gl)
     set_property(GLOBAL PROPERTY VX_NEEDS_XVFB ON)
   endif()
 endfunction()

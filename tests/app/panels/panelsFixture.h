@@ -45,9 +45,10 @@ public:
 };
 
 // A key or curve pane that records the motors it is handed.
-class FakeMotorPane : public CurvePaneView {
+class FakeMotorPane : public QWidget, public KeyPaneInterface {
 public:
-    FakeMotorPane() : CurvePaneView("FakeMotorPane", "Motors") {}
+    FakeMotorPane() { setObjectName("FakeMotorPane"); }
+    QWidget* viewWidget() override { return this; }
     bool addInterpolateManager(interpolatorManager* motor) override {
         if (std::find(motors.begin(), motors.end(), motor) != motors.end()) {
             return false;
@@ -57,14 +58,26 @@ public:
     }
     void createEditorViews() override { ++editorBuilds; }
     void highlightSelectedMotor(const std::string& name) override { highlighted = name; }
+    void refreshEditorViews() override {}
     void clearInterpolateManagers() override {
-        CurvePaneView::clearInterpolateManagers();
+        ++clears;
         motors.clear();
     }
+    int clearCount() const { return clears; }
+    void disableView(bool disable) override { setEnabled(!disable); }
+    void tryRemoveSelectedKnot() override {}
+    void copyClick() override {}
+    void cutClick() override {}
+    void pasteClick() override {}
+    void selectKnotsAtCurFrame() override {}
+    bool canDoCopyAndCut() const override { return false; }
+    bool hasSelectedKnots() const override { return false; }
+    bool canDoPaste() const override { return false; }
 
     std::vector<interpolatorManager*> motors;
     std::string highlighted = "<never>";
     int editorBuilds = 0;
+    int clears = 0;
 };
 
 class FakeTimeline : public QWidget, public TimelineViewInterface {
