@@ -212,17 +212,24 @@ void MainWindowController::addMainTabViewItem(QWidget* splitView) {
 }
 
 void MainWindowController::createTextureSplitView() {
-    auto* regionsHolder = new TextureRegionsHolderView;
-    texture_regions_view = regionsHolder->getRegionsView();
-    texture_region_edit_holder_view = new TextureRegionEditHolderView;
-    texture_region_edit_view = new TextureRegionEditView;
-    texture_region_edit_holder_view->addHolderView(texture_region_edit_view, "texture_region_edit_view");
-    texture_region_edit_holder_view->addHolderView(new TextureBoundaryRemeshView, "texture_boundary_remesh_view");
-    texture_region_edit_holder_view->addHolderView(new TextureRegionSculptView, "texture_region_sculpt_view");
+    // Optional: tests of other views run with an empty list and no tools.
+    if (ShellViewFactories::hasFactory("TextureRegionsHolderView")) {
+        texture_regions_view =
+            ShellViewFactories::createAs<TextureRegionsViewInterface>("TextureRegionsHolderView", *this);
+    } else {
+        texture_regions_view = new EmptyTextureRegionsView;
+    }
+    if (ShellViewFactories::hasFactory("TextureRegionEditHolderView")) {
+        texture_region_edit_holder_view =
+            ShellViewFactories::createAs<TextureRegionEditHolderInterface>("TextureRegionEditHolderView", *this);
+    } else {
+        texture_region_edit_holder_view = new EmptyTextureRegionEditHolder;
+    }
+    QWidget* regionsHolder = texture_regions_view->viewWidget();
 
     textureSplitOperView = new MainSplitView("textureSplitOperView", Qt::Vertical, false);
     textureSplitOperView->addWidget(regionsHolder);
-    textureSplitOperView->addWidget(texture_region_edit_holder_view);
+    textureSplitOperView->addWidget(texture_region_edit_holder_view->viewWidget());
     textureSplitOperView->setDividerPosition(130);
 
     textureSplitView = new MainSplitView("textureSplitView", Qt::Horizontal, true);
@@ -404,7 +411,7 @@ void MainWindowController::focusSplitViewWorker() {
         main_tab_view->setCurrentIndex(0);
         texture_render_view->setDrawActive(true);
         textureSplitView->setDividerPosition(p);
-        texture_region_edit_view->placeUI();
+        texture_region_edit_holder_view->placeUI();
         createTextureToolBar();
         break;
     case 1:
@@ -468,7 +475,7 @@ void MainWindowController::didBecomeMainHelper() {
     if (firstTimeRun) {
         return;
     }
-    texture_region_edit_view->placeUI();
+    texture_region_edit_holder_view->placeUI();
     firstTimeRun = true;
     if (!getStartupOpenFile().empty()) {
         loadFileOnStart();
@@ -748,6 +755,9 @@ bool MainWindowController::insertToolbarItem(const QString& identifier) {
             }
             if (identifier == "MAIN_APP_TOOLBAR_BONE_MODE_EDIT_ID") {
                 boneModeSegmentControl = group;
+            } else if (identifier == "MAIN_APP_TOOLBAR_BONE_TRANSFORM_ID") {
+                QObject::connect(group, &QButtonGroup::idClicked, this,
+                                 [this](int segment) { transformBoneRegion(segment); });
             }
             control = segments;
         }
@@ -758,8 +768,20 @@ bool MainWindowController::insertToolbarItem(const QString& identifier) {
     control->setProperty(kIdentifierProperty, identifier);
     if (identifier == "MAIN_APP_TOOLBAR_TEXTURE_PICTURE_ID") {
         pictureBtn = static_cast<QToolButton*>(control);
+        QObject::connect(pictureBtn, &QToolButton::clicked, this, [this] { pictureBtnClick(); });
+    } else if (identifier == "MAIN_APP_TOOLBAR_TEXTURE_REMESH_ID") {
+        QObject::connect(static_cast<QToolButton*>(control), &QToolButton::clicked, this,
+                         [this] { remeshBtnClick(); });
     } else if (identifier == "MAIN_APP_TOOLBAR_TEXTURE_REMESH_SELECTION_ID") {
         remeshBoundaryBtn = static_cast<QToolButton*>(control);
+        QObject::connect(remeshBoundaryBtn, &QToolButton::clicked, this, [this](bool on) {
+            if (on) {
+                remeshSelectionBtnClick();
+            }
+        });
+    } else if (identifier == "MAIN_APP_TOOLBAR_BONE_ADD_REGION_ID") {
+        QObject::connect(static_cast<QToolButton*>(control), &QToolButton::clicked, this,
+                         [this] { addRegionBtnClick(); });
     } else if (identifier == "MAIN_APP_TOOLBAR_EXPORT_ID") {
         exportBtn = static_cast<QToolButton*>(control);
         QObject::connect(exportBtn, &QToolButton::clicked, this, [this] { exportBtnClick(); });

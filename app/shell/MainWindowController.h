@@ -27,9 +27,6 @@ class QToolBar;
 class QToolButton;
 class MainSplitView;
 class ShellAppDelegate;
-class TextureRegionsView;
-class TextureRegionEditHolderView;
-class TextureRegionEditView;
 class BoneTabHolderView;
 class BoneBoneView;
 class BoneRegionView;
@@ -118,6 +115,33 @@ public:
     QFrame* getMainModePopover() { return mainModePopover; }
     QToolButton* getExportButton() { return exportBtn; }
     QButtonGroup* getBoneModeSegmentControl() { return boneModeSegmentControl; }
+    QToolButton* getPictureButton() { return pictureBtn; }
+    QToolButton* getRemeshBoundaryButton() { return remeshBoundaryBtn; }
+
+    // ---- Rig and mesh toolbar controls (MainWindowToolbarControls.cpp) -------
+    // Segments of the rig mode's transform control: 0, 1, 2 set the rig
+    // view's transform mode to 1 translate, 2 rotate, 3 scale.
+    void transformBoneRegion(int segment);
+    // The picture button's menu: one picture, or several through the image packer.
+    void pictureBtnClick();
+    void singleImportPictureClick();
+    void multipleImportPictureClick();
+    // Copies the picture into the project as a fresh character image and
+    // shows it; false, with the reason shown, when it cannot be copied.
+    bool importSinglePicture(const QString& path);
+    // The remesh sheet over the whole image.
+    void remeshBtnClick();
+    // The remesh sheet for the selected region.
+    void remeshRegionSheet();
+    // Boundary drawing (mesh mode 1) and sculpting (mesh mode 2): the toolbar
+    // and the region list are off until restoreNormalTextureMeshMode.
+    void remeshSelectionBtnClick();
+    void switchTextureSculptMeshMode();
+    // Queued on the main thread: toolbar and list on, tool tab 0, mesh mode 0,
+    // outlines hidden, "Boundary Remesh" off, the selection announced again.
+    void restoreNormalTextureMeshMode();
+    // The add-region sheet; on OK the rig view adds the picked regions.
+    void addRegionBtnClick();
     void exportBtnClick();
     void ghostBtnClick();
     void postProcessBtnClick();
@@ -174,7 +198,8 @@ public:
     MainSplitView* getRigColumnSplitView() { return rigColumnSplitView; }
     MainSplitView* getRigPropSplitView() { return rigPropSplitView; }
     MeshViewInterface* getTextureRenderView() { return texture_render_view; }
-    TextureRegionsView* getTextureRegionsView() { return texture_regions_view; }
+    TextureRegionsViewInterface* getTextureRegionsView() { return texture_regions_view; }
+    TextureRegionEditHolderInterface* getTextureRegionEditHolderView() { return texture_region_edit_holder_view; }
     RigViewInterface* getBoneRenderView() { return bone_render_view; }
     BoneTabHolderView* getBoneTabHolderView() { return bone_tab_holder_view; }
     AnimateViewInterface* getRigRenderView() { return rig_render_view; }
@@ -227,9 +252,8 @@ private:
     MainSplitView* rigPropSplitView = nullptr;
 
     MeshViewInterface* texture_render_view = nullptr;
-    TextureRegionsView* texture_regions_view = nullptr;
-    TextureRegionEditHolderView* texture_region_edit_holder_view = nullptr;
-    TextureRegionEditView* texture_region_edit_view = nullptr;
+    TextureRegionsViewInterface* texture_regions_view = nullptr;
+    TextureRegionEditHolderInterface* texture_region_edit_holder_view = nullptr;
     RigViewInterface* bone_render_view = nullptr;
     BoneTabHolderView* bone_tab_holder_view = nullptr;
     BoneBoneView* bone_bone_view = nullptr;

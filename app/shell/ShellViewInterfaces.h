@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class QWidget;
 class interpolatorManager;
@@ -32,6 +33,29 @@ public:
     // 0 select, 1 boundary drawing, 2 sculpt add, 3 sculpt remove.
     virtual int getMeshMode() const = 0;
     virtual void setMeshMode(int mode) = 0;
+
+    // Mesh operations the region panels, the remesh sheet and the toolbar
+    // start (main thread). The defaults belong to a view that cannot mesh:
+    // they change nothing. Each operation that changes the grid records its
+    // own undo checkpoint (main mode 0), and only when it changes something.
+    // Colour components run from 0 to 1; resolutions arrive at least 3.
+    virtual void remesh(int /*xRes*/, int /*yRes*/, float /*r*/, float /*g*/, float /*b*/, float /*a*/) {}
+    // The selected region alone, on a private grid of the resolution.
+    virtual void remeshLocal(int /*xRes*/, int /*yRes*/, float /*r*/, float /*g*/, float /*b*/, float /*a*/) {}
+    // Deactivates the triangles drawn in boundary mode and regenerates the regions.
+    virtual void remeshWithSelectedRegionTris() {}
+    // count steps under one checkpoint; nothing without a selected region.
+    virtual void growSelectedRegion(int /*count*/) {}
+    virtual void subdivideSelectedRegion() {}
+    // Replaces the character image now by the project file of that name.
+    virtual void swapNewTexture(const std::string& filename) { delaySwapNewTexture(filename); }
+    // The sculpt brush radius in grid units.
+    virtual void setTrackCircleRadius(float /*radius*/) {}
+    // Region outlines: all shown (boundary drawing), all hidden (which also
+    // clears the selected region), or one shown and made the selected one.
+    virtual void visAllRegionRenders() {}
+    virtual void invisAllRegionRenders() {}
+    virtual void setRegionRenderVisible(int /*index*/, bool /*visible*/) {}
 };
 
 // Rig view (main mode 1).
@@ -47,6 +71,9 @@ public:
     virtual void showBoneRenders(bool show) = 0;
     virtual void setRefreshVisible(bool flag) = 0;
     virtual void setCanBoneRigCurve(bool flag) = 0;
+    // Mesh regions to add as rig regions, by name, at the start of the next
+    // drawn frame. The default belongs to a view without regions: it adds nothing.
+    virtual void setDelayAddMeshStrings(const std::vector<std::string>& /*names*/) {}
 };
 
 // What the main window hears about a running bake of the animate view. Called
@@ -171,4 +198,33 @@ public:
     virtual void refreshUI() = 0;
     virtual KeyPaneInterface* getKnotHolderView() = 0;
     virtual CurvePaneInterface* getSplineHolderView() = 0;
+};
+
+// The mesh region list of main mode 0: row i is region i of the document's
+// mesh grid. Its selection is the selected mesh region of the whole mode.
+class TextureRegionsViewInterface {
+public:
+    virtual ~TextureRegionsViewInterface() = default;
+    virtual QWidget* viewWidget() = 0;
+    // Rebuilds every row from the document's grid, keeping the selected row
+    // when it still exists.
+    virtual void reloadData() = 0;
+    // -1 when no row is selected.
+    virtual int selectedRow() const = 0;
+    // Selects the row alone (-1 clears); the list then announces the change.
+    virtual void selectRow(int row) = 0;
+    // The list is off while a boundary is drawn or a region sculpted.
+    virtual void setListEnabled(bool enable) = 0;
+};
+
+// The holder of the region tool panels under the mesh region list: tab 0 the
+// region tools, 1 boundary remesh, 2 sculpt (the mesh view's mode follows).
+class TextureRegionEditHolderInterface {
+public:
+    virtual ~TextureRegionEditHolderInterface() = default;
+    virtual QWidget* viewWidget() = 0;
+    virtual void setTab(int index) = 0;
+    virtual int currentTab() const = 0;
+    // Lays the shown panel out for the current size.
+    virtual void placeUI() = 0;
 };
