@@ -412,6 +412,8 @@ void MainWindowController::focusSplitViewWorker() {
         texture_render_view->setDrawActive(true);
         textureSplitView->setDividerPosition(p);
         texture_region_edit_holder_view->placeUI();
+        // The document may have been replaced (create, load, undo) since the list was filled.
+        reloadRegionsDisplayTables();
         createTextureToolBar();
         break;
     case 1:

@@ -111,7 +111,9 @@ QWidget* RestorePreviousWindowController::loadWindow() {
 }
 
 void RestorePreviousWindowController::fillList() {
-    window();
+    if (changeListView == nullptr) {
+        return;
+    }
     changeListView->clear();
     for (const std::string& date : changeDates_) {
         // The archive keeps asctime's trailing newline.
@@ -144,6 +146,7 @@ void RestorePreviousWindowController::selectRow(int row) {
 }
 
 void RestorePreviousWindowController::presentSheet(QWidget* parent) {
+    window();
     fillList();
     static_cast<SheetDialog*>(window())->beginSheet(parent, nullptr);
 }
