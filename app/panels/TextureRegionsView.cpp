@@ -91,7 +91,7 @@ bool TextureRegionsModel::setData(const QModelIndex& index, const QVariant& valu
     }
     const bool renamed = renameRegion(index.row(), value.toString());
     // A refused name shows the old one again once the rows are rebuilt.
-    MainQueue::async(this, [this] { reloadData(); });
+    MainQueue::async(this, [this] { emit reloadRequested(); });
     return renamed;
 }
 
@@ -127,6 +127,7 @@ void TextureRegionsModel::reloadData() {
 TextureRegionsView::TextureRegionsView(QWidget* parent) : QTableView(parent), model_(new TextureRegionsModel(this)) {
     setObjectName("TextureRegionsView");
     setModel(model_);
+    connect(model_, &TextureRegionsModel::reloadRequested, this, [this] { reloadData(); });
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);

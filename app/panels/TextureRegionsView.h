@@ -46,6 +46,10 @@ public:
 
     void reloadData();
 
+signals:
+    // Sent on the main queue after an edit: the list rebuilds its rows.
+    void reloadRequested();
+
 private:
     // The region count as last announced to the views.
     int rows_ = 0;
