@@ -33,4 +33,16 @@ public:
     virtual std::vector<std::string> getSelectedMeshes() const = 0;
     // Window-modal on the parent; the completion gets -1002 (OK) or -1001.
     virtual void beginAddRegionSheet(QWidget* parent, std::function<void(int)> completion) = 0;
+    // What a click in the preview does: the row of the region under the
+    // point, added to the selection with extend; -1 clears the selection.
+    virtual void selectRegionRow(int row, bool extend) = 0;
+};
+
+// The transform dialog: position, angle (degrees) and scale of the rig
+// view's selected region, typed in.
+class TransformDialogInterface {
+public:
+    virtual ~TransformDialogInterface() = default;
+    // Fills the fields from the selected region, then shows the sheet on the parent.
+    virtual void beginTransformSheet(QWidget* parent) = 0;
 };

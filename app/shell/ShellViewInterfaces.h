@@ -11,6 +11,7 @@
 
 class QWidget;
 class interpolatorManager;
+class meshTriPackage;
 
 // Every editing view: the drawing switch and the draw lock other code takes
 // before it touches what the view draws.
@@ -74,6 +75,12 @@ public:
     // Mesh regions to add as rig regions, by name, at the start of the next
     // drawn frame. The default belongs to a view without regions: it adds nothing.
     virtual void setDelayAddMeshStrings(const std::vector<std::string>& /*names*/) {}
+    // The selected rig region (null for none) and a transform of it by
+    // values: position, angle in radians, scale. The defaults belong to a view
+    // without regions.
+    virtual meshTriPackage* getTargetPackage() { return nullptr; }
+    virtual void transformTargetPackage(float /*x*/, float /*y*/, float /*angle*/, float /*scaleX*/,
+                                        float /*scaleY*/) {}
 };
 
 // What the main window hears about a running bake of the animate view. Called
