@@ -386,22 +386,8 @@ void MainWindowController::focusSplitView() {
 
 void MainWindowController::focusSplitViewWorker() {
     showVideoPostProcess(false);
-    // Every toolbar item after the main-mode button belongs to the mode left;
-    // its control goes with it (the transport stays with the window).
-    const QList<QAction*> items = mainToolBar->actions();
-    for (int i = static_cast<int>(items.size()) - 1; i >= 1; --i) {
-        QWidget* control = mainToolBar->widgetForAction(items[i]);
-        mainToolBar->removeAction(items[i]);
-        if (control != nullptr && control == playback_view->viewWidget()) {
-            control->setParent(this);
-            control->hide();
-        } else if (control != nullptr) {
-            control->deleteLater();
-        }
-    }
-    pictureBtn = remeshBoundaryBtn = exportBtn = ghostBtn = postProcessBtn = animGraphBtn = stopBakeBtn = nullptr;
-    bakeProgressBar = nullptr;
-    boneModeSegmentControl = nullptr;
+    // Every toolbar item after the main-mode button belongs to the mode left.
+    removeToolbarItemsFrom(1);
     services_->clearUndoStacks();
     services_->clearRedoStacks();
 
@@ -757,6 +743,15 @@ bool MainWindowController::insertToolbarItem(const QString& identifier) {
             }
             if (identifier == "MAIN_APP_TOOLBAR_BONE_MODE_EDIT_ID") {
                 boneModeSegmentControl = group;
+                QObject::connect(group, &QButtonGroup::idClicked, this,
+                                 [this](int segment) { boneModeSelect(segment); });
+            } else if (identifier == "MAIN_APP_TOOLBAR_BONE_EDIT_ID") {
+                boneEditSegmentControl = group;
+                QObject::connect(group, &QButtonGroup::idClicked, this,
+                                 [this](int segment) { boneEditMode(segment); });
+            } else if (identifier == "MAIN_APP_TOOLBAR_BONE_WEIGHT_MODE_ID") {
+                QObject::connect(group, &QButtonGroup::idClicked, this,
+                                 [this](int segment) { boneWeightMode(segment); });
             } else if (identifier == "MAIN_APP_TOOLBAR_BONE_TRANSFORM_ID") {
                 QObject::connect(group, &QButtonGroup::idClicked, this,
                                  [this](int segment) { transformBoneRegion(segment); });
@@ -807,6 +802,38 @@ bool MainWindowController::insertToolbarItem(const QString& identifier) {
         control->setEnabled(false);
     }
     return true;
+}
+
+void MainWindowController::removeToolbarItemsFrom(int first) {
+    const QList<QAction*> items = mainToolBar->actions();
+    for (int i = static_cast<int>(items.size()) - 1; i >= first; --i) {
+        QWidget* control = mainToolBar->widgetForAction(items[i]);
+        mainToolBar->removeAction(items[i]);
+        if (control != nullptr && control == playback_view->viewWidget()) {
+            control->setParent(this);
+            control->hide();
+            continue;
+        }
+        if (control == nullptr) {
+            continue;
+        }
+        // The fields that point into the control go with it.
+        for (QToolButton** button : {&pictureBtn, &remeshBoundaryBtn, &exportBtn, &ghostBtn, &postProcessBtn,
+                                     &animGraphBtn, &stopBakeBtn}) {
+            if (*button != nullptr && (*button == control || control->isAncestorOf(*button))) {
+                *button = nullptr;
+            }
+        }
+        if (bakeProgressBar != nullptr && control->isAncestorOf(bakeProgressBar)) {
+            bakeProgressBar = nullptr;
+        }
+        for (QButtonGroup** group : {&boneModeSegmentControl, &boneEditSegmentControl}) {
+            if (*group != nullptr && (*group)->parent() == control) {
+                *group = nullptr;
+            }
+        }
+        control->deleteLater();
+    }
 }
 
 QStringList MainWindowController::toolbarItemIdentifiers() const {

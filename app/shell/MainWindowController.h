@@ -122,6 +122,19 @@ public:
     // Segments of the rig mode's transform control: 0, 1, 2 set the rig
     // view's transform mode to 1 translate, 2 rotate, 3 scale.
     void transformBoneRegion(int segment);
+    // The bone-mode control: 0 Region, 1 Bone, 2 Test. Every item after the
+    // control goes; the sub-mode's own items come in.
+    void boneModeSelect(int segment);
+    // The bone edit control: 0 Create, 1 Select, 2 Weight (which appends the
+    // weighting item at the end of the toolbar).
+    void boneEditMode(int segment);
+    // The weighting control: 0 Manual, 1 Auto.
+    void boneWeightMode(int segment);
+    // Segment 2 (Weight) of every bone edit control.
+    void setEnableBoneWeightMode(bool enable);
+    // After undo and redo: the rig sub-mode's controls are run again.
+    void resetBoneEditSegmentControl();
+    QButtonGroup* getBoneEditSegmentControl() { return boneEditSegmentControl; }
     // The picture button's menu: one picture, or several through the image packer.
     void pictureBtnClick();
     void singleImportPictureClick();
@@ -224,6 +237,9 @@ private:
     // The views and the transport from the registered constructors.
     void createRegisteredViews();
     void buildMainModePopover();
+    // Takes out every toolbar item from the index on (the transport is kept
+    // by the window, every other control goes with its item).
+    void removeToolbarItemsFrom(int first);
     void buildExportPopover();
     // In the edit rig modes (deform 101, path 104, warp 107) the main-mode and
     // export buttons do nothing.
@@ -285,6 +301,7 @@ private:
     QToolButton* stopBakeBtn = nullptr;
     // Region / Bone / Test of the rig mode; segment 2 follows whether the rig can be tested.
     QButtonGroup* boneModeSegmentControl = nullptr;
+    QButtonGroup* boneEditSegmentControl = nullptr;
     int playbackWorkers_ = 0;
 
     int drawStopWaitMs_ = kDrawStopWaitMs;

@@ -81,6 +81,27 @@ public:
     virtual meshTriPackage* getTargetPackage() { return nullptr; }
     virtual void transformTargetPackage(float /*x*/, float /*y*/, float /*angle*/, float /*scaleX*/,
                                         float /*scaleY*/) {}
+    // What the rig toolbar's controls switch (region, bone and test rigging).
+    // The defaults belong to a view that draws no rig: they change nothing.
+    // Bone renders mode: 0 posed (test), 1 editing.
+    virtual void setBoneRendersMode(int /*mode*/) {}
+    virtual void setShowEditRenders(bool /*show*/) {}
+    virtual void setBoneWeightVis(bool /*show*/) {}
+    virtual void setShowBoneSizer(bool /*show*/) {}
+    // 8 create bones, 9 select, 10 weight.
+    virtual void setBoneSubmode(int /*submode*/) {}
+    virtual int getBoneSubmode() const { return 9; }
+    // 11 manual, 12 automatic.
+    virtual void setBoneWeightStyle(int /*style*/) {}
+    // The region whose weights are shown; -1 for the selected one.
+    virtual void delayInitSelectMeshRender(int /*index*/) {}
+    virtual void createPoseTestRender() {}
+    virtual void removePoseTestRender() {}
+    virtual void showPickerComponent() {}
+    virtual void hidePickerComponent() {}
+    virtual void hideAllAutoWeightRadius() {}
+    // The hint text drawn over the view.
+    virtual void setFrameMessage(const std::string& /*message*/) {}
 };
 
 // What the main window hears about a running bake of the animate view. Called

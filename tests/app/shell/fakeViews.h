@@ -88,7 +88,16 @@ public:
     void setRefreshVisible(bool flag) override { refreshVisible = flag; }
     void setCanBoneRigCurve(bool flag) override { canBoneRigCurve = flag; }
     void setDelayAddMeshStrings(const std::vector<std::string>& names) override { addedMeshes = names; }
+    void setBoneSubmode(int submode) override { boneSubmode = submode; }
+    int getBoneSubmode() const override { return boneSubmode; }
+    void setBoneWeightStyle(int style) override { weightStyle = style; }
+    void setShowBoneSizer(bool show) override { boneSizerShown = show; }
+    void setFrameMessage(const std::string& message) override { frameMessage = message; }
     std::vector<std::string> addedMeshes;
+    int boneSubmode = 9;
+    int weightStyle = 12;
+    bool boneSizerShown = false;
+    std::string frameMessage;
     bool refreshTexture = false;
     bool updateWithNewData = false;
     bool weightCircleShown = false;

@@ -199,3 +199,48 @@ TEST_F(CheckpointWindowTest, AMissingArchiveListsNothingAndDisablesTheButtons) {
     EXPECT_EQ(alerts->alerts.size(), alertsBefore);
     EXPECT_TRUE(services->restored.empty());
 }
+
+TEST_F(ShellTest, RigSubModeControlsSwapTheirToolbarItems) {
+    launch();
+    window().switchMainMode(1);
+    QTest::qWait(10);
+    auto& rig = *static_cast<FakeRigView*>(window().getBoneRenderView());
+    const QString mode = "MAIN_APP_TOOLBAR_BONE_MODE_EDIT_ID";
+    const QString boneEdit = "MAIN_APP_TOOLBAR_BONE_EDIT_ID";
+    const QString weighting = "MAIN_APP_TOOLBAR_BONE_WEIGHT_MODE_ID";
+
+    window().boneModeSelect(1);
+    EXPECT_EQ(window().toolbarItemIdentifiers(), QStringList({mode, boneEdit}));
+    EXPECT_EQ(EngineAppUtilities::getBoneEditMode(), 2);
+    EXPECT_EQ(rig.frameMessage, "Bone Rig Mode");
+    // Weight starts disabled until the rig view enables it.
+    ASSERT_NE(window().getBoneEditSegmentControl(), nullptr);
+    EXPECT_FALSE(window().getBoneEditSegmentControl()->button(2)->isEnabled());
+    window().setEnableBoneWeightMode(true);
+    EXPECT_TRUE(window().getBoneEditSegmentControl()->button(2)->isEnabled());
+
+    window().boneEditMode(2);
+    EXPECT_EQ(window().toolbarItemIdentifiers(), QStringList({mode, boneEdit, weighting}));
+    EXPECT_EQ(rig.boneSubmode, 10);
+    EXPECT_EQ(window().getBoneTabHolderView()->currentType(), "BoneWeighting");
+    window().boneWeightMode(0);
+    EXPECT_EQ(rig.weightStyle, 11);
+    EXPECT_TRUE(rig.weightCircleShown);
+
+    window().boneEditMode(1);
+    EXPECT_EQ(window().toolbarItemIdentifiers(), QStringList({mode, boneEdit}));
+    EXPECT_EQ(rig.boneSubmode, 9);
+    EXPECT_TRUE(rig.boneSizerShown);
+    EXPECT_EQ(window().getBoneTabHolderView()->currentType(), "Bones");
+
+    window().boneModeSelect(0);
+    EXPECT_EQ(window().toolbarItemIdentifiers(),
+              QStringList({mode, "MAIN_APP_TOOLBAR_BONE_TRANSFORM_ID", "MAIN_APP_TOOLBAR_BONE_ADD_REGION_ID"}));
+    EXPECT_EQ(EngineAppUtilities::getBoneEditMode(), 1);
+    EXPECT_EQ(window().getBoneEditSegmentControl(), nullptr);
+    EXPECT_EQ(window().getBoneTabHolderView()->currentType(), "Regions");
+
+    window().boneModeSelect(2);
+    EXPECT_EQ(window().toolbarItemIdentifiers(), QStringList({mode}));
+    EXPECT_EQ(EngineAppUtilities::getBoneEditMode(), 3);
+}
