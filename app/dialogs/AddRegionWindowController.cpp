@@ -3,6 +3,7 @@
 #include "EngineCore/document/EngineAppUtilities.h"
 #include "EngineCore/mesh/meshGrid.h"
 #include "EngineCore/mesh/meshGridEntity.h"
+#include "app/dialogs/SheetButtons.h"
 #include "app/shell/MainWindowController.h"
 #include "app/shell/ShellViewFactories.h"
 #include "app/shell/ShellViewInterfaces.h"
@@ -15,6 +16,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 #include <algorithm>
 
@@ -43,16 +46,8 @@ QWidget* AddRegionWindowController::loadWindow() {
     regionListView->setMinimumWidth(200);
     row->addWidget(regionListView);
     layout->addLayout(row, 1);
-    auto* buttons = new QHBoxLayout;
-    cancelBtn = new QPushButton("Cancel");
-    okBtn = new QPushButton("OK");
-    okBtn->setDefault(true);
-    buttons->addStretch(1);
-    buttons->addWidget(cancelBtn);
-    buttons->addWidget(okBtn);
-    layout->addLayout(buttons);
-    QObject::connect(okBtn, &QPushButton::clicked, this, [this] { okClick(); });
-    QObject::connect(cancelBtn, &QPushButton::clicked, this, [this] { cancelClick(); });
+    std::tie(okBtn, cancelBtn) =
+        addOkCancelButtons(layout, this, [this] { okClick(); }, [this] { cancelClick(); }, true);
     QObject::connect(regionListView, &QListWidget::itemSelectionChanged, this,
                      [this] { tableViewSelectionDidChange(); });
     return sheet;

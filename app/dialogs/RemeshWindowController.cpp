@@ -4,6 +4,7 @@
 #include "EngineCore/document/EngineAppUtilities.h"
 #include "EngineCore/document/meshBoneUtil_layout.h"
 #include "EngineCore/mesh/meshGrid.h"
+#include "app/dialogs/SheetButtons.h"
 #include "app/shell/MainWindowController.h"
 #include "app/shell/ShellViewInterfaces.h"
 #include "platform/ui/mainQueue.h"
@@ -14,11 +15,12 @@
 
 #include <QColorDialog>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 #include <iostream>
 
@@ -66,16 +68,8 @@ QWidget* RemeshWindowController::loadWindow() {
     bgColorWell->setFixedSize(60, 24);
     form->addRow("Background threshold colour:", bgColorWell);
     layout->addLayout(form);
-    auto* buttons = new QHBoxLayout;
-    cancelBtn = new QPushButton("Cancel");
-    okBtn = new QPushButton("OK");
-    okBtn->setDefault(true);
-    buttons->addStretch(1);
-    buttons->addWidget(cancelBtn);
-    buttons->addWidget(okBtn);
-    layout->addLayout(buttons);
-    QObject::connect(okBtn, &QPushButton::clicked, this, [this] { okClick(); });
-    QObject::connect(cancelBtn, &QPushButton::clicked, this, [this] { cancelClick(); });
+    std::tie(okBtn, cancelBtn) =
+        addOkCancelButtons(layout, this, [this] { okClick(); }, [this] { cancelClick(); }, true);
     QObject::connect(bgColorWell, &QPushButton::clicked, this, [this, sheet] {
         const QColor chosen =
             QColorDialog::getColor(bgColour_, sheet, "Background", QColorDialog::ShowAlphaChannel);

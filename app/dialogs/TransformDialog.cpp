@@ -2,16 +2,18 @@
 
 #include "EngineCore/document/EngineAppUtilities.h"
 #include "EngineCore/mesh/meshTriPackage.h"
+#include "app/dialogs/SheetButtons.h"
 #include "app/shell/MainWindowController.h"
 #include "app/shell/ShellViewInterfaces.h"
 #include "platform/ui/alertService.h"
 #include "platform/ui/sheetDialog.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 #include <cmath>
 
@@ -44,15 +46,8 @@ QWidget* TransformDialog::loadWindow() {
     scaleX_Text->setText("1");
     scaleY_Text->setText("1");
     layout->addLayout(form);
-    auto* buttons = new QHBoxLayout;
-    cancelBtn = new QPushButton("Cancel");
-    okBtn = new QPushButton("OK");
-    buttons->addStretch(1);
-    buttons->addWidget(cancelBtn);
-    buttons->addWidget(okBtn);
-    layout->addLayout(buttons);
-    QObject::connect(okBtn, &QPushButton::clicked, this, [this] { okClick(); });
-    QObject::connect(cancelBtn, &QPushButton::clicked, this, [this] { cancelClick(); });
+    std::tie(okBtn, cancelBtn) =
+        addOkCancelButtons(layout, this, [this] { okClick(); }, [this] { cancelClick(); }, false);
     return sheet;
 }
 

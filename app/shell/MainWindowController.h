@@ -240,6 +240,8 @@ private:
     // Takes out every toolbar item from the index on (the transport is kept
     // by the window, every other control goes with its item).
     void removeToolbarItemsFrom(int first);
+    // The remesh sheet over the whole image (true) or the selected region.
+    void presentRemeshSheet(bool global);
     void buildExportPopover();
     // In the edit rig modes (deform 101, path 104, warp 107) the main-mode and
     // export buttons do nothing.

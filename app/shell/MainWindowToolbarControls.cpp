@@ -219,20 +219,15 @@ bool MainWindowController::importSinglePicture(const QString& path) {
     return true;
 }
 
-void MainWindowController::remeshBtnClick() {
-    auto* sheet =
-        delegate_ != nullptr ? delegate_->utilityWindowAs<RemeshSheetInterface>("getRemeshWindowController") : nullptr;
-    if (sheet != nullptr) {
-        sheet->setGlobalRemesh(true);
-        sheet->beginRemeshSheet(this);
-    }
-}
+void MainWindowController::remeshBtnClick() { presentRemeshSheet(true); }
 
-void MainWindowController::remeshRegionSheet() {
+void MainWindowController::remeshRegionSheet() { presentRemeshSheet(false); }
+
+void MainWindowController::presentRemeshSheet(bool global) {
     auto* sheet =
         delegate_ != nullptr ? delegate_->utilityWindowAs<RemeshSheetInterface>("getRemeshWindowController") : nullptr;
     if (sheet != nullptr) {
-        sheet->setGlobalRemesh(false);
+        sheet->setGlobalRemesh(global);
         sheet->beginRemeshSheet(this);
     }
 }

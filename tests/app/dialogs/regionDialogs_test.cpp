@@ -44,6 +44,20 @@ struct RecordingRigView : FakeRigView {
     int transforms = 0;
 };
 
+// The dialog over a selected region at the origin, unscaled.
+class TransformDialogTest : public DialogsTest {
+protected:
+    void SetUp() override {
+        DialogsTest::SetUp();
+        rig.target = &region;
+        dialog.setRigViewProvider([this] { return &rig; });
+        dialog.refreshUI();
+    }
+    meshTriPackage region;
+    RecordingRigView rig;
+    TransformDialog dialog;
+};
+
 } // namespace
 
 TEST(RemeshWindowController, ResolutionsBelowThreeBecomeThreeAndHugeOnesAreCapped) {
@@ -88,13 +102,7 @@ TEST_F(DialogsTest, RemeshOkRemeshesTheWholeImageOrTheRegionAfterTheSheetCloses)
     EXPECT_EQ(sheet.getLoadLayoutJson(), layout);
 }
 
-TEST_F(DialogsTest, NinetyDegreesRoundTripsThroughTheRegionsRadians) {
-    meshTriPackage region;
-    RecordingRigView rig;
-    rig.target = &region;
-    TransformDialog dialog;
-    dialog.setRigViewProvider([&rig] { return &rig; });
-    dialog.refreshUI();
+TEST_F(TransformDialogTest, NinetyDegreesRoundTripsThroughTheRegionsRadians) {
     dialog.posX_Text->setText("12.5");
     dialog.posY_Text->setText("-3");
     dialog.angle_Text->setText("90");
@@ -112,13 +120,7 @@ TEST_F(DialogsTest, NinetyDegreesRoundTripsThroughTheRegionsRadians) {
     EXPECT_FLOAT_EQ(dialog.angle_Text->text().toFloat(), 90.f * 0.017453292f * 57.29578f);
 }
 
-TEST_F(DialogsTest, AScaleOfZeroOrAFieldThatIsNoNumberIsRefusedWithoutACheckpoint) {
-    meshTriPackage region;
-    RecordingRigView rig;
-    rig.target = &region;
-    TransformDialog dialog;
-    dialog.setRigViewProvider([&rig] { return &rig; });
-    dialog.refreshUI();
+TEST_F(TransformDialogTest, AScaleOfZeroOrAFieldThatIsNoNumberIsRefusedWithoutACheckpoint) {
     const struct {
         QLineEdit* field;
         const char* text;
