@@ -49,8 +49,8 @@ class meshBone;
 class renderPoseMeshEntity;
 class GuideCanvas;
 class MainWindowController;
-class TextureRegionsController;
-class TextureGridController;
+class TextureRegionsWindowController;
+class TextureGridWindowController;
 class settingsStore;
 
 namespace spdlog {
@@ -67,16 +67,16 @@ class AppDelegate {
 public:
     virtual ~AppDelegate() = default;
     virtual MainWindowController* getMainWindowController() = 0;
-    virtual TextureRegionsController* getTextureRegionsController() = 0;
-    virtual TextureGridController* getTextureGridController() = 0;
+    virtual TextureRegionsWindowController* getTextureRegionsController() = 0;
+    virtual TextureGridWindowController* getTextureGridController() = 0;
 };
 
 AppDelegate* getAppDelegate();
 void setAppDelegate(AppDelegate* appDelegate);
 // Null while no application object is set.
 MainWindowController* getMainWindowController();
-TextureRegionsController* getTextureRegionsController();
-TextureGridController* getTextureGridController();
+TextureRegionsWindowController* getTextureRegionsController();
+TextureGridWindowController* getTextureGridController();
 const std::string& getStartupOpenFile();
 void setStartupOpenFile(const std::string& path);
 

@@ -70,11 +70,11 @@ MainWindowController* getMainWindowController()
 {
     return state().appDelegate ? state().appDelegate->getMainWindowController() : nullptr;
 }
-TextureRegionsController* getTextureRegionsController()
+TextureRegionsWindowController* getTextureRegionsController()
 {
     return state().appDelegate ? state().appDelegate->getTextureRegionsController() : nullptr;
 }
-TextureGridController* getTextureGridController()
+TextureGridWindowController* getTextureGridController()
 {
     return state().appDelegate ? state().appDelegate->getTextureGridController() : nullptr;
 }

@@ -536,6 +536,12 @@ void MainWindowController::reloadRegionsDisplayTables() {
     if (texture_regions_view != nullptr) {
         texture_regions_view->reloadData();
     }
+    // The stand-alone region list, once it has been opened.
+    TextureRegionsWindowController* regions =
+        delegate_ != nullptr ? delegate_->getTextureRegionsController() : nullptr;
+    if (regions != nullptr) {
+        regions->reloadData();
+    }
 }
 
 void MainWindowController::showSpriteSwapWindow() {

@@ -143,15 +143,16 @@ void ShellAppDelegate::showMainWindow() {
 
 void ShellAppDelegate::showWindowTextureGrid() {
     if (!windowTextureGrid_) {
-        windowTextureGrid_ = std::make_unique<TextureGridController>();
+        windowTextureGrid_ = std::make_unique<TextureGridWindowController>();
     }
     windowTextureGrid_->showWindow();
 }
 
 void ShellAppDelegate::showWindowRegionsList() {
     if (!windowRegionsList_) {
-        windowRegionsList_ = std::make_unique<TextureRegionsController>();
+        windowRegionsList_ = std::make_unique<TextureRegionsWindowController>();
     }
+    windowRegionsList_->reloadData();
     windowRegionsList_->showWindow();
 }
 

@@ -27,8 +27,8 @@ class RestorePreviousWindowController;
 class ProjectDocumentServices;
 
 // The two optional stand-alone windows of the mesh mode.
-class TextureGridController;
-class TextureRegionsController;
+class TextureGridWindowController;
+class TextureRegionsWindowController;
 
 class ShellAppDelegate : public AppDelegate {
 public:
@@ -65,8 +65,8 @@ public:
 
     // ---- Accessors (create nothing) ---------------------------------------------
     MainWindowController* getMainWindowController() override { return mainWindow_.get(); }
-    TextureRegionsController* getTextureRegionsController() override { return windowRegionsList_.get(); }
-    TextureGridController* getTextureGridController() override { return windowTextureGrid_.get(); }
+    TextureRegionsWindowController* getTextureRegionsController() override { return windowRegionsList_.get(); }
+    TextureGridWindowController* getTextureGridController() override { return windowTextureGrid_.get(); }
     PreferencesWindowController* getPreferencesWindowController() { return preferencesWindow_.get(); }
     // A utility window by its accessor name ("getGhostingWindowController");
     // null before loadUtilWindows or for an unknown name.
@@ -100,8 +100,8 @@ private:
     std::unique_ptr<PreferencesWindowController> preferencesWindow_;
     std::vector<std::unique_ptr<WindowController>> utilWindows_;
     std::map<std::string, WindowController*> utilByAccessor_;
-    std::unique_ptr<TextureGridController> windowTextureGrid_;
-    std::unique_ptr<TextureRegionsController> windowRegionsList_;
+    std::unique_ptr<TextureGridWindowController> windowTextureGrid_;
+    std::unique_ptr<TextureRegionsWindowController> windowRegionsList_;
     std::map<std::string, QAction*> menuItems_;
     // The engine's settings store while this delegate is the application.
     UserDefaultsSettingsStore settingsStore_;

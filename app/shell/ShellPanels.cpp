@@ -57,7 +57,8 @@ EmptyTextureRegionsView::EmptyTextureRegionsView() {
 }
 
 EmptyTextureRegionEditHolder::EmptyTextureRegionEditHolder() : HolderView("TextureRegionEditHolderView") {
-    for (const char* type : {"texture_region_edit_view", "texture_boundary_remesh_view", "texture_region_sculpt_view"}) {
+    for (const char* type :
+         {"texture_region_edit_view", "texture_boundary_remesh_view", "texture_region_sculpt_view"}) {
         addHolderView(new QWidget, type);
     }
 }

@@ -3,6 +3,8 @@
 // restore, removal and enabling.
 #include "EngineCore/animation/archiverDoc.h"
 #include "EngineCore/animation/engineUtil.h"
+#include "EngineCore/mesh/meshGrid.h"
+#include "EngineCore/mesh/meshGridEntity.h"
 #include "platform/ui/notificationNames.h"
 #include "tests/app/shell/shellFixture.h"
 
@@ -243,4 +245,30 @@ TEST_F(ShellTest, RigSubModeControlsSwapTheirToolbarItems) {
     window().boneModeSelect(2);
     EXPECT_EQ(window().toolbarItemIdentifiers(), QStringList({mode}));
     EXPECT_EQ(EngineAppUtilities::getBoneEditMode(), 3);
+}
+
+TEST_F(ShellTest, TheRegionsWindowOutlinesItsChosenRowInTheTextureGridWindow) {
+    launch();
+    auto* grid = new meshGrid(4, 4);
+    for (const char* name : {"arm", "leg", "head"}) {
+        grid->addEntity(meshGridEntity(name));
+    }
+    EngineAppUtilities::setTextureMeshGrid(grid);
+    delegate->showWindowTextureGrid();
+    delegate->showWindowRegionsList();
+    TextureRegionsWindowController* regions = delegate->getTextureRegionsController();
+    ASSERT_EQ(regions->getRegionsListView()->count(), 3);
+    EXPECT_EQ(regions->getRegionsListView()->item(2)->text(), "head");
+    auto* gridView = static_cast<FakeMeshView*>(delegate->getTextureGridController()->getRenderView());
+    ASSERT_NE(gridView, nullptr);
+    // Its own view, not the main window's.
+    EXPECT_NE(static_cast<MeshViewInterface*>(gridView), window().getTextureRenderView());
+    regions->selectRow(1);
+    EXPECT_EQ(gridView->selectedOutline, 1);
+    regions->selectRow(-1);
+    EXPECT_EQ(gridView->selectedOutline, -1);
+    // A remesh's reload reaches this list too.
+    grid->getEntities().pop_back();
+    window().reloadRegionsDisplayTables();
+    EXPECT_EQ(regions->getRegionsListView()->count(), 2);
 }
