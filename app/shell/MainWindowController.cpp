@@ -386,6 +386,11 @@ void MainWindowController::focusSplitView() {
 
 void MainWindowController::focusSplitViewWorker() {
     showVideoPostProcess(false);
+    // A boundary drawing or a sculpt does not outlive the document it began on
+    // (it keeps the toolbar, the main-mode button included, switched off).
+    if (texture_render_view->getMeshMode() != 0) {
+        restoreNormalTextureMeshModeNow();
+    }
     // Every toolbar item after the main-mode button belongs to the mode left.
     removeToolbarItemsFrom(1);
     services_->clearUndoStacks();

@@ -242,6 +242,9 @@ private:
     void removeToolbarItemsFrom(int first);
     // The remesh sheet over the whole image (true) or the selected region.
     void presentRemeshSheet(bool global);
+    // What restoreNormalTextureMeshMode queues; also run when the document is
+    // replaced in the middle of a boundary drawing or a sculpt.
+    void restoreNormalTextureMeshModeNow();
     void buildExportPopover();
     // In the edit rig modes (deform 101, path 104, warp 107) the main-mode and
     // export buttons do nothing.

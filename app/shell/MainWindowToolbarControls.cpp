@@ -248,19 +248,21 @@ void MainWindowController::switchTextureSculptMeshMode() {
 }
 
 void MainWindowController::restoreNormalTextureMeshMode() {
-    MainQueue::async(this, [this] {
-        enableToolbarItems(true);
-        texture_regions_view->setListEnabled(true);
-        texture_region_edit_holder_view->setTab(0);
-        texture_render_view->setMeshMode(0);
-        // Hiding every outline also drops the view's selected region; the
-        // notification below has it outline the list's selection again.
-        texture_render_view->invisAllRegionRenders();
-        if (remeshBoundaryBtn != nullptr) {
-            remeshBoundaryBtn->setChecked(false);
-        }
-        NotificationCenter::post(MAIN_NOTIFY_TEXTURE_REGION_SELECTION_CHANGE, this);
-    });
+    MainQueue::async(this, [this] { restoreNormalTextureMeshModeNow(); });
+}
+
+void MainWindowController::restoreNormalTextureMeshModeNow() {
+    enableToolbarItems(true);
+    texture_regions_view->setListEnabled(true);
+    texture_region_edit_holder_view->setTab(0);
+    texture_render_view->setMeshMode(0);
+    // Hiding every outline also drops the view's selected region; the
+    // notification below has it outline the list's selection again.
+    texture_render_view->invisAllRegionRenders();
+    if (remeshBoundaryBtn != nullptr) {
+        remeshBoundaryBtn->setChecked(false);
+    }
+    NotificationCenter::post(MAIN_NOTIFY_TEXTURE_REGION_SELECTION_CHANGE, this);
 }
 
 void MainWindowController::addRegionBtnClick() {

@@ -272,3 +272,18 @@ TEST_F(ShellTest, TheRegionsWindowOutlinesItsChosenRowInTheTextureGridWindow) {
     window().reloadRegionsDisplayTables();
     EXPECT_EQ(regions->getRegionsListView()->count(), 2);
 }
+
+TEST_F(ShellTest, OpeningAProjectInTheMiddleOfASculptEndsTheSculpt) {
+    launch();
+    window().switchMainMode(0);
+    QTest::qWait(10);
+    window().switchTextureSculptMeshMode();
+    ASSERT_FALSE(window().getMainModeButton()->isEnabled());
+    ASSERT_TRUE(window().loadProjectFromPath(makeProjectFolder("other.vlxProj"), false));
+    QTest::qWait(20);
+    EXPECT_TRUE(window().getMainModeButton()->isEnabled());
+    EXPECT_TRUE(everyToolbarItemEnabled(window(), true));
+    EXPECT_TRUE(window().getTextureRegionsView()->viewWidget()->isEnabled());
+    EXPECT_EQ(window().getTextureRegionEditHolderView()->currentTab(), 0);
+    EXPECT_EQ(meshView(window()).meshMode, 0);
+}
