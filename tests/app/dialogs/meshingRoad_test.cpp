@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalSpy>
 
 #include <cstdint>
 #include <utility>
@@ -146,10 +147,30 @@ TEST_F(MeshingRoadTest, AProjectFromAPngIsMeshedGrownRenamedSavedAndReopenedWith
     EXPECT_TRUE(rows->setData(rows->index(1, 0), "  tail  ", Qt::EditRole));
     EXPECT_EQ(documentRegions()[1].first, "tail");
     const auto regions = documentRegions();
+    // Undo and redo replace the document; the list follows each time.
+    const QString before = QString::fromStdString(regions[1].first);
+    QSignalSpy rebuilds(rows, &QAbstractItemModel::modelReset);
+    window().myUndo();
+    QTest::qWait(20);
+    EXPECT_NE(rows->index(1, 0).data().toString(), "tail");
+    EXPECT_GE(rebuilds.count(), 1);
+    window().myRedo();
+    QTest::qWait(20);
+    EXPECT_GE(rebuilds.count(), 2);
+    EXPECT_EQ(rows->index(1, 0).data().toString(), before);
+    EXPECT_EQ(documentRegions(), regions);
 
+    // With a rig the project opens without refocusing the mode: the list
+    // still shows the opened grid.
+    meshBoneComposition* meshOnlyRig = EngineAppUtilities::getBoneComposition();
+    installRigWithRootAndRegion();
+    delete meshOnlyRig;
     ASSERT_TRUE(window().saveProjectFromPath(project));
-    EngineAppUtilities::setTextureMeshGrid(nullptr);
+    EngineAppUtilities::getTextureMeshGrid()->getEntities().pop_back();
+    window().reloadRegionsDisplayTables();
+    ASSERT_EQ(rows->rowCount(), 1);
     ASSERT_TRUE(window().loadProjectFromPath(project, false));
+    EXPECT_EQ(rows->rowCount(), 2);
     QTest::qWait(20);
     EXPECT_EQ(documentRegions(), regions);
     ASSERT_EQ(rows->rowCount(), 2);
