@@ -3,6 +3,7 @@
 // the bone list of a large rig rebuilding, expanding and mirroring a
 // selection. Run offscreen.
 #include "app/panels/PartListView.h"
+#include "app/shell/ShellPanels.h"
 #include "app/panels/PropertyInspectorView.h"
 
 #include "EngineCore/animation/bezierPathSplineInterpolator.h"
@@ -115,10 +116,14 @@ void fillLargeRig(int bones, int motors) {
     }
 }
 
-// 0 reload, 1 expand every row, 2 mirror the document's selection.
+// 0 reload, 1 expand every row, 2 mirror the document's selection, 3 derive
+// the motor selection and hand the selected bones' motors to the panes (the
+// shell's plain timeline, whose panes keep nothing: the list's own cost).
 void BM_BoneList(benchmark::State& state) {
     fillLargeRig(500, 300);
-    RigPartsView list(nullptr);
+    TimelineView timeline;
+    timeline.initUI();
+    RigPartsView list(nullptr, [&timeline] { return static_cast<TimelineViewInterface*>(&timeline); });
     list.resize(400, 800);
     list.reloadData();
     for (auto _ : state) {
@@ -130,14 +135,18 @@ void BM_BoneList(benchmark::State& state) {
             list.collapseAll();
             list.expandAll();
             break;
-        default:
+        case 2:
             list.updateBonesSelection();
+            break;
+        default:
+            list.doMotorSelection();
             break;
         }
     }
-    state.SetLabel(state.range(0) == 0 ? "reload" : state.range(0) == 1 ? "expand all" : "selection mirror");
+    const char* labels[] = {"reload", "expand all", "selection mirror", "motor selection"};
+    state.SetLabel(labels[state.range(0)]);
 }
-BENCHMARK(BM_BoneList)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoneList)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -31,13 +31,18 @@ QWidget* AddRegionWindowController::loadWindow() {
     MainWindowController* window = getMainWindowController();
     if (window != nullptr && ShellViewFactories::hasFactory("AddRegionRenderView")) {
         QWidget* preview = ShellViewFactories::create("AddRegionRenderView", *window);
-        regionRenderView = dynamic_cast<EditingViewInterface*>(preview);
-        if (preview != nullptr) {
+        regionRenderView = dynamic_cast<AddRegionViewInterface*>(preview);
+        if (regionRenderView == nullptr) {
+            delete preview;
+        } else {
             preview->setMinimumSize(750, 620);
             row->addWidget(preview, 1);
-        }
-        if (regionRenderView != nullptr) {
             regionRenderView->setDrawActive(false);
+            MeshRegionListAccess access;
+            access.selectedRows = [this] { return selectedRows(); };
+            access.selectRow = [this](int picked, bool extend) { selectRegionRow(picked, extend); };
+            access.deselectAll = [this] { selectRegionRow(-1, false); };
+            regionRenderView->setRegionListAccess(access);
         }
     }
     regionListView = new QListWidget;
@@ -78,7 +83,22 @@ void AddRegionWindowController::startRender(bool flag) {
     reloadRegionList();
     if (regionRenderView != nullptr) {
         regionRenderView->setDrawActive(flag);
+        if (flag) {
+            regionRenderView->setRefreshBaseRender(true);
+            regionRenderView->resetCamera();
+        }
     }
+}
+
+std::vector<int> AddRegionWindowController::selectedRows() const {
+    std::vector<int> rows;
+    if (regionListView != nullptr) {
+        for (QListWidgetItem* item : regionListView->selectedItems()) {
+            rows.push_back(regionListView->row(item));
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 void AddRegionWindowController::beginAddRegionSheet(QWidget* parent, std::function<void(int)> completion) {
@@ -103,13 +123,8 @@ void AddRegionWindowController::selectRegionRow(int row, bool extend) {
 
 void AddRegionWindowController::tableViewSelectionDidChange() {
     NotificationCenter::post(MAIN_NOTIFY_ADD_TEXTURE_REGION_SELECTION_CHANGE, this);
-    std::vector<int> rows;
-    for (QListWidgetItem* item : regionListView->selectedItems()) {
-        rows.push_back(regionListView->row(item));
-    }
-    std::sort(rows.begin(), rows.end());
     ret_strings.clear();
-    for (int row : rows) {
+    for (int row : selectedRows()) {
         ret_strings.push_back(regionListView->item(row)->text().toStdString());
     }
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-class EditingViewInterface;
+class AddRegionViewInterface;
 class QListWidget;
 class QPushButton;
 
@@ -22,6 +22,8 @@ public:
     std::vector<std::string> getSelectedMeshes() const override { return ret_strings; }
     void beginAddRegionSheet(QWidget* parent, std::function<void(int)> completion) override;
     void selectRegionRow(int row, bool extend) override;
+    // The selected rows, ascending.
+    std::vector<int> selectedRows() const;
 
     void okClick();
     void cancelClick();
@@ -35,7 +37,7 @@ private:
     void tableViewSelectionDidChange();
 
     // The preview, when the program has one (the "AddRegionRenderView" view).
-    EditingViewInterface* regionRenderView = nullptr;
+    AddRegionViewInterface* regionRenderView = nullptr;
     std::vector<std::string> ret_strings;
     QPushButton* okBtn = nullptr;
     QPushButton* cancelBtn = nullptr;

@@ -1,5 +1,6 @@
 #include "app/glviews/registerGLViews.h"
 
+#include "app/glviews/AddRegionRenderView.h"
 #include "app/glviews/BoneRenderView.h"
 #include "app/glviews/RigRenderView.h"
 #include "app/glviews/TextureGridRenderView.h"
@@ -10,4 +11,6 @@ void registerGLViews() {
                                         [](MainWindowController&) { return new TextureGridRenderView; });
     ShellViewFactories::registerFactory("BoneRenderView", [](MainWindowController&) { return new BoneRenderView; });
     ShellViewFactories::registerFactory("RigRenderView", [](MainWindowController&) { return new RigRenderView; });
+    ShellViewFactories::registerFactory("AddRegionRenderView",
+                                        [](MainWindowController&) { return new AddRegionRenderView; });
 }

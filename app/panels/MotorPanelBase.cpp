@@ -4,6 +4,8 @@
 #include "platform/ui/notificationCenter.h"
 
 #include <QLabel>
+#include <QMenu>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -21,8 +23,9 @@ QLabel* boldLabel(QWidget* parent) {
 } // namespace
 
 MotorPanelBase::MotorPanelBase(const char* className, PanelAnimateView* animateView,
-                               std::function<void(int)> moveTransport, int inspectorMode, QWidget* parent)
-    : QWidget(parent), animateView_(animateView) {
+                               std::function<void(int)> moveTransport, TimelineAccess timeline, int inspectorMode,
+                               QWidget* parent)
+    : QWidget(parent), animateView_(animateView), timeline_(std::move(timeline)) {
     setObjectName(className);
     nameLabel = new QLabel("Motor Name:", this);
     nameValueLabel = boldLabel(this);
@@ -38,6 +41,20 @@ void MotorPanelBase::clearEditedMotor() {
     properties_inspector_view->setInterpolateManager(nullptr);
     properties_inspector_view->removeUI();
     properties_inspector_view->updateUI();
+}
+
+QToolButton* MotorPanelBase::makeButton(const char* title, const char* toolTip) {
+    auto* button = new QToolButton(this);
+    button->setText(title);
+    button->setToolTip(toolTip);
+    return button;
+}
+
+QMenu* MotorPanelBase::attachMenu(QToolButton* button, const char* title) {
+    button->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(title, button);
+    button->setMenu(menu);
+    return menu;
 }
 
 void MotorPanelBase::updatePropertiesView() { properties_inspector_view->resyncUI(); }

@@ -14,9 +14,12 @@ PanelDrawLock::PanelDrawLock(PanelAnimateView* view) {
     owned_ = lock_->try_lock_for(std::chrono::seconds(2));
 }
 
-PanelDrawLock::~PanelDrawLock() {
+PanelDrawLock::~PanelDrawLock() { unlock(); }
+
+void PanelDrawLock::unlock() {
     if (lock_ != nullptr && owned_) {
         lock_->unlock();
+        owned_ = false;
     }
 }
 

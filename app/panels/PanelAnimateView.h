@@ -22,6 +22,21 @@ public:
     virtual void setRecomputeCache(bool flag) = 0;
     // Held while the view draws; panels take it before they change what it draws.
     virtual std::timed_mutex* getDrawLock() = 0;
+    // A re-bake the view runs before it draws again (the GUI shows its progress).
+    virtual void setRunBlockRecomputeCache(bool flag) = 0;
+
+    // The part renders of the path and guide lists; a view that draws no
+    // paths or guides has nothing to update. showPathRenders is called with
+    // the draw lock held, the other three take it themselves.
+    virtual void showPathRenders(bool) {}
+    virtual void showPathRenderSelected() {}
+    virtual void updateGuideRendersVis() {}
+    virtual void updateGuideSelectionChange() {}
+
+    // The deform-motor edit mode (rig mode 101, with its gizmo and panel).
+    // False while the view has none: the panels then offer no Edit.
+    virtual bool hasDeformEditMode() const { return false; }
+    virtual void switchToDeformEditRender(bool, const std::string&) {}
 };
 
 // The animate view's draw lock held for a document change, with the bounded
@@ -33,6 +48,8 @@ public:
     PanelDrawLock(const PanelDrawLock&) = delete;
     PanelDrawLock& operator=(const PanelDrawLock&) = delete;
     bool owns() const { return lock_ == nullptr || owned_; }
+    // Releases the lock early (before an alert).
+    void unlock();
 
 private:
     std::timed_mutex* lock_ = nullptr;

@@ -3,6 +3,7 @@
 #include "app/panels/PanelAnimateView.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -20,12 +21,14 @@ PartListView::PartListView(std::unique_ptr<PartListSource> source, bool multiple
     }
     // The tree lines and expanders belong to the name column, not the check box.
     setTreePosition(treeColumn);
-    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { namesBeforeReset_ = selectedNames(); });
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
-        std::vector<std::string> names;
-        names.swap(namesBeforeReset_);
-        selectNames(names);
-    });
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beforeReset(); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { afterReset(); });
+}
+
+void PartListView::afterReset() {
+    std::vector<std::string> names;
+    names.swap(namesBeforeReset_);
+    selectNames(names);
 }
 
 PartListView::~PartListView() = default;
@@ -78,6 +81,14 @@ void PartListView::selectionChanged(const QItemSelection& selected, const QItemS
         rows.push_back(entry.second);
     }
     rowsSelected(rows);
+}
+
+void PartListView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && !indexAt(event->position().toPoint()).isValid()) {
+        clearSelection();
+        return;
+    }
+    QTreeView::mousePressEvent(event);
 }
 
 PartsHolderView::PartsHolderView(const QString& className, PartListView* list) : list_(list) {

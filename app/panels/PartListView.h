@@ -2,6 +2,7 @@
 // The outline of a part list, its scrolling holder and the two lists of this
 // folder: the bone tree and the region list of the animate mode.
 
+#include "app/panels/MotorPanes.h"
 #include "app/panels/PartListModel.h"
 
 #include <QTreeView>
@@ -33,6 +34,12 @@ protected:
     // The user changed the selection: the rows in ascending order.
     virtual void rowsSelected(const std::vector<const PartRow*>&) {}
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    // A click below the rows chooses no row.
+    void mousePressEvent(QMouseEvent* event) override;
+    // Around every rebuild (a model reset): by default the rows selected
+    // before are selected again by name, writing nothing to the document.
+    virtual void beforeReset() { namesBeforeReset_ = selectedNames(); }
+    virtual void afterReset();
 
 private:
     PartListModel* model_;
@@ -44,12 +51,13 @@ private:
 class RigPartsView : public PartListView {
     Q_OBJECT
 public:
-    explicit RigPartsView(PanelAnimateView* animateView, QWidget* parent = nullptr);
+    explicit RigPartsView(PanelAnimateView* animateView, TimelineAccess timeline = {}, QWidget* parent = nullptr);
     ~RigPartsView() override;
     void reloadData() override;
     // Reads the document's selected bones back into the rows.
     void updateBonesSelection();
-    // Derives the selected bone motor and tells its followers.
+    // Derives the selected bone motor and hands the motors of the selected
+    // bones to the key and curve panes.
     void doMotorSelection();
 
 protected:
@@ -57,15 +65,18 @@ protected:
 
 private:
     PanelAnimateView* animateView_;
+    TimelineAccess timeline_;
 };
 
 // The regions of the posed character ("Regions" tab); one row at most is selected.
 class RegionPartsView : public PartListView {
     Q_OBJECT
 public:
-    explicit RegionPartsView(PanelAnimateView* animateView, QWidget* parent = nullptr);
+    explicit RegionPartsView(PanelAnimateView* animateView, TimelineAccess timeline = {}, QWidget* parent = nullptr);
     ~RegionPartsView() override;
     void updateRegionSelection();
+    // Hands the selected region's motors (deform, image swap, opacity) to
+    // the key and curve panes.
     void doMotorSelection();
 
 protected:
@@ -73,6 +84,7 @@ protected:
 
 private:
     PanelAnimateView* animateView_;
+    TimelineAccess timeline_;
 };
 
 // A scroll area around one list; the list fills the lower nine tenths.

@@ -1,5 +1,6 @@
 #include "app/panels/PartsView.h"
 
+#include "app/panels/FlatPartsViews.h"
 #include "app/panels/PanelAnimateView.h"
 #include "app/panels/PartListView.h"
 #include "platform/ui/notificationCenter.h"
@@ -26,8 +27,8 @@ constexpr PartsTab kTabs[] = {
 
 } // namespace
 
-PartsView::PartsView(PanelAnimateView* animateView, std::function<void(int)> setEditTab)
-    : animateView_(animateView), setEditTab_(std::move(setEditTab)) {
+PartsView::PartsView(PanelAnimateView* animateView, std::function<void(int)> setEditTab, TimelineAccess timeline)
+    : animateView_(animateView), setEditTab_(std::move(setEditTab)), timeline_(std::move(timeline)) {
     setObjectName("PartsView");
     setMinimumSize(40, 40);
 }
@@ -39,13 +40,14 @@ void PartsView::initUI() {
         return;
     }
     tab_view = new QTabWidget;
-    rig_parts_holder_view = new PartsHolderView(kTabs[0].holderName, new RigPartsView(animateView_));
-    region_parts_holder_view = new PartsHolderView(kTabs[1].holderName, new RegionPartsView(animateView_));
-    // The path, guide, warp and force-field lists come with their edit panels.
-    path_parts_holder_view = new PartsHolderView(kTabs[2].holderName, nullptr);
-    guide_parts_holder_view = new PartsHolderView(kTabs[3].holderName, nullptr);
-    warp_parts_holder_view = new PartsHolderView(kTabs[4].holderName, nullptr);
-    force_parts_holder_view = new PartsHolderView(kTabs[5].holderName, nullptr);
+    rig_parts_holder_view = new PartsHolderView(kTabs[0].holderName, new RigPartsView(animateView_, timeline_));
+    region_parts_holder_view =
+        new PartsHolderView(kTabs[1].holderName, new RegionPartsView(animateView_, timeline_));
+    path_parts_holder_view = new PartsHolderView(kTabs[2].holderName, new PathPartsView(animateView_));
+    guide_parts_holder_view = new PartsHolderView(kTabs[3].holderName, new GuidePartsView(animateView_));
+    warp_parts_holder_view = new PartsHolderView(kTabs[4].holderName, new WarpPartsView(animateView_));
+    force_parts_holder_view =
+        new PartsHolderView(kTabs[5].holderName, new ForcePartsView(animateView_, timeline_));
     PartsHolderView* holders[] = {rig_parts_holder_view,   region_parts_holder_view, path_parts_holder_view,
                                   guide_parts_holder_view, warp_parts_holder_view,   force_parts_holder_view};
     for (size_t i = 0; i < std::size(kTabs); ++i) {
@@ -83,14 +85,21 @@ void PartsView::tabSelected(int index) {
     }
 }
 
-RigPartsView* PartsView::getRigPartsView() const {
-    return rig_parts_holder_view == nullptr ? nullptr : static_cast<RigPartsView*>(rig_parts_holder_view->list());
+namespace {
+
+template <class List>
+List* listOf(PartsHolderView* holder) {
+    return holder == nullptr ? nullptr : static_cast<List*>(holder->list());
 }
 
-RegionPartsView* PartsView::getRegionPartsView() const {
-    return region_parts_holder_view == nullptr ? nullptr
-                                               : static_cast<RegionPartsView*>(region_parts_holder_view->list());
-}
+} // namespace
+
+RigPartsView* PartsView::getRigPartsView() const { return listOf<RigPartsView>(rig_parts_holder_view); }
+RegionPartsView* PartsView::getRegionPartsView() const { return listOf<RegionPartsView>(region_parts_holder_view); }
+PathPartsView* PartsView::getPathPartsView() const { return listOf<PathPartsView>(path_parts_holder_view); }
+GuidePartsView* PartsView::getGuidePartsView() const { return listOf<GuidePartsView>(guide_parts_holder_view); }
+WarpPartsView* PartsView::getWarpPartsView() const { return listOf<WarpPartsView>(warp_parts_holder_view); }
+ForcePartsView* PartsView::getForcePartsView() const { return listOf<ForcePartsView>(force_parts_holder_view); }
 
 void PartsView::reloadRigDataLists() {
     for (PartsHolderView* holder : {rig_parts_holder_view, region_parts_holder_view, force_parts_holder_view}) {

@@ -1,5 +1,6 @@
 #include "app/panels/PropertyInspectorView.h"
 
+#include "app/panels/MotorPanelWindows.h"
 #include "app/panels/PanelAnimateView.h"
 
 #include "EngineCore/animation/bezierPathSplineInterpolator.h"
@@ -380,21 +381,28 @@ void PropertyInspectorView::addKeyBtnClick(int row) {
     const int key = keyAtFrame(*curve, pendingFrame_);
     const float start =
         key >= 0 ? curve->getPoints()[static_cast<size_t>(key)].y : getClosestKnot(row).second;
-    ValuePromptRequest request;
-    request.messageText = "Enter Key Value:";
-    // Properties with a help page show it above the value.
-    request.informativeText = QString::fromStdString(getPropertyHelpPage(typeNameOf(interpolate_manager), rowName(row)));
-    request.proposedValue = QString::asprintf("%.2f", start);
-    request.sheetParent = window();
-    const ValuePromptResult result = alertService().runValuePrompt(request);
-    if (result.button != 0) {
-        return;
+    const std::string helpPage = getPropertyHelpPage(typeNameOf(interpolate_manager), rowName(row));
+    std::optional<float> entered;
+    ValueInputWindow* input = helpPage.empty() ? nullptr : PanelWindows::findValueInput();
+    if (input != nullptr) {
+        entered = input->enterValue(window(), helpPage, start);
+    } else {
+        ValuePromptRequest request;
+        request.messageText = "Enter Key Value:";
+        // Without the value window the help page is shown above the value.
+        request.informativeText = QString::fromStdString(helpPage);
+        request.proposedValue = QString::asprintf("%.2f", start);
+        request.sheetParent = window();
+        const ValuePromptResult result = alertService().runValuePrompt(request);
+        bool ok = false;
+        const float value = result.value.trimmed().toFloat(&ok);
+        if (result.button == 0 && ok) {
+            entered = value;
+        }
     }
-    bool ok = false;
-    const float value = result.value.trimmed().toFloat(&ok);
-    // The prompt ran a nested event loop: the rows may have been rebuilt.
-    if (ok && pendingCurve_ == curve) {
-        setActualValue(value);
+    // The window ran a nested event loop: the rows may have been rebuilt.
+    if (entered && pendingCurve_ == curve) {
+        setActualValue(*entered);
     }
 }
 

@@ -8,6 +8,9 @@
 #include "EngineCore/mesh/meshRenderRegion.h"
 #include "EngineCore/motors/deform/meshDeformMotor.h"
 #include "EngineCore/motors/deform/meshDeformMotorManager.h"
+#include "EngineCore/motors/deform/meshOpacityMotor.h"
+#include "EngineCore/motors/deform/meshUVMotorManager.h"
+#include "EngineCore/motors/deform/meshUVSwapMotor.h"
 #include "EngineCore/render/renderPoseMeshEntity.h"
 #include "platform/ui/notificationCenter.h"
 #include "platform/ui/notificationNames.h"
@@ -66,8 +69,9 @@ protected:
 
 } // namespace
 
-RegionPartsView::RegionPartsView(PanelAnimateView* animateView, QWidget* parent)
-    : PartListView(std::make_unique<RegionPartSource>(animateView), false, parent), animateView_(animateView) {
+RegionPartsView::RegionPartsView(PanelAnimateView* animateView, TimelineAccess timeline, QWidget* parent)
+    : PartListView(std::make_unique<RegionPartSource>(animateView), false, parent), animateView_(animateView),
+      timeline_(std::move(timeline)) {
     setObjectName("RegionPartsView");
     NotificationCenter::addObserver(this, MAIN_NOTIFY_REGION_USER_SELECTION_CHANGE,
                                     [this](const NotificationCenter::Notification&) { updateRegionSelection(); });
@@ -105,4 +109,35 @@ void RegionPartsView::rowsSelected(const std::vector<const PartRow*>& rows) {
     doMotorSelection();
 }
 
-void RegionPartsView::doMotorSelection() { NotificationCenter::post(MAIN_NOTIFY_REGION_MOTOR_SELECTION_CHANGE, this); }
+void RegionPartsView::doMotorSelection() {
+    MotorPanes panes(timeline_);
+    // Deform and opacity motors go to both panes; an image swap is keyed, not
+    // a curve: the key pane only. The motor taken last is in focus.
+    auto both = [&panes](interpolatorManager* motor) {
+        MotorPanes::add(panes.keys(), motor);
+        MotorPanes::add(panes.curves(), motor);
+    };
+    std::string focus;
+    if (meshDeformMotor* deform = EngineAppUtilities::getSelectedRegionDeformMotor()) {
+        both(deform);
+        focus = deform->getName();
+    }
+    const std::vector<meshRenderRegion*>& regions = EngineAppUtilities::getSelectedRegions();
+    if (!regions.empty()) {
+        meshRenderRegion* region = regions.front();
+        meshUVMotorManager* swaps = EngineAppUtilities::getUVMotorManager();
+        if (region->getUseUvWarp() && swaps != nullptr) {
+            if (meshUVSwapMotor* swap = swaps->getMotorForRegion(region)) {
+                MotorPanes::add(panes.keys(), swap);
+                focus = swap->getName();
+            }
+        }
+        meshOpacityMotorManager* opacities = EngineAppUtilities::getOpacityMotorManager();
+        if (meshOpacityMotor* opacity = opacities == nullptr ? nullptr : opacities->getMotorForRegion(region)) {
+            both(opacity);
+            focus = opacity->getName();
+        }
+    }
+    panes.show({}, focus);
+    NotificationCenter::post(MAIN_NOTIFY_REGION_MOTOR_SELECTION_CHANGE, this);
+}

@@ -5,6 +5,7 @@
 #include "EngineCore/document/EngineAppUtilities.h"
 #include "EngineCore/document/meshBoneComposition.h"
 #include "EngineCore/mesh/meshBone.h"
+#include "EngineCore/motors/bone/meshBonesMotor.h"
 #include "EngineCore/motors/bone/meshBonesMotorManager.h"
 #include "platform/ui/notificationCenter.h"
 #include "platform/ui/notificationNames.h"
@@ -82,8 +83,9 @@ protected:
 
 } // namespace
 
-RigPartsView::RigPartsView(PanelAnimateView* animateView, QWidget* parent)
-    : PartListView(std::make_unique<BonePartSource>(animateView), true, parent), animateView_(animateView) {
+RigPartsView::RigPartsView(PanelAnimateView* animateView, TimelineAccess timeline, QWidget* parent)
+    : PartListView(std::make_unique<BonePartSource>(animateView), true, parent), animateView_(animateView),
+      timeline_(std::move(timeline)) {
     setObjectName("RigPartsView");
     NotificationCenter::addObserver(this, MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE,
                                     [this](const NotificationCenter::Notification&) {
@@ -136,6 +138,19 @@ void RigPartsView::doMotorSelection() {
             return;
         }
         EngineAppUtilities::updateSelectedBoneMotor();
+    }
+    MotorPanes panes(timeline_);
+    if (meshBonesMotor* motor = EngineAppUtilities::getSelectedBoneMotor()) {
+        panes.show({motor}, motor->getName());
+    } else {
+        // Bones of several motors: all of them are shown, none in focus.
+        std::vector<interpolatorManager*> motors;
+        if (meshBonesMotorManager* manager = EngineAppUtilities::getBonesMotorManager()) {
+            for (meshBonesMotor* driving : manager->getMotorsWithBones(EngineAppUtilities::getSelectedBones())) {
+                motors.push_back(driving);
+            }
+        }
+        panes.show(motors, std::string());
     }
     NotificationCenter::post(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, this);
 }

@@ -2,13 +2,13 @@
 
 #include "app/glviews/RigRenderView.h"
 #include "app/panels/DeformMotorEditView.h"
+#include "app/panels/MotorEditHolderView.h"
 #include "app/panels/MotorEditView.h"
 #include "app/panels/PanelAnimateView.h"
 #include "app/panels/PartsView.h"
 #include "app/panels/TextureRegionEditHolderView.h"
 #include "app/panels/TextureRegionsView.h"
 #include "app/shell/MainWindowController.h"
-#include "app/shell/ShellPanels.h"
 #include "app/shell/ShellViewFactories.h"
 
 #include <memory>
@@ -25,6 +25,7 @@ public:
         view_->renameMeshRegion(region, newName);
     }
     void setRecomputeCache(bool flag) override { view_->setRecomputeCache(flag); }
+    void setRunBlockRecomputeCache(bool flag) override { view_->setRunBlockRecomputeCache(flag); }
     std::timed_mutex* getDrawLock() override { return view_->getDrawLock(); }
 
 private:
@@ -57,12 +58,16 @@ std::function<void(int)> transportOf(MainWindowController& window) {
     };
 }
 
+TimelineAccess timelineOf(MainWindowController& window) {
+    return [&window] { return window.getTimelineView(); };
+}
+
 // A motor panel with its own adapter, moving the transport through the window.
 template <class Panel>
 void registerMotorPanel(const char* name) {
     ShellViewFactories::registerFactory(name, [](MainWindowController& window) -> QWidget* {
         std::unique_ptr<PanelAnimateView> adapter = adapterFor(window);
-        auto* panel = new Panel(adapter.get(), transportOf(window));
+        auto* panel = new Panel(adapter.get(), transportOf(window), timelineOf(window));
         new AdapterHolder(std::move(adapter), panel);
         return panel;
     });
@@ -73,11 +78,14 @@ void registerMotorPanel(const char* name) {
 void registerPanelViews() {
     ShellViewFactories::registerFactory("PartsView", [](MainWindowController& window) -> QWidget* {
         std::unique_ptr<PanelAnimateView> adapter = adapterFor(window);
-        auto* parts = new PartsView(adapter.get(), [&window](int tab) {
-            if (MotorEditHolderView* holder = window.getMotorEditHolderView()) {
-                holder->setTab(tab);
-            }
-        });
+        auto* parts = new PartsView(
+            adapter.get(),
+            [&window](int tab) {
+                if (MotorEditHolderInterface* holder = window.getMotorEditHolderView()) {
+                    holder->setTab(tab);
+                }
+            },
+            timelineOf(window));
         parts->initUI();
         new AdapterHolder(std::move(adapter), parts);
         return parts;
@@ -95,6 +103,8 @@ void registerPanelViews() {
         host.sheetParent = [&window]() -> QWidget* { return window.isVisible() ? &window : nullptr; };
         return new TextureRegionEditHolderView(std::move(host));
     });
+    ShellViewFactories::registerFactory("MotorEditHolderView",
+                                        [](MainWindowController&) -> QWidget* { return new MotorEditHolderView; });
     registerMotorPanel<MotorEditView>("MotorEditView");
     registerMotorPanel<DeformMotorEditView>("DeformMotorEditView");
 }

@@ -188,6 +188,25 @@ void MainWindowController::initAllViews() {
 
 void MainWindowController::createRegisteredViews() {
     texture_render_view = ShellViewFactories::createAs<MeshViewInterface>("TextureGridRenderView", *this);
+    // The list is made after the view (with the mode-0 split view).
+    MeshRegionListAccess regionList;
+    regionList.reloadData = [this] { reloadRegionsDisplayTables(); };
+    regionList.selectedRows = [this] {
+        const int row = texture_regions_view != nullptr ? texture_regions_view->selectedRow() : -1;
+        return row >= 0 ? std::vector<int>{row} : std::vector<int>{};
+    };
+    // One row at a time: the list selects single rows.
+    regionList.selectRow = [this](int row, bool) {
+        if (texture_regions_view != nullptr) {
+            texture_regions_view->selectRow(row);
+        }
+    };
+    regionList.deselectAll = [this] {
+        if (texture_regions_view != nullptr) {
+            texture_regions_view->selectRow(-1);
+        }
+    };
+    texture_render_view->setRegionListAccess(regionList);
     bone_render_view = ShellViewFactories::createAs<RigViewInterface>("BoneRenderView", *this);
     rig_render_view = ShellViewFactories::createAs<AnimateViewInterface>("RigRenderView", *this);
     rig_render_view->setBakeProgressHandler([this](const BakeProgress& progress) { showBakeProgress(progress); });
@@ -283,7 +302,12 @@ void MainWindowController::createRigSplitView() {
     } else {
         parts_view = new EmptyPartsView;
     }
-    motor_edit_holder_view = new MotorEditHolderView;
+    // Optional: tests of other views run with a plain page stack.
+    if (ShellViewFactories::hasFactory("MotorEditHolderView")) {
+        motor_edit_holder_view = ShellViewFactories::createAs<MotorEditHolderInterface>("MotorEditHolderView", *this);
+    } else {
+        motor_edit_holder_view = new EmptyMotorEditHolderView;
+    }
     motor_edit_view = createMotorPanel("MotorEditView", "Bone Motors");
     deform_motor_edit_view = createMotorPanel("DeformMotorEditView", "Region Motors");
     path_edit_view = new PathEditView;
@@ -303,7 +327,7 @@ void MainWindowController::createRigSplitView() {
     rigColumnSplitView->addWidget(timeline_view->viewWidget());
     rigPropSplitView = new MainSplitView("rigPropSplitView", Qt::Vertical, false);
     rigPropSplitView->addWidget(parts_view->viewWidget());
-    rigPropSplitView->addWidget(motor_edit_holder_view);
+    rigPropSplitView->addWidget(motor_edit_holder_view->viewWidget());
     rigSplitView = new MainSplitView("rigSplitView", Qt::Horizontal, true);
     rigSplitView->addWidget(rigColumnSplitView);
     rigSplitView->addWidget(rigPropSplitView);

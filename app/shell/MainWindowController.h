@@ -31,7 +31,7 @@ class BoneTabHolderView;
 class BoneBoneView;
 class BoneRegionView;
 class PartsViewInterface;
-class MotorEditHolderView;
+class MotorEditHolderInterface;
 class MotorPanelInterface;
 class PathEditView;
 class GuideEditView;
@@ -218,7 +218,7 @@ public:
     AnimateViewInterface* getRigRenderView() { return rig_render_view; }
     TimelineViewInterface* getTimelineView() { return timeline_view; }
     PartsViewInterface* getPartsView() { return parts_view; }
-    MotorEditHolderView* getMotorEditHolderView() { return motor_edit_holder_view; }
+    MotorEditHolderInterface* getMotorEditHolderView() { return motor_edit_holder_view; }
     MotorPanelInterface* getMotorEditView() { return motor_edit_view; }
     MotorPanelInterface* getDeformMotorEditView() { return deform_motor_edit_view; }
     ForceEditView* getForceEditView() { return force_edit_view; }
@@ -282,7 +282,7 @@ private:
     AnimateViewInterface* rig_render_view = nullptr;
     TimelineViewInterface* timeline_view = nullptr;
     PartsViewInterface* parts_view = nullptr;
-    MotorEditHolderView* motor_edit_holder_view = nullptr;
+    MotorEditHolderInterface* motor_edit_holder_view = nullptr;
     MotorPanelInterface* motor_edit_view = nullptr;
     MotorPanelInterface* deform_motor_edit_view = nullptr;
     PathEditView* path_edit_view = nullptr;

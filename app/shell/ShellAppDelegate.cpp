@@ -6,6 +6,7 @@
 #include "app/shell/ProjectDocumentServices.h"
 #include "app/shell/ShellViewInterfaces.h"
 #include "app/shell/StartWindow.h"
+#include "app/shell/TextureGridWindowController.h"
 #include "app/shell/UtilityWindowFactories.h"
 #include "app/shell/UtilityWindows.h"
 #include "platform/ui/alertService.h"

@@ -63,7 +63,28 @@ EmptyTextureRegionEditHolder::EmptyTextureRegionEditHolder() : HolderView("Textu
     }
 }
 
-void MotorEditHolderView::enableView(bool enable) {
+void EmptyMotorEditHolderView::setTopTab() { HolderView::setTab(getTabView()->count() - 1); }
+
+void EmptyMotorEditHolderView::removeTopHolderView() { removeHolderView(getTabView()->count() - 1); }
+
+QWidget* EmptyMotorEditHolderView::getTabSubview(int index) const {
+    return findChild<QTabWidget*>()->widget(index);
+}
+
+QWidget* EmptyMotorEditHolderView::getTopTabSubview() const {
+    return getTabSubview(findChild<QTabWidget*>()->count() - 1);
+}
+
+void EmptyMotorEditHolderView::removeHolderView(int index) {
+    // The six base pages stay: the main window holds them for its life.
+    if (index >= 6 && index < getTabView()->count()) {
+        QWidget* page = getTabView()->widget(index);
+        getTabView()->removeTab(index);
+        page->deleteLater();
+    }
+}
+
+void EmptyMotorEditHolderView::enableView(bool enable) {
     getTabView()->setVisible(enable);
 }
 

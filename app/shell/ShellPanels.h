@@ -131,11 +131,22 @@ public:
     ForceEditView() : PanelView("ForceEditView", "Force Fields") {}
 };
 
-class MotorEditHolderView : public HolderView {
+// The motor panel stack while no holder is registered (tests of other
+// views): pages switch; pages after the six base pages can be removed.
+class EmptyMotorEditHolderView : public HolderView, public MotorEditHolderInterface {
 public:
-    MotorEditHolderView() : HolderView("MotorEditHolderView") {}
-    // NO hides the holder's tab view.
-    void enableView(bool enable);
+    EmptyMotorEditHolderView() : HolderView("MotorEditHolderView") {}
+    QWidget* viewWidget() override { return this; }
+    void addHolderView(QWidget* panel, const std::string& type) override {
+        HolderView::addHolderView(panel, QString::fromStdString(type));
+    }
+    void setTab(int index) override { HolderView::setTab(index); }
+    void setTopTab() override;
+    QWidget* getTabSubview(int index) const override;
+    QWidget* getTopTabSubview() const override;
+    void removeHolderView(int index) override;
+    void removeTopHolderView() override;
+    void enableView(bool enable) override;
 };
 
 // The animate mode's place for the part lists while no parts view is

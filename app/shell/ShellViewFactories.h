@@ -10,8 +10,12 @@
 // stands in while nothing is registered) and "PartsView" (PartsViewInterface;
 // optional: without it the animate mode shows no part lists) and
 // "MotorEditView" and "DeformMotorEditView" (MotorPanelInterface; optional,
-// an empty page without them) and "TimelineView" (TimelineViewInterface;
-// the shell's own plain tabs stand in while nothing is registered). The transport
+// an empty page without them) and "MotorEditHolderView"
+// (MotorEditHolderInterface; optional, a plain page stack without it) and
+// "TimelineView" (TimelineViewInterface; the shell's own plain tabs stand in
+// while nothing is registered) and "AddRegionRenderView"
+// (AddRegionViewInterface; made by the add-region sheet, not by the main
+// window). The transport
 // and the parts view are made after the animate view, so their constructors
 // can reach it through the window.
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,37 +27,88 @@ public:
     virtual std::timed_mutex* getDrawLock() = 0;
 };
 
-// Mesh view (main mode 0).
+// How a mesh view reaches the region list beside it: the list's rows are
+// the grid's regions in order. Any member may be empty: without selectedRows
+// and selectRow the view keeps the selection its own clicks make.
+struct MeshRegionListAccess {
+    // The selected rows, ascending.
+    std::function<std::vector<int>()> selectedRows;
+    // Selects the row (extending the selection or replacing it); the list
+    // then posts its selection notification.
+    std::function<void(int row, bool extend)> selectRow;
+    std::function<void()> deselectAll;
+    // The regions or their triangle counts changed.
+    std::function<void()> reloadData;
+};
+
+// Mesh view (main mode 0). Every call is made on the main thread; those that
+// change the grid record a whole main-mode-0 undo checkpoint first and take
+// the view's draw lock (never call them while holding it). The operations
+// have empty defaults so that stand-ins and fakes need only what they use.
 class MeshViewInterface : public EditingViewInterface {
 public:
     // The texture file the view loads on its next drawn frame.
     virtual void delaySwapNewTexture(const std::string& filename) = 0;
+    // Replaces the character image now (a file name inside the project
+    // folder); the regions stay.
+    virtual void swapNewTexture(const std::string& /*filename*/) {}
+    // Reloads the grid's image on the next drawn frame.
+    virtual void setShouldRefreshTexture(bool /*flag*/) {}
     // 0 select, 1 boundary drawing, 2 sculpt add, 3 sculpt remove.
     virtual int getMeshMode() const = 0;
     virtual void setMeshMode(int mode) = 0;
 
-    // Mesh operations the region panels, the remesh sheet and the toolbar
-    // start (main thread). The defaults belong to a view that cannot mesh:
-    // they change nothing. Each operation that changes the grid records its
-    // own undo checkpoint (main mode 0), and only when it changes something.
-    // Colour components run from 0 to 1; resolutions arrive at least 3.
-    virtual void remesh(int /*xRes*/, int /*yRes*/, float /*r*/, float /*g*/, float /*b*/, float /*a*/) {}
-    // The selected region alone, on a private grid of the resolution.
-    virtual void remeshLocal(int /*xRes*/, int /*yRes*/, float /*r*/, float /*g*/, float /*b*/, float /*a*/) {}
-    // Deactivates the triangles drawn in boundary mode and regenerates the regions.
+    // ---- Mesh operations ------------------------------------------------------------
+    // A new grid of the resolutions over the image; triangles over pixels
+    // with a channel above the threshold colour (0 to 1 each) become active
+    // and their connected groups the regions (named anew).
+    virtual void remesh(int /*resX*/, int /*resY*/, float /*r*/, float /*g*/, float /*b*/, float /*a*/) {}
+    // The selected region alone on a private grid of the resolutions.
+    virtual void remeshLocal(int /*resX*/, int /*resY*/, float /*r*/, float /*g*/, float /*b*/, float /*a*/) {}
+    // Switches off the boundary triangles drawn in mesh mode 1 and regroups
+    // the regions.
     virtual void remeshWithSelectedRegionTris() {}
-    // count steps under one checkpoint; nothing without a selected region.
+    // Count growth steps of the selected region (nothing for a count below 1).
     virtual void growSelectedRegion(int /*count*/) {}
     virtual void subdivideSelectedRegion() {}
-    // Replaces the character image now by the project file of that name.
-    virtual void swapNewTexture(const std::string& filename) { delaySwapNewTexture(filename); }
-    // The sculpt brush radius in grid units.
-    virtual void setTrackCircleRadius(float /*radius*/) {}
-    // Region outlines: all shown (boundary drawing), all hidden (which also
-    // clears the selected region), or one shown and made the selected one.
+    // The grid triangles picked as boundary in mesh mode 1.
+    virtual std::set<int> getRegionDefineTriangles() const { return {}; }
+
+    // ---- Region outlines and selection -------------------------------------------------
+    virtual void setRegionListAccess(MeshRegionListAccess /*access*/) {}
+    // The region whose outline is shown (sculpting and the region operations
+    // act on it); -1 for none.
+    virtual int getSelectedRegionIndex() const { return -1; }
     virtual void visAllRegionRenders() {}
+    // Hides every outline; no region is selected afterwards.
     virtual void invisAllRegionRenders() {}
-    virtual void setRegionRenderVisible(int /*index*/, bool /*visible*/) {}
+    // Showing an outline also makes its region the selected one.
+    virtual void setRegionRenderVisible(int /*index*/, bool /*flag*/) {}
+
+    // ---- Brush and camera -------------------------------------------------------------------
+    // Sculpt brush radius in world units (the image's short side is 1).
+    virtual void setTrackCircleRadius(float /*radius*/) {}
+    virtual void showTrackCircle(bool /*show*/) {}
+    // Above 1 zooms in.
+    virtual void zoomCamera(float /*factor*/) {}
+    virtual void resetCamera() {}
+};
+
+// The add-region picker of the add-region sheet: the character image with
+// the outlines of the regions selected in the sheet's list; a click selects
+// the region's row (Ctrl extends), a click on no region clears the list.
+// Made through the view factory under "AddRegionRenderView".
+class AddRegionViewInterface {
+public:
+    virtual ~AddRegionViewInterface() = default;
+    virtual QWidget* viewWidget() = 0;
+    virtual void setDrawActive(bool active) = 0;
+    // The sheet's list; its selection change reaches the view through
+    // MAIN_NOTIFY_ADD_TEXTURE_REGION_SELECTION_CHANGE.
+    virtual void setRegionListAccess(MeshRegionListAccess access) = 0;
+    // Rebuilds the image and the outlines on the next drawn frame.
+    virtual void setRefreshBaseRender(bool flag) = 0;
+    virtual void resetCamera() = 0;
 };
 
 // Rig view (main mode 1).
@@ -255,4 +307,25 @@ public:
     virtual int currentTab() const = 0;
     // Lays the shown panel out for the current size.
     virtual void placeUI() = 0;
+};
+
+// The stack of motor panels under the part lists: six base pages (bone
+// motors, region motors, paths, guides, warps, force fields) and, while a
+// motor is edited in the animate view, one editing page pushed on top.
+class MotorEditHolderInterface {
+public:
+    virtual ~MotorEditHolderInterface() = default;
+    virtual QWidget* viewWidget() = 0;
+    // Appends a page; the type text names it ("BonesTab", "MOTOR_EDIT_MODE").
+    virtual void addHolderView(QWidget* panel, const std::string& type) = 0;
+    virtual void setTab(int index) = 0;
+    // Shows the last page.
+    virtual void setTopTab() = 0;
+    virtual QWidget* getTabSubview(int index) const = 0;
+    virtual QWidget* getTopTabSubview() const = 0;
+    // Removes a pushed editing page (the base pages stay for the window's life).
+    virtual void removeHolderView(int index) = 0;
+    virtual void removeTopHolderView() = 0;
+    // NO hides every page while the animation plays.
+    virtual void enableView(bool enable) = 0;
 };

@@ -6,7 +6,7 @@
 #include "EngineCore/mesh/meshGrid.h"
 #include "EngineCore/mesh/meshGridEntity.h"
 #include "app/shell/MainWindowController.h"
-#include "app/shell/ShellViewFactories.h"
+#include "app/shell/TextureGridWindowController.h"
 #include "platform/ui/alertService.h"
 #include "platform/ui/sheetDialog.h"
 
@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 const std::vector<UtilityWindowEntry>& utilityWindowTable() {
@@ -200,49 +199,6 @@ void RestorePreviousWindowController::compactClick() {
 
 void RestorePreviousWindowController::cancelClick() {
     static_cast<SheetDialog*>(window())->endSheet(kSheetCancel);
-}
-
-MeshViewInterface* TextureGridWindowController::getRenderView() {
-    window();
-    return renderView;
-}
-
-QWidget* TextureGridWindowController::loadWindow() {
-    auto* frame = new QWidget;
-    frame->setWindowTitle("Texture Grid");
-    auto* scroll = new QScrollArea(frame);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto* layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
-    MainWindowController* mainWindow = getMainWindowController();
-    if (mainWindow != nullptr && ShellViewFactories::hasFactory("TextureGridRenderView")) {
-        renderView = ShellViewFactories::createAs<MeshViewInterface>("TextureGridRenderView", *mainWindow);
-        renderView->viewWidget()->setFixedSize(512, 512);
-        scroll->setWidget(renderView->viewWidget());
-        renderView->viewWidget()->setFocus();
-        renderView->setDrawActive(true);
-    }
-    frame->resize(static_cast<int>(max_window_width), static_cast<int>(max_window_height));
-    frame->setMaximumSize(static_cast<int>(max_window_width), static_cast<int>(max_window_height));
-    return frame;
-}
-
-void TextureGridWindowController::setMaxWindowSize(float width, float height) {
-    max_window_width = width;
-    max_window_height = height;
-    if (isWindowLoaded()) {
-        window()->setMaximumSize(static_cast<int>(width), static_cast<int>(height));
-    }
-}
-
-void TextureGridWindowController::resizeRenderView(float width, float height) {
-    setMaxWindowSize(width, height);
-    if (MeshViewInterface* view = getRenderView()) {
-        view->viewWidget()->setFixedSize(static_cast<int>(width), static_cast<int>(height));
-    }
 }
 
 QWidget* TextureRegionsWindowController::loadWindow() {

@@ -4,7 +4,6 @@
 // screens have files of their own). Every controller's window is built on first use from the
 // definition named after its class.
 
-#include "app/shell/ShellViewInterfaces.h"
 #include "app/shell/SplashScreen.h"
 #include "platform/ui/windowController.h"
 
@@ -96,27 +95,8 @@ private:
     QPushButton* cancelBtn = nullptr;
 };
 
-// The optional stand-alone windows of the mesh mode, made only when first
-// shown: a mesh view of its own in a scrolling window, and the list of the
-// mesh regions whose chosen row that view outlines.
-class TextureGridWindowController : public WindowController {
-public:
-    TextureGridWindowController() : WindowController("TextureGridWindowController") {}
-    // The window's mesh view; null in a program without one.
-    MeshViewInterface* getRenderView();
-    // The largest size the window takes, in points.
-    void setMaxWindowSize(float width, float height);
-    void resizeRenderView(float width, float height);
-
-protected:
-    QWidget* loadWindow() override;
-
-private:
-    float max_window_width = 512.f;
-    float max_window_height = 512.f;
-    MeshViewInterface* renderView = nullptr;
-};
-
+// The optional stand-alone window listing the mesh regions, made only when
+// first shown; its chosen row is outlined in the texture grid window's view.
 class TextureRegionsWindowController : public WindowController {
 public:
     TextureRegionsWindowController() : WindowController("TextureRegionsWindowController") {}

@@ -17,6 +17,7 @@
 #include "platform/ui/notificationCenter.h"
 #include "platform/ui/notificationNames.h"
 #include "tests/app/glviews/glViewFixture.h"
+#include "tests/app/glviews/programLaunch.h"
 
 #include <QToolButton>
 
@@ -43,17 +44,7 @@ protected:
     }
 
     // The program as a user starts it with a project folder.
-    MainWindowController& launchWith(const std::string& folder) {
-        setStartupOpenFile(folder);
-        delegate = std::make_unique<ShellAppDelegate>();
-        delegate->applicationDidFinishLaunching();
-        MainWindowController& window = *delegate->getMainWindowController();
-        window.resize(1280, 800);
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(50);
-        return window;
-    }
+    MainWindowController& launchWith(const std::string& folder) { return launchProgramWith(delegate, folder); }
 
     // A new project opened by the program, shown in the animate mode with its
     // character posed.
@@ -217,6 +208,11 @@ TEST_F(MainWindowViewsTest, AClickOnABoneSelectsItsRowAndMotorAndShowsTheHandles
 TEST_F(MainWindowViewsTest, TheRigAndMeshViewsClearToThePreferenceColour) {
     BoneRenderView rig;
     TextureGridRenderView mesh;
+    // The mesh view's picture lies in the unit square: move it out of sight.
+    mesh.resize(200, 150);
+    mesh.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mesh));
+    mesh.moveCamera(glm::vec2(5.f, 5.f));
     for (GLRenderViewBase* view : {static_cast<GLRenderViewBase*>(&rig), static_cast<GLRenderViewBase*>(&mesh)}) {
         view->resize(200, 150);
         view->show();

@@ -165,3 +165,34 @@ TEST(RigPartsView, HidingABoneTellsTheAnimateView) {
     EXPECT_TRUE(EngineAppUtilities::isItemVisible("animateBones", "tail"));
     EXPECT_EQ(log.count(MAIN_NOTIFY_ANIM_VIS_CHANGE), 1);
 }
+
+TEST(RigPartsView, BonesOfOneMotorFocusItInThePanesAndBonesOfTwoShowBothWithNoneInFocus) {
+    fillRigDocument(kArm, {"lower", "hand"});
+    meshBoneComposition* rig = EngineAppUtilities::getBoneComposition();
+    std::unique_ptr<meshBonesMotor> tailMotor = meshBoneUtil::createBoneMotorByType("meshFKMotor");
+    tailMotor->addBones({rig->getRootBone()->getChildByName("tail")});
+    tailMotor->setName("motor_2");
+    meshBonesMotor* second = EngineAppUtilities::getBonesMotorManager()->addMotor(std::move(tailMotor));
+    meshBonesMotor* first = EngineAppUtilities::getBonesMotorManager()->findMotor("motor_1");
+    FakePanelAnimateView animate;
+    FakeTimeline timeline;
+    RigPartsView list(&animate, timeline.access());
+    list.reloadData();
+    list.resize(300, 300);
+    list.show();
+    QCoreApplication::processEvents();
+
+    list.selectionModel()->select(cellOf(list, "hand", PartColumn::MainName),
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(EngineAppUtilities::getSelectedBoneMotor(), first);
+    EXPECT_EQ(timeline.keys.motors, std::vector<interpolatorManager*>{first});
+    EXPECT_EQ(timeline.curves.highlighted, "motor_1");
+
+    list.selectionModel()->select(cellOf(list, "tail", PartColumn::MainName),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(EngineAppUtilities::getSelectedBoneMotor(), nullptr);
+    EXPECT_EQ(timeline.keys.motors, (std::vector<interpolatorManager*>{first, second}));
+    EXPECT_EQ(timeline.curves.motors, (std::vector<interpolatorManager*>{first, second}));
+    EXPECT_EQ(timeline.keys.highlighted, "");
+    EXPECT_EQ(timeline.curves.highlighted, "");
+}

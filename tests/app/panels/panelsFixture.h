@@ -2,7 +2,9 @@
 // A tiny document for the part-list tests (a rig of named bones, a bone-motor
 // manager) and a fake animate view that records what the panels ask of it.
 
+#include "app/panels/MotorPanes.h"
 #include "app/panels/PanelAnimateView.h"
+#include "app/shell/ShellPanels.h"
 
 #include "EngineCore/document/EngineAppUtilities.h"
 #include "EngineCore/document/meshBoneComposition.h"
@@ -12,6 +14,9 @@
 #include "EngineCore/motors/bone/meshBonesMotorManager.h"
 #include "platform/ui/notificationCenter.h"
 
+#include <QWidget>
+
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -24,11 +29,58 @@ public:
     void renameRegion(meshRenderRegion*, const std::string& newName) override { renamedRegions.push_back(newName); }
     void setRecomputeCache(bool flag) override { recomputeRequests += flag ? 1 : 0; }
     std::timed_mutex* getDrawLock() override { return &drawLock; }
+    void setRunBlockRecomputeCache(bool flag) override { blockingRecomputeRequests += flag ? 1 : 0; }
+    void showPathRenders(bool) override { calls.push_back("showPathRenders"); }
+    void showPathRenderSelected() override { calls.push_back("showPathRenderSelected"); }
+    void updateGuideRendersVis() override { calls.push_back("updateGuideRendersVis"); }
+    void updateGuideSelectionChange() override { calls.push_back("updateGuideSelectionChange"); }
 
     int rigMode = 100;
     int recomputeRequests = 0;
+    int blockingRecomputeRequests = 0;
+    // What the lists asked of the view, in order.
+    std::vector<std::string> calls;
     std::vector<std::string> renamedRegions;
     std::timed_mutex drawLock;
+};
+
+// A key or curve pane that records the motors it is handed.
+class FakeMotorPane : public CurvePaneView {
+public:
+    FakeMotorPane() : CurvePaneView("FakeMotorPane", "Motors") {}
+    bool addInterpolateManager(interpolatorManager* motor) override {
+        if (std::find(motors.begin(), motors.end(), motor) != motors.end()) {
+            return false;
+        }
+        motors.push_back(motor);
+        return true;
+    }
+    void createEditorViews() override { ++editorBuilds; }
+    void highlightSelectedMotor(const std::string& name) override { highlighted = name; }
+    void clearInterpolateManagers() override {
+        CurvePaneView::clearInterpolateManagers();
+        motors.clear();
+    }
+
+    std::vector<interpolatorManager*> motors;
+    std::string highlighted = "<never>";
+    int editorBuilds = 0;
+};
+
+class FakeTimeline : public QWidget, public TimelineViewInterface {
+public:
+    FakeTimeline() { setObjectName("TimelineView"); }
+    QWidget* viewWidget() override { return this; }
+    void initUI() override {}
+    void refreshUI() override {}
+    KeyPaneInterface* getKnotHolderView() override { return &keys; }
+    CurvePaneInterface* getSplineHolderView() override { return &curves; }
+    TimelineAccess access() {
+        return [this] { return static_cast<TimelineViewInterface*>(this); };
+    }
+
+    FakeMotorPane keys;
+    FakeMotorPane curves;
 };
 
 // Counts the posts of the named notifications while alive.

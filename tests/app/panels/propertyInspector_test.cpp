@@ -1,3 +1,4 @@
+#include "panelWindowsFixture.h"
 #include "panelsFixture.h"
 
 #include "app/panels/PropertyInspectorView.h"
@@ -5,6 +6,7 @@
 #include "EngineCore/animation/basicInterpolator.h"
 #include "EngineCore/animation/bezierPathSplineInterpolator.h"
 #include "EngineCore/animation/interpolatorManager.h"
+#include "EngineCore/motors/bone/propertyHelpRegistry.h"
 #include "platform/ui/alertService.h"
 #include "platform/ui/notificationNames.h"
 
@@ -174,6 +176,39 @@ TEST_F(PropertyInspectorTest, AddKeyAsksForTheValueAndCancelChangesNothing) {
     inspector.addKeyBtnClick(0);
     EXPECT_EQ(curve("angle").getKeyCount(), 4);
     EXPECT_FLOAT_EQ(curve("angle").getPoint(curve("angle").getKeyPointIndexAtFrame(4.f)).y, 9.f);
+}
+
+TEST(PropertyInspector, AddKeyShowsTheHelpPageInTheValueWindowWhenItIsBuiltIn) {
+    meshBoneComposition* rig = fillRigDocument({{"root", -1}, {"arm", 0}});
+    meshBone* arm = rig->getRootBone()->getChildByName("arm");
+    std::string error;
+    ASSERT_TRUE(meshBoneUtil::installBoneMotor(EngineAppUtilities::getBonesMotorManager(), {arm}, "meshFKMotor",
+                                               error, 0.f));
+    meshBonesMotor* motor = EngineAppUtilities::getBonesMotorManager()->getMotorsWithBone(arm).front();
+    ScopedPanelWindows windows({}, {}, true);
+    FakePanelAnimateView animate;
+    PropertyInspectorView inspector(&animate, {});
+    inspector.setInterpolateManager(motor);
+    inspector.resyncUI();
+    ASSERT_GT(inspector.rowCount(), 0);
+    const std::string property = inspector.rowName(0);
+    auto* curve = static_cast<bezierPathSplineInterpolator*>(motor->getInterpolator(property));
+    const int keysBefore = curve->getKeyCount();
+    EngineAppUtilities::setCurrentFrame(7);
+    inspector.updateValues();
+
+    FakeValueInput* input = windows.valueInput();
+    inspector.addKeyBtnClick(0); // cancelled
+    ASSERT_EQ(input->helpPages.size(), 1u);
+    EXPECT_EQ(input->helpPages[0], getPropertyHelpPage("meshFKMotor", property));
+    EXPECT_FALSE(input->helpPages[0].empty());
+    EXPECT_EQ(curve->getKeyCount(), keysBefore);
+
+    input->answer = 12.5f;
+    inspector.addKeyBtnClick(0);
+    EXPECT_EQ(curve->getKeyCount(), keysBefore + 1);
+    EXPECT_FLOAT_EQ(curve->getPoint(curve->getKeyPointIndexAtFrame(7.f)).y, 12.5f);
+    EXPECT_EQ(animate.recomputeRequests, 1);
 }
 
 TEST_F(PropertyInspectorTest, KeyChangesWaitForTheAnimateViewsDrawLock) {

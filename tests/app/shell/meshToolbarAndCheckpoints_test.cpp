@@ -5,6 +5,7 @@
 #include "EngineCore/animation/engineUtil.h"
 #include "EngineCore/mesh/meshGrid.h"
 #include "EngineCore/mesh/meshGridEntity.h"
+#include "app/shell/TextureGridWindowController.h"
 #include "platform/ui/notificationNames.h"
 #include "tests/app/shell/shellFixture.h"
 

@@ -1,0 +1,22 @@
+#include "app/panels/MotorPanelWindows.h"
+
+#include "app/shell/ShellAppDelegate.h"
+
+namespace PanelWindows {
+
+PanelSheetWindow* findSheet(const char* accessor) {
+    ShellAppDelegate* delegate = shellAppDelegate();
+    return delegate == nullptr ? nullptr : delegate->utilityWindowAs<PanelSheetWindow>(accessor);
+}
+
+NamedItemListWindow* findList(const char* accessor) {
+    ShellAppDelegate* delegate = shellAppDelegate();
+    return delegate == nullptr ? nullptr : delegate->utilityWindowAs<NamedItemListWindow>(accessor);
+}
+
+ValueInputWindow* findValueInput() {
+    ShellAppDelegate* delegate = shellAppDelegate();
+    return delegate == nullptr ? nullptr : delegate->utilityWindowAs<ValueInputWindow>(kDataInput);
+}
+
+} // namespace PanelWindows
