@@ -102,6 +102,52 @@ TEST_F(DialogsTest, RemeshOkRemeshesTheWholeImageOrTheRegionAfterTheSheetCloses)
     EXPECT_EQ(sheet.getLoadLayoutJson(), layout);
 }
 
+TEST_F(DialogsTest, AWholeRemeshAfterTheImagePackerNamesTheRegionsAfterItsPicturesOnce) {
+    // The left and right halves of a 5 x 5 point grid over the unit square.
+    auto* grid = new meshGrid(5, 5);
+    meshGridEntity left("a");
+    meshGridEntity right("b");
+    for (size_t i = 0; i < grid->getTris().size(); ++i) {
+        const meshGridTri& tri = grid->getTris()[i];
+        float x = 0.f;
+        for (int corner = 0; corner < 3; ++corner) {
+            x += grid->getPts()[static_cast<size_t>(tri.indices[corner])].x / 3.f;
+        }
+        (x < 0.5f ? left : right).addTri(static_cast<int32_t>(i), tri);
+    }
+    grid->addEntity(left);
+    grid->addEntity(right);
+    EngineAppUtilities::setTextureMeshGrid(grid);
+    QTemporaryDir folder;
+    const std::string layout = folder.filePath("layout.json").toStdString();
+    std::ofstream(layout) << R"({"frames":[{"filename":"wing.png","frame":{"x":60,"y":0,"w":40,"h":100}},)"
+                          << R"({"filename":"tail.png","frame":{"x":0,"y":0,"w":40,"h":100}}],)"
+                          << R"("meta":{"size":{"w":100,"h":100,"padding":0}}})";
+
+    FakeMeshView view;
+    QWidget parent;
+    RemeshWindowController sheet;
+    sheet.setMeshViewProvider([&view] { return &view; });
+    sheet.setUseLoadLayoutJson(layout);
+    // The region mode neither uses nor forgets the layout.
+    sheet.setGlobalRemesh(false);
+    sheet.beginRemeshSheet(&parent);
+    sheet.okClick();
+    QTest::qWait(5);
+    EXPECT_EQ(EngineAppUtilities::getTextureMeshGrid()->getEntities()[0].getName(), "a");
+    EXPECT_EQ(sheet.getLoadLayoutJson(), layout);
+
+    sheet.setGlobalRemesh(true);
+    sheet.beginRemeshSheet(&parent);
+    sheet.okClick();
+    QTest::qWait(5);
+    ASSERT_EQ(view.remeshes.size(), 1u);
+    EXPECT_EQ(EngineAppUtilities::getTextureMeshGrid()->getEntities()[0].getName(), "tail");
+    EXPECT_EQ(EngineAppUtilities::getTextureMeshGrid()->getEntities()[1].getName(), "wing");
+    EXPECT_EQ(EngineAppUtilities::getImportAtlasJsonPath(), layout);
+    EXPECT_TRUE(sheet.getLoadLayoutJson().empty());
+}
+
 TEST_F(TransformDialogTest, NinetyDegreesRoundTripsThroughTheRegionsRadians) {
     dialog.posX_Text->setText("12.5");
     dialog.posY_Text->setText("-3");
