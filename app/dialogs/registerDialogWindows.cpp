@@ -3,6 +3,9 @@
 #include "app/dialogs/VideoPostProcessWindowController.h"
 #include "app/dialogs/DataInputWindowController.h"
 #include "app/dialogs/ExpressionWindowController.h"
+#include "app/dialogs/AddRegionWindowController.h"
+#include "app/dialogs/RemeshWindowController.h"
+#include "app/dialogs/TransformDialog.h"
 #include "app/shell/UtilityWindowFactories.h"
 
 #include <memory>
@@ -14,4 +17,9 @@ void registerDialogWindows() {
                                             [] { return std::make_unique<ExpressionWindowController>(); });
     UtilityWindowFactories::registerFactory("DataInputWindowController",
                                             [] { return std::make_unique<DataInputWindowController>(); });
+    UtilityWindowFactories::registerFactory("RemeshWindowController",
+                                            [] { return std::make_unique<RemeshWindowController>(); });
+    UtilityWindowFactories::registerFactory("AddRegionWindowController",
+                                            [] { return std::make_unique<AddRegionWindowController>(); });
+    UtilityWindowFactories::registerFactory("TransformDialog", [] { return std::make_unique<TransformDialog>(); });
 }

@@ -6,6 +6,8 @@
 #include "app/panels/MotorEditView.h"
 #include "app/panels/PanelAnimateView.h"
 #include "app/panels/PartsView.h"
+#include "app/panels/TextureRegionEditHolderView.h"
+#include "app/panels/TextureRegionsView.h"
 #include "app/shell/MainWindowController.h"
 #include "app/shell/ShellViewFactories.h"
 
@@ -87,6 +89,19 @@ void registerPanelViews() {
         parts->initUI();
         new AdapterHolder(std::move(adapter), parts);
         return parts;
+    });
+    ShellViewFactories::registerFactory("TextureRegionsHolderView",
+                                        [](MainWindowController&) -> QWidget* { return new TextureRegionsHolderView; });
+    ShellViewFactories::registerFactory("TextureRegionEditHolderView", [](MainWindowController& window) -> QWidget* {
+        MeshPanelHost host;
+        host.meshView = [&window] { return window.getTextureRenderView(); };
+        host.regionList = [&window] { return window.getTextureRegionsView(); };
+        host.reloadRegionsDisplayTables = [&window] { window.reloadRegionsDisplayTables(); };
+        host.switchTextureSculptMeshMode = [&window] { window.switchTextureSculptMeshMode(); };
+        host.restoreNormalTextureMeshMode = [&window] { window.restoreNormalTextureMeshMode(); };
+        host.openRegionRemeshSheet = [&window] { window.remeshRegionSheet(); };
+        host.sheetParent = [&window]() -> QWidget* { return window.isVisible() ? &window : nullptr; };
+        return new TextureRegionEditHolderView(std::move(host));
     });
     ShellViewFactories::registerFactory("MotorEditHolderView",
                                         [](MainWindowController&) -> QWidget* { return new MotorEditHolderView; });

@@ -190,8 +190,24 @@ void MainWindowController::initAllViews() {
 
 void MainWindowController::createRegisteredViews() {
     texture_render_view = ShellViewFactories::createAs<MeshViewInterface>("TextureGridRenderView", *this);
+    // The list is made after the view (with the mode-0 split view).
     MeshRegionListAccess regionList;
     regionList.reloadData = [this] { reloadRegionsDisplayTables(); };
+    regionList.selectedRows = [this] {
+        const int row = texture_regions_view != nullptr ? texture_regions_view->selectedRow() : -1;
+        return row >= 0 ? std::vector<int>{row} : std::vector<int>{};
+    };
+    // One row at a time: the list selects single rows.
+    regionList.selectRow = [this](int row, bool) {
+        if (texture_regions_view != nullptr) {
+            texture_regions_view->selectRow(row);
+        }
+    };
+    regionList.deselectAll = [this] {
+        if (texture_regions_view != nullptr) {
+            texture_regions_view->selectRow(-1);
+        }
+    };
     texture_render_view->setRegionListAccess(regionList);
     bone_render_view = ShellViewFactories::createAs<RigViewInterface>("BoneRenderView", *this);
     rig_render_view = ShellViewFactories::createAs<AnimateViewInterface>("RigRenderView", *this);
@@ -217,17 +233,24 @@ void MainWindowController::addMainTabViewItem(QWidget* splitView) {
 }
 
 void MainWindowController::createTextureSplitView() {
-    auto* regionsHolder = new TextureRegionsHolderView;
-    texture_regions_view = regionsHolder->getRegionsView();
-    texture_region_edit_holder_view = new TextureRegionEditHolderView;
-    texture_region_edit_view = new TextureRegionEditView;
-    texture_region_edit_holder_view->addHolderView(texture_region_edit_view, "texture_region_edit_view");
-    texture_region_edit_holder_view->addHolderView(new TextureBoundaryRemeshView, "texture_boundary_remesh_view");
-    texture_region_edit_holder_view->addHolderView(new TextureRegionSculptView, "texture_region_sculpt_view");
+    // Optional: tests of other views run with an empty list and no tools.
+    if (ShellViewFactories::hasFactory("TextureRegionsHolderView")) {
+        texture_regions_view =
+            ShellViewFactories::createAs<TextureRegionsViewInterface>("TextureRegionsHolderView", *this);
+    } else {
+        texture_regions_view = new EmptyTextureRegionsView;
+    }
+    if (ShellViewFactories::hasFactory("TextureRegionEditHolderView")) {
+        texture_region_edit_holder_view =
+            ShellViewFactories::createAs<TextureRegionEditHolderInterface>("TextureRegionEditHolderView", *this);
+    } else {
+        texture_region_edit_holder_view = new EmptyTextureRegionEditHolder;
+    }
+    QWidget* regionsHolder = texture_regions_view->viewWidget();
 
     textureSplitOperView = new MainSplitView("textureSplitOperView", Qt::Vertical, false);
     textureSplitOperView->addWidget(regionsHolder);
-    textureSplitOperView->addWidget(texture_region_edit_holder_view);
+    textureSplitOperView->addWidget(texture_region_edit_holder_view->viewWidget());
     textureSplitOperView->setDividerPosition(130);
 
     textureSplitView = new MainSplitView("textureSplitView", Qt::Horizontal, true);
@@ -385,22 +408,13 @@ void MainWindowController::focusSplitView() {
 
 void MainWindowController::focusSplitViewWorker() {
     showVideoPostProcess(false);
-    // Every toolbar item after the main-mode button belongs to the mode left;
-    // its control goes with it (the transport stays with the window).
-    const QList<QAction*> items = mainToolBar->actions();
-    for (int i = static_cast<int>(items.size()) - 1; i >= 1; --i) {
-        QWidget* control = mainToolBar->widgetForAction(items[i]);
-        mainToolBar->removeAction(items[i]);
-        if (control != nullptr && control == playback_view->viewWidget()) {
-            control->setParent(this);
-            control->hide();
-        } else if (control != nullptr) {
-            control->deleteLater();
-        }
+    // A boundary drawing or a sculpt does not outlive the document it began on
+    // (it keeps the toolbar, the main-mode button included, switched off).
+    if (texture_render_view->getMeshMode() != 0) {
+        restoreNormalTextureMeshModeNow();
     }
-    pictureBtn = remeshBoundaryBtn = exportBtn = ghostBtn = postProcessBtn = animGraphBtn = stopBakeBtn = nullptr;
-    bakeProgressBar = nullptr;
-    boneModeSegmentControl = nullptr;
+    // Every toolbar item after the main-mode button belongs to the mode left.
+    removeToolbarItemsFrom(1);
     services_->clearUndoStacks();
     services_->clearRedoStacks();
 
@@ -410,7 +424,9 @@ void MainWindowController::focusSplitViewWorker() {
         main_tab_view->setCurrentIndex(0);
         texture_render_view->setDrawActive(true);
         textureSplitView->setDividerPosition(p);
-        texture_region_edit_view->placeUI();
+        texture_region_edit_holder_view->placeUI();
+        // The document may have been replaced (create, load, undo) since the list was filled.
+        reloadRegionsDisplayTables();
         createTextureToolBar();
         break;
     case 1:
@@ -476,7 +492,7 @@ void MainWindowController::didBecomeMainHelper() {
     if (firstTimeRun) {
         return;
     }
-    texture_region_edit_view->placeUI();
+    texture_region_edit_holder_view->placeUI();
     firstTimeRun = true;
     if (!getStartupOpenFile().empty()) {
         loadFileOnStart();
@@ -548,6 +564,12 @@ void MainWindowController::showVideoPostProcess(bool show) {
 void MainWindowController::reloadRegionsDisplayTables() {
     if (texture_regions_view != nullptr) {
         texture_regions_view->reloadData();
+    }
+    // The stand-alone region list, once it has been opened.
+    TextureRegionsWindowController* regions =
+        delegate_ != nullptr ? delegate_->getTextureRegionsController() : nullptr;
+    if (regions != nullptr) {
+        regions->reloadData();
     }
 }
 
@@ -756,6 +778,18 @@ bool MainWindowController::insertToolbarItem(const QString& identifier) {
             }
             if (identifier == "MAIN_APP_TOOLBAR_BONE_MODE_EDIT_ID") {
                 boneModeSegmentControl = group;
+                QObject::connect(group, &QButtonGroup::idClicked, this,
+                                 [this](int segment) { boneModeSelect(segment); });
+            } else if (identifier == "MAIN_APP_TOOLBAR_BONE_EDIT_ID") {
+                boneEditSegmentControl = group;
+                QObject::connect(group, &QButtonGroup::idClicked, this,
+                                 [this](int segment) { boneEditMode(segment); });
+            } else if (identifier == "MAIN_APP_TOOLBAR_BONE_WEIGHT_MODE_ID") {
+                QObject::connect(group, &QButtonGroup::idClicked, this,
+                                 [this](int segment) { boneWeightMode(segment); });
+            } else if (identifier == "MAIN_APP_TOOLBAR_BONE_TRANSFORM_ID") {
+                QObject::connect(group, &QButtonGroup::idClicked, this,
+                                 [this](int segment) { transformBoneRegion(segment); });
             }
             control = segments;
         }
@@ -766,8 +800,20 @@ bool MainWindowController::insertToolbarItem(const QString& identifier) {
     control->setProperty(kIdentifierProperty, identifier);
     if (identifier == "MAIN_APP_TOOLBAR_TEXTURE_PICTURE_ID") {
         pictureBtn = static_cast<QToolButton*>(control);
+        QObject::connect(pictureBtn, &QToolButton::clicked, this, [this] { pictureBtnClick(); });
+    } else if (identifier == "MAIN_APP_TOOLBAR_TEXTURE_REMESH_ID") {
+        QObject::connect(static_cast<QToolButton*>(control), &QToolButton::clicked, this,
+                         [this] { remeshBtnClick(); });
     } else if (identifier == "MAIN_APP_TOOLBAR_TEXTURE_REMESH_SELECTION_ID") {
         remeshBoundaryBtn = static_cast<QToolButton*>(control);
+        QObject::connect(remeshBoundaryBtn, &QToolButton::clicked, this, [this](bool on) {
+            if (on) {
+                remeshSelectionBtnClick();
+            }
+        });
+    } else if (identifier == "MAIN_APP_TOOLBAR_BONE_ADD_REGION_ID") {
+        QObject::connect(static_cast<QToolButton*>(control), &QToolButton::clicked, this,
+                         [this] { addRegionBtnClick(); });
     } else if (identifier == "MAIN_APP_TOOLBAR_EXPORT_ID") {
         exportBtn = static_cast<QToolButton*>(control);
         QObject::connect(exportBtn, &QToolButton::clicked, this, [this] { exportBtnClick(); });
@@ -791,6 +837,38 @@ bool MainWindowController::insertToolbarItem(const QString& identifier) {
         control->setEnabled(false);
     }
     return true;
+}
+
+void MainWindowController::removeToolbarItemsFrom(int first) {
+    const QList<QAction*> items = mainToolBar->actions();
+    for (int i = static_cast<int>(items.size()) - 1; i >= first; --i) {
+        QWidget* control = mainToolBar->widgetForAction(items[i]);
+        mainToolBar->removeAction(items[i]);
+        if (control != nullptr && control == playback_view->viewWidget()) {
+            control->setParent(this);
+            control->hide();
+            continue;
+        }
+        if (control == nullptr) {
+            continue;
+        }
+        // The fields that point into the control go with it.
+        for (QToolButton** button : {&pictureBtn, &remeshBoundaryBtn, &exportBtn, &ghostBtn, &postProcessBtn,
+                                     &animGraphBtn, &stopBakeBtn}) {
+            if (*button != nullptr && (*button == control || control->isAncestorOf(*button))) {
+                *button = nullptr;
+            }
+        }
+        if (bakeProgressBar != nullptr && control->isAncestorOf(bakeProgressBar)) {
+            bakeProgressBar = nullptr;
+        }
+        for (QButtonGroup** group : {&boneModeSegmentControl, &boneEditSegmentControl}) {
+            if (*group != nullptr && (*group)->parent() == control) {
+                *group = nullptr;
+            }
+        }
+        control->deleteLater();
+    }
 }
 
 QStringList MainWindowController::toolbarItemIdentifiers() const {

@@ -31,9 +31,6 @@ class QToolButton;
 class MainSplitView;
 class ShellAppDelegate;
 class WindowController;
-class TextureRegionsView;
-class TextureRegionEditHolderView;
-class TextureRegionEditView;
 class BoneTabHolderView;
 class BoneBoneView;
 class BoneRegionView;
@@ -122,6 +119,46 @@ public:
     QFrame* getMainModePopover() { return mainModePopover; }
     QToolButton* getExportButton() { return exportBtn; }
     QButtonGroup* getBoneModeSegmentControl() { return boneModeSegmentControl; }
+    QToolButton* getPictureButton() { return pictureBtn; }
+    QToolButton* getRemeshBoundaryButton() { return remeshBoundaryBtn; }
+
+    // ---- Rig and mesh toolbar controls (MainWindowToolbarControls.cpp) -------
+    // Segments of the rig mode's transform control: 0, 1, 2 set the rig
+    // view's transform mode to 1 translate, 2 rotate, 3 scale.
+    void transformBoneRegion(int segment);
+    // The bone-mode control: 0 Region, 1 Bone, 2 Test. Every item after the
+    // control goes; the sub-mode's own items come in.
+    void boneModeSelect(int segment);
+    // The bone edit control: 0 Create, 1 Select, 2 Weight (which appends the
+    // weighting item at the end of the toolbar).
+    void boneEditMode(int segment);
+    // The weighting control: 0 Manual, 1 Auto.
+    void boneWeightMode(int segment);
+    // Segment 2 (Weight) of every bone edit control.
+    void setEnableBoneWeightMode(bool enable);
+    // After undo and redo: the rig sub-mode's controls are run again.
+    void resetBoneEditSegmentControl();
+    QButtonGroup* getBoneEditSegmentControl() { return boneEditSegmentControl; }
+    // The picture button's menu: one picture, or several through the image packer.
+    void pictureBtnClick();
+    void singleImportPictureClick();
+    void multipleImportPictureClick();
+    // Copies the picture into the project as a fresh character image and
+    // shows it; false, with the reason shown, when it cannot be copied.
+    bool importSinglePicture(const QString& path);
+    // The remesh sheet over the whole image.
+    void remeshBtnClick();
+    // The remesh sheet for the selected region.
+    void remeshRegionSheet();
+    // Boundary drawing (mesh mode 1) and sculpting (mesh mode 2): the toolbar
+    // and the region list are off until restoreNormalTextureMeshMode.
+    void remeshSelectionBtnClick();
+    void switchTextureSculptMeshMode();
+    // Queued on the main thread: toolbar and list on, tool tab 0, mesh mode 0,
+    // outlines hidden, "Boundary Remesh" off, the selection announced again.
+    void restoreNormalTextureMeshMode();
+    // The add-region sheet; on OK the rig view adds the picked regions.
+    void addRegionBtnClick();
     void exportBtnClick();
     void ghostBtnClick();
     void postProcessBtnClick();
@@ -178,7 +215,8 @@ public:
     MainSplitView* getRigColumnSplitView() { return rigColumnSplitView; }
     MainSplitView* getRigPropSplitView() { return rigPropSplitView; }
     MeshViewInterface* getTextureRenderView() { return texture_render_view; }
-    TextureRegionsView* getTextureRegionsView() { return texture_regions_view; }
+    TextureRegionsViewInterface* getTextureRegionsView() { return texture_regions_view; }
+    TextureRegionEditHolderInterface* getTextureRegionEditHolderView() { return texture_region_edit_holder_view; }
     RigViewInterface* getBoneRenderView() { return bone_render_view; }
     BoneTabHolderView* getBoneTabHolderView() { return bone_tab_holder_view; }
     AnimateViewInterface* getRigRenderView() { return rig_render_view; }
@@ -291,6 +329,14 @@ private:
     // The views and the transport from the registered constructors.
     void createRegisteredViews();
     void buildMainModePopover();
+    // Takes out every toolbar item from the index on (the transport is kept
+    // by the window, every other control goes with its item).
+    void removeToolbarItemsFrom(int first);
+    // The remesh sheet over the whole image (true) or the selected region.
+    void presentRemeshSheet(bool global);
+    // What restoreNormalTextureMeshMode queues; also run when the document is
+    // replaced in the middle of a boundary drawing or a sculpt.
+    void restoreNormalTextureMeshModeNow();
     void buildExportPopover();
     // In the edit rig modes (deform 101, path 104, warp 107) the main-mode and
     // export buttons do nothing.
@@ -319,9 +365,8 @@ private:
     MainSplitView* rigPropSplitView = nullptr;
 
     MeshViewInterface* texture_render_view = nullptr;
-    TextureRegionsView* texture_regions_view = nullptr;
-    TextureRegionEditHolderView* texture_region_edit_holder_view = nullptr;
-    TextureRegionEditView* texture_region_edit_view = nullptr;
+    TextureRegionsViewInterface* texture_regions_view = nullptr;
+    TextureRegionEditHolderInterface* texture_region_edit_holder_view = nullptr;
     RigViewInterface* bone_render_view = nullptr;
     BoneTabHolderView* bone_tab_holder_view = nullptr;
     BoneBoneView* bone_bone_view = nullptr;
@@ -353,6 +398,7 @@ private:
     QToolButton* stopBakeBtn = nullptr;
     // Region / Bone / Test of the rig mode; segment 2 follows whether the rig can be tested.
     QButtonGroup* boneModeSegmentControl = nullptr;
+    QButtonGroup* boneEditSegmentControl = nullptr;
     int playbackWorkers_ = 0;
 
     std::vector<MenuEntry> menuEntries_;

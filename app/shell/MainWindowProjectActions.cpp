@@ -216,6 +216,8 @@ bool MainWindowController::createProjectFromPath(const std::string& folder, cons
     deleteBoneComposition(EngineAppUtilities::getBoneComposition());
     EngineAppUtilities::setBoneComposition(new meshBoneComposition());
     handTextureToMeshView(texture_render_view);
+    // The region lists show the new document's grid.
+    reloadRegionsDisplayTables();
     bone_render_view->setShouldUpdateWithNewData();
     refreshRigRenderView();
     parts_view->selectFirstTab();
@@ -294,6 +296,8 @@ bool MainWindowController::loadProjectFromPath(const std::string& folder, bool u
     NotificationCenter::post(MAIN_NOTIFY_ANIM_CLIP_CHANGE, this);
     EngineAppUtilities::setLastSavedCharacterFile(getCharacterFilePath(folder));
     handTextureToMeshView(texture_render_view);
+    // The region lists show the new document's grid.
+    reloadRegionsDisplayTables();
     bone_render_view->setShouldUpdateWithNewData();
 
     bool refocus = false;
@@ -396,6 +400,8 @@ void MainWindowController::undoOrRedoOperation(bool undo) {
         grid->setTextureFilename(EngineAppUtilities::getCharacterImageFilename());
     }
     handTextureToMeshView(texture_render_view);
+    // The region lists show the new document's grid.
+    reloadRegionsDisplayTables();
     bone_render_view->setShouldUpdateWithNewData();
     refreshRigRenderView();
     if (delegate_ != nullptr) {

@@ -153,6 +153,7 @@ void ShellAppDelegate::showWindowRegionsList() {
     if (!windowRegionsList_) {
         windowRegionsList_ = std::make_unique<TextureRegionsWindowController>();
     }
+    windowRegionsList_->reloadData();
     windowRegionsList_->showWindow();
 }
 

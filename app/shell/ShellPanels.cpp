@@ -51,11 +51,16 @@ QString HolderView::currentType() const {
     return tabs_->currentIndex() < 0 ? QString() : tabs_->tabText(tabs_->currentIndex());
 }
 
-TextureRegionsHolderView::TextureRegionsHolderView() : regions_(new TextureRegionsView) {
+EmptyTextureRegionsView::EmptyTextureRegionsView() {
     setObjectName("TextureRegionsHolderView");
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(regions_);
+    setMinimumSize(40, 40);
+}
+
+EmptyTextureRegionEditHolder::EmptyTextureRegionEditHolder() : HolderView("TextureRegionEditHolderView") {
+    for (const char* type :
+         {"texture_region_edit_view", "texture_boundary_remesh_view", "texture_region_sculpt_view"}) {
+        addHolderView(new QWidget, type);
+    }
 }
 
 void EmptyMotorEditHolderView::setTopTab() { HolderView::setTab(getTabView()->count() - 1); }

@@ -40,38 +40,25 @@ private:
     QTabWidget* tabs_;
 };
 
-class TextureRegionsView : public PanelView {
+// The mesh mode's places for the region list and the region tools while no
+// panel is registered for them (tests of other views): no rows, no tools.
+class EmptyTextureRegionsView : public QWidget, public TextureRegionsViewInterface {
 public:
-    TextureRegionsView() : PanelView("TextureRegionsView", "Texture Regions") {}
+    EmptyTextureRegionsView();
+    QWidget* viewWidget() override { return this; }
+    void reloadData() override {}
+    int selectedRow() const override { return -1; }
+    void selectRow(int) override {}
+    void setListEnabled(bool enable) override { setEnabled(enable); }
 };
 
-class TextureRegionsHolderView : public QWidget {
+class EmptyTextureRegionEditHolder : public HolderView, public TextureRegionEditHolderInterface {
 public:
-    TextureRegionsHolderView();
-    TextureRegionsView* getRegionsView() { return regions_; }
-
-private:
-    TextureRegionsView* regions_;
-};
-
-class TextureRegionEditView : public PanelView {
-public:
-    TextureRegionEditView() : PanelView("TextureRegionEditView", "Region Editing") {}
-};
-
-class TextureBoundaryRemeshView : public PanelView {
-public:
-    TextureBoundaryRemeshView() : PanelView("TextureBoundaryRemeshView", "Boundary Remesh") {}
-};
-
-class TextureRegionSculptView : public PanelView {
-public:
-    TextureRegionSculptView() : PanelView("TextureRegionSculptView", "Sculpt") {}
-};
-
-class TextureRegionEditHolderView : public HolderView {
-public:
-    TextureRegionEditHolderView() : HolderView("TextureRegionEditHolderView") {}
+    EmptyTextureRegionEditHolder();
+    QWidget* viewWidget() override { return this; }
+    void setTab(int index) override { HolderView::setTab(index); }
+    int currentTab() const override { return HolderView::currentTab(); }
+    void placeUI() override {}
 };
 
 class BoneBoneView : public PanelView {

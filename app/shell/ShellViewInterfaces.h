@@ -12,6 +12,7 @@
 
 class QWidget;
 class interpolatorManager;
+class meshTriPackage;
 
 // Every editing view: the drawing switch and the draw lock other code takes
 // before it touches what the view draws.
@@ -123,6 +124,36 @@ public:
     virtual void showBoneRenders(bool show) = 0;
     virtual void setRefreshVisible(bool flag) = 0;
     virtual void setCanBoneRigCurve(bool flag) = 0;
+    // Mesh regions to add as rig regions, by name, at the start of the next
+    // drawn frame. The default belongs to a view without regions: it adds nothing.
+    virtual void setDelayAddMeshStrings(const std::vector<std::string>& /*names*/) {}
+    // The selected rig region (null for none) and a transform of it by
+    // values: position, angle in radians, scale. The defaults belong to a view
+    // without regions.
+    virtual meshTriPackage* getTargetPackage() { return nullptr; }
+    virtual void transformTargetPackage(float /*x*/, float /*y*/, float /*angle*/, float /*scaleX*/,
+                                        float /*scaleY*/) {}
+    // What the rig toolbar's controls switch (region, bone and test rigging).
+    // The defaults belong to a view that draws no rig: they change nothing.
+    // Bone renders mode: 0 posed (test), 1 editing.
+    virtual void setBoneRendersMode(int /*mode*/) {}
+    virtual void setShowEditRenders(bool /*show*/) {}
+    virtual void setBoneWeightVis(bool /*show*/) {}
+    virtual void setShowBoneSizer(bool /*show*/) {}
+    // 8 create bones, 9 select, 10 weight.
+    virtual void setBoneSubmode(int /*submode*/) {}
+    virtual int getBoneSubmode() const { return 9; }
+    // 11 manual, 12 automatic.
+    virtual void setBoneWeightStyle(int /*style*/) {}
+    // The region whose weights are shown; -1 for the selected one.
+    virtual void delayInitSelectMeshRender(int /*index*/) {}
+    virtual void createPoseTestRender() {}
+    virtual void removePoseTestRender() {}
+    virtual void showPickerComponent() {}
+    virtual void hidePickerComponent() {}
+    virtual void hideAllAutoWeightRadius() {}
+    // The hint text drawn over the view.
+    virtual void setFrameMessage(const std::string& /*message*/) {}
 };
 
 // What the main window hears about a running bake of the animate view. Called
@@ -269,6 +300,35 @@ public:
     virtual void refreshUI() = 0;
     virtual KeyPaneInterface* getKnotHolderView() = 0;
     virtual CurvePaneInterface* getSplineHolderView() = 0;
+};
+
+// The mesh region list of main mode 0: row i is region i of the document's
+// mesh grid. Its selection is the selected mesh region of the whole mode.
+class TextureRegionsViewInterface {
+public:
+    virtual ~TextureRegionsViewInterface() = default;
+    virtual QWidget* viewWidget() = 0;
+    // Rebuilds every row from the document's grid, keeping the selected row
+    // when it still exists.
+    virtual void reloadData() = 0;
+    // -1 when no row is selected.
+    virtual int selectedRow() const = 0;
+    // Selects the row alone (-1 clears); the list then announces the change.
+    virtual void selectRow(int row) = 0;
+    // The list is off while a boundary is drawn or a region sculpted.
+    virtual void setListEnabled(bool enable) = 0;
+};
+
+// The holder of the region tool panels under the mesh region list: tab 0 the
+// region tools, 1 boundary remesh, 2 sculpt (the mesh view's mode follows).
+class TextureRegionEditHolderInterface {
+public:
+    virtual ~TextureRegionEditHolderInterface() = default;
+    virtual QWidget* viewWidget() = 0;
+    virtual void setTab(int index) = 0;
+    virtual int currentTab() const = 0;
+    // Lays the shown panel out for the current size.
+    virtual void placeUI() = 0;
 };
 
 // The stack of motor panels under the part lists: six base pages (bone

@@ -1,6 +1,13 @@
 #include "app/shell/UtilityWindows.h"
 
 #include "EngineCore/animation/archiverDoc.h"
+#include "EngineCore/animation/engineUtil.h"
+#include "EngineCore/document/EngineAppUtilities.h"
+#include "EngineCore/mesh/meshGrid.h"
+#include "EngineCore/mesh/meshGridEntity.h"
+#include "app/shell/MainWindowController.h"
+#include "app/shell/TextureGridWindowController.h"
+#include "platform/ui/alertService.h"
 #include "platform/ui/sheetDialog.h"
 
 #include <QHBoxLayout>
@@ -63,10 +70,13 @@ const std::vector<UtilityWindowEntry>& utilityWindowTable() {
 bool RestorePreviousWindowController::loadChangeList(const std::string& archivePath) {
     archivePath_ = archivePath;
     changeDates_.clear();
-    VersionArchiver::archiverDoc archive;
-    const bool read = archive.readFile(archivePath);
-    if (read) {
-        changeDates_ = archive.getChangeDates();
+    bool read = false;
+    if (fileExists(archivePath)) {
+        VersionArchiver::archiverDoc archive;
+        read = archive.readFile(archivePath);
+        if (read) {
+            changeDates_ = archive.getChangeDates();
+        }
     }
     if (isWindowLoaded()) {
         fillList();
@@ -79,42 +89,85 @@ QWidget* RestorePreviousWindowController::loadWindow() {
     sheet->setWindowTitle("Restore Previous Checkpoint");
     auto* layout = new QVBoxLayout(sheet);
     layout->addWidget(new QLabel("Pick the checkpoint to restore the project to:"));
-    auto* list = new QListWidget;
-    list->setObjectName("changeList");
-    layout->addWidget(list);
+    changeListView = new QListWidget;
+    changeListView->setObjectName("changeList");
+    changeListView->setSelectionMode(QAbstractItemView::SingleSelection);
+    layout->addWidget(changeListView);
     auto* buttons = new QHBoxLayout;
-    auto* cancel = new QPushButton("Cancel");
-    auto* restore = new QPushButton("Restore");
-    restore->setObjectName("restoreButton");
-    restore->setDefault(true);
+    compactBtn = new QPushButton("Remove all backups");
+    compactBtn->setObjectName("compactButton");
+    compactBtn->setToolTip("Remove every stored checkpoint to save disk space");
+    cancelBtn = new QPushButton("Cancel");
+    restoreBtn = new QPushButton("Restore");
+    restoreBtn->setObjectName("restoreButton");
+    restoreBtn->setDefault(true);
+    buttons->addWidget(compactBtn);
     buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(restore);
+    buttons->addWidget(cancelBtn);
+    buttons->addWidget(restoreBtn);
     layout->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, sheet, [sheet] { sheet->endSheet(kSheetCancel); });
-    QObject::connect(restore, &QPushButton::clicked, this, [this, list] {
-        if (list->currentRow() >= 0) {
-            confirmRestore(list->currentRow());
-        }
-    });
+    QObject::connect(cancelBtn, &QPushButton::clicked, this, [this] { cancelClick(); });
+    QObject::connect(restoreBtn, &QPushButton::clicked, this, [this] { restoreClick(); });
+    QObject::connect(compactBtn, &QPushButton::clicked, this, [this] { compactClick(); });
+    QObject::connect(changeListView, &QListWidget::itemSelectionChanged, this,
+                     [this] { tableViewSelectionDidChange(); });
+    fillList();
     return sheet;
 }
 
 void RestorePreviousWindowController::fillList() {
-    auto* list = window()->findChild<QListWidget*>("changeList");
-    list->clear();
+    if (changeListView == nullptr) {
+        return;
+    }
+    changeListView->clear();
     for (const std::string& date : changeDates_) {
         // The archive keeps asctime's trailing newline.
-        list->addItem(QString::fromStdString(date).trimmed());
+        changeListView->addItem(QString::fromStdString(date).trimmed());
     }
-    if (list->count() > 0) {
-        list->setCurrentRow(list->count() - 1);
+    tableViewSelectionDidChange();
+}
+
+void RestorePreviousWindowController::tableViewSelectionDidChange() {
+    const bool selected = selectedRow() >= 0;
+    restoreBtn->setEnabled(selected);
+    compactBtn->setEnabled(selected);
+}
+
+int RestorePreviousWindowController::selectedRow() const {
+    if (changeListView == nullptr) {
+        return -1;
     }
+    const QList<QListWidgetItem*> items = changeListView->selectedItems();
+    return items.isEmpty() ? -1 : changeListView->row(items.first());
+}
+
+void RestorePreviousWindowController::selectRow(int row) {
+    window();
+    if (row < 0 || row >= changeListView->count()) {
+        changeListView->clearSelection();
+        return;
+    }
+    changeListView->setCurrentRow(row);
 }
 
 void RestorePreviousWindowController::presentSheet(QWidget* parent) {
+    window();
     fillList();
     static_cast<SheetDialog*>(window())->beginSheet(parent, nullptr);
+}
+
+void RestorePreviousWindowController::restoreClick() {
+    const int row = selectedRow();
+    if (row < 0) {
+        return;
+    }
+    AlertRequest request;
+    request.messageText = "Restore to selected Checkpoint?";
+    request.buttons = {"OK", "Cancel"};
+    request.sheetParent = window()->isVisible() ? window() : nullptr;
+    if (alertService().runAlert(request) == 0) {
+        confirmRestore(row);
+    }
 }
 
 void RestorePreviousWindowController::confirmRestore(int row) {
@@ -124,5 +177,77 @@ void RestorePreviousWindowController::confirmRestore(int row) {
     static_cast<SheetDialog*>(window())->endSheet(kSheetConfirm);
     if (restoreHandler_) {
         restoreHandler_(archivePath_, row);
+    }
+}
+
+void RestorePreviousWindowController::compactClick() {
+    if (changeDates_.empty()) {
+        return;
+    }
+    AlertRequest request;
+    request.messageText = "Remove all backups to save disk space?";
+    request.buttons = {"OK", "Cancel"};
+    request.sheetParent = window()->isVisible() ? window() : nullptr;
+    if (alertService().runAlert(request) != 0) {
+        return;
+    }
+    if (fileExists(archivePath_)) {
+        VersionArchiver::archiverDoc().removeArchiveFile(archivePath_);
+    }
+    loadChangeList(archivePath_);
+}
+
+void RestorePreviousWindowController::cancelClick() {
+    static_cast<SheetDialog*>(window())->endSheet(kSheetCancel);
+}
+
+QWidget* TextureRegionsWindowController::loadWindow() {
+    auto* frame = new QWidget;
+    frame->setWindowTitle("Texture Regions");
+    auto* layout = new QVBoxLayout(frame);
+    regionsListView = new QListWidget;
+    regionsListView->setObjectName("regionsListView");
+    regionsListView->setSelectionMode(QAbstractItemView::SingleSelection);
+    layout->addWidget(regionsListView);
+    QObject::connect(regionsListView, &QListWidget::itemSelectionChanged, this,
+                     [this] { tableViewSelectionDidChange(); });
+    return frame;
+}
+
+QListWidget* TextureRegionsWindowController::getRegionsListView() {
+    window();
+    return regionsListView;
+}
+
+void TextureRegionsWindowController::reloadData() {
+    QListWidget* list = getRegionsListView();
+    const QSignalBlocker blocker(list);
+    list->clear();
+    if (meshGrid* grid = EngineAppUtilities::getTextureMeshGrid()) {
+        for (const meshGridEntity& region : grid->getEntities()) {
+            list->addItem(QString::fromStdString(region.getName()));
+        }
+    }
+}
+
+void TextureRegionsWindowController::selectRow(int row) {
+    QListWidget* list = getRegionsListView();
+    if (row < 0 || row >= list->count()) {
+        list->clearSelection();
+        return;
+    }
+    list->setCurrentRow(row);
+}
+
+void TextureRegionsWindowController::tableViewSelectionDidChange() {
+    TextureGridWindowController* gridWindow = getTextureGridController();
+    MeshViewInterface* view = gridWindow != nullptr ? gridWindow->getRenderView() : nullptr;
+    if (view == nullptr) {
+        return;
+    }
+    view->invisAllRegionRenders();
+    const QList<QListWidgetItem*> selected = regionsListView->selectedItems();
+    if (!selected.isEmpty()) {
+        view->setRegionRenderVisible(regionsListView->row(selected.first()), true);
     }
 }

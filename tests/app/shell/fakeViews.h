@@ -14,6 +14,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 template <class Interface>
@@ -46,9 +47,33 @@ public:
     void delaySwapNewTexture(const std::string& filename) override { pendingTexture = filename; }
     int getMeshMode() const override { return meshMode; }
     void setMeshMode(int mode) override { meshMode = mode; }
+    void remesh(int xRes, int yRes, float, float, float, float) override { remeshes.push_back({xRes, yRes}); }
+    void remeshLocal(int xRes, int yRes, float, float, float, float) override {
+        localRemeshes.push_back({xRes, yRes});
+    }
+    void remeshWithSelectedRegionTris() override { ++boundaryRemeshes; }
+    void growSelectedRegion(int count) override { grows.push_back(count); }
+    void subdivideSelectedRegion() override { ++subdivisions; }
+    void swapNewTexture(const std::string& filename) override { swappedTexture = filename; }
+    void setTrackCircleRadius(float radius) override { brushRadius = radius; }
+    void visAllRegionRenders() override { outlinesShown = true; }
+    void invisAllRegionRenders() override {
+        outlinesShown = false;
+        selectedOutline = -1;
+    }
+    void setRegionRenderVisible(int index, bool visible) override { selectedOutline = visible ? index : -1; }
     void zoomCamera(float factor) override { zoomFactors.push_back(factor); }
     std::string pendingTexture;
     int meshMode = 0;
+    std::vector<std::pair<int, int>> remeshes;
+    std::vector<std::pair<int, int>> localRemeshes;
+    int boundaryRemeshes = 0;
+    std::vector<int> grows;
+    int subdivisions = 0;
+    std::string swappedTexture;
+    float brushRadius = 0.01f;
+    bool outlinesShown = false;
+    int selectedOutline = -1;
     std::vector<float> zoomFactors;
 };
 
@@ -64,6 +89,17 @@ public:
     void showBoneRenders(bool show) override { boneRendersShown = show; }
     void setRefreshVisible(bool flag) override { refreshVisible = flag; }
     void setCanBoneRigCurve(bool flag) override { canBoneRigCurve = flag; }
+    void setDelayAddMeshStrings(const std::vector<std::string>& names) override { addedMeshes = names; }
+    void setBoneSubmode(int submode) override { boneSubmode = submode; }
+    int getBoneSubmode() const override { return boneSubmode; }
+    void setBoneWeightStyle(int style) override { weightStyle = style; }
+    void setShowBoneSizer(bool show) override { boneSizerShown = show; }
+    void setFrameMessage(const std::string& message) override { frameMessage = message; }
+    std::vector<std::string> addedMeshes;
+    int boneSubmode = 9;
+    int weightStyle = 12;
+    bool boneSizerShown = false;
+    std::string frameMessage;
     bool refreshTexture = false;
     bool updateWithNewData = false;
     bool weightCircleShown = false;
