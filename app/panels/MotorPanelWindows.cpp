@@ -14,9 +14,9 @@ NamedItemListWindow* findList(const char* accessor) {
     return delegate == nullptr ? nullptr : delegate->utilityWindowAs<NamedItemListWindow>(accessor);
 }
 
-ValueInputWindow* findValueInput() {
+DataInputWindowInterface* findValueInput() {
     ShellAppDelegate* delegate = shellAppDelegate();
-    return delegate == nullptr ? nullptr : delegate->utilityWindowAs<ValueInputWindow>(kDataInput);
+    return delegate == nullptr ? nullptr : delegate->utilityWindowAs<DataInputWindowInterface>(kDataInput);
 }
 
 } // namespace PanelWindows

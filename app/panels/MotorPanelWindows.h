@@ -7,6 +7,8 @@
 // delegate. A window not built into the program is null, and the control
 // that opens it stays disabled.
 
+#include "app/shell/ShellViewInterfaces.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,15 +33,6 @@ public:
     virtual std::optional<std::string> chooseName(QWidget* parent) = 0;
 };
 
-// The value window of the key editors: a property's help page above a value
-// field.
-class ValueInputWindow {
-public:
-    virtual ~ValueInputWindow() = default;
-    // Runs modally; the entered value, or nothing when the user cancelled.
-    virtual std::optional<float> enterValue(QWidget* parent, const std::string& helpPage, float startValue) = 0;
-};
-
 // Accessor names of the windows (the application delegate's table).
 namespace PanelWindows {
 constexpr const char* kMotorInstall = "getMotorInstallWindowController";
@@ -56,5 +49,7 @@ constexpr const char* kDataInput = "getDataInputWindow";
 // application is running).
 PanelSheetWindow* findSheet(const char* accessor);
 NamedItemListWindow* findList(const char* accessor);
-ValueInputWindow* findValueInput();
+// The value window of the key editors (a property's help page above a value
+// field), shared with the key pane.
+DataInputWindowInterface* findValueInput();
 } // namespace PanelWindows

@@ -382,27 +382,29 @@ void PropertyInspectorView::addKeyBtnClick(int row) {
     const float start =
         key >= 0 ? curve->getPoints()[static_cast<size_t>(key)].y : getClosestKnot(row).second;
     const std::string helpPage = getPropertyHelpPage(typeNameOf(interpolate_manager), rowName(row));
-    std::optional<float> entered;
-    ValueInputWindow* input = helpPage.empty() ? nullptr : PanelWindows::findValueInput();
+    DataInputWindowInterface* input = helpPage.empty() ? nullptr : PanelWindows::findValueInput();
     if (input != nullptr) {
-        entered = input->enterValue(window(), helpPage, start);
-    } else {
-        ValuePromptRequest request;
-        request.messageText = "Enter Key Value:";
-        // Without the value window the help page is shown above the value.
-        request.informativeText = QString::fromStdString(helpPage);
-        request.proposedValue = QString::asprintf("%.2f", start);
-        request.sheetParent = window();
-        const ValuePromptResult result = alertService().runValuePrompt(request);
-        bool ok = false;
-        const float value = result.value.trimmed().toFloat(&ok);
-        if (result.button == 0 && ok) {
-            entered = value;
-        }
+        input->initStartWithValue(helpPage, start);
+        input->beginSheet(window(), [this, input, curve] {
+            // The rows may have been rebuilt while the sheet was up.
+            if (input->valueWasEntered() && pendingCurve_ == curve) {
+                setActualValue(input->getValue());
+            }
+        });
+        return;
     }
-    // The window ran a nested event loop: the rows may have been rebuilt.
-    if (entered && pendingCurve_ == curve) {
-        setActualValue(*entered);
+    ValuePromptRequest request;
+    request.messageText = "Enter Key Value:";
+    // Without the value window the help page is shown above the value.
+    request.informativeText = QString::fromStdString(helpPage);
+    request.proposedValue = QString::asprintf("%.2f", start);
+    request.sheetParent = window();
+    const ValuePromptResult result = alertService().runValuePrompt(request);
+    bool ok = false;
+    const float value = result.value.trimmed().toFloat(&ok);
+    // The prompt ran a nested event loop: the rows may have been rebuilt.
+    if (result.button == 0 && ok && pendingCurve_ == curve) {
+        setActualValue(value);
     }
 }
 

@@ -51,14 +51,17 @@ public:
     int runs = 0;
 };
 
-class FakeValueInput : public WindowController, public ValueInputWindow {
+class FakeValueInput : public WindowController, public DataInputWindowInterface {
 public:
     explicit FakeValueInput(const char* className) : WindowController(className) {}
-    std::optional<float> enterValue(QWidget*, const std::string& page, float start) override {
+    void initStartWithValue(const std::string& page, float start) override {
         helpPages.push_back(page);
         startValues.push_back(start);
-        return answer;
     }
+    // Ends at once with the prepared answer.
+    void beginSheet(QWidget*, std::function<void()> completion) override { completion(); }
+    bool valueWasEntered() const override { return answer.has_value(); }
+    float getValue() const override { return answer.value_or(0.f); }
     std::optional<float> answer;
     std::vector<std::string> helpPages;
     std::vector<float> startValues;
