@@ -7,6 +7,7 @@
 #include "EngineCore/document/EngineAppUtilities.h"
 #include "EngineCore/render/renderOffScreenFilter.h"
 #include "EngineCore/render/renderOffScreenObject.h"
+#include "platform/image/appleImage.h"
 
 #include <nanogui/button.h>
 #include <nanogui/combobox.h>
@@ -559,7 +560,15 @@ void VXVideoProcessModule::drawReferenceImage() {
             refImageHandle = 0;
         }
         if (!refImagePath.empty()) {
-            refImageHandle = std::max(0, nvgCreateImage(nvg_context, refImagePath.c_str(), 0));
+            // Our own size-checked decoder, not NanoVG's: a damaged or huge
+            // picture is refused before anything large is allocated.
+            int imageW = 0;
+            int imageH = 0;
+            if (unsigned char* pixels = loadAppleImage(refImagePath, imageW, imageH)) {
+                refImageHandle =
+                    std::max(0, nvgCreateImageRGBA(nvg_context, imageW, imageH, NVG_IMAGE_PREMULTIPLIED, pixels));
+                std::free(pixels);
+            }
         }
         refImageDirty = false;
     }

@@ -144,6 +144,9 @@ public:
     // Held for a whole render and by the Export action, before the module mutex.
     std::mutex renderMutex;
 
+    // Whether the reference picture decoded and is drawn over the frame.
+    bool hasReferenceImage() const { return refImageHandle > 0; }
+
 protected:
     void initScreen() override;
 

@@ -8,6 +8,7 @@
 #include "app/modules/WarningDialog.h"
 #include "EngineCore/render/renderOffScreenFilter.h"
 #include "EngineCore/render/renderOffScreenObject.h"
+#include "platform/image/appleImage.h"
 #include "tests/support/glTestContext.h"
 #include "tests/support/testSupport.h"
 
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -428,3 +430,19 @@ TEST_F(VideoModuleTest, ZoomFollowsTheZoomSpeed) {
 }
 
 } // namespace
+
+TEST_F(VideoModuleTest, AReferencePictureIsDecodedBySizeCheckedReaderAndADamagedOneIsRefused) {
+    vxtest::TempDir dir;
+    std::vector<unsigned char> pixels(40 * 20 * 4, 200);
+    ASSERT_TRUE(writeApplePNG(dir.file("ref.png"), pixels.data(), 40, 20));
+    module->setReferenceImage(dir.file("ref.png"));
+    frame();
+    EXPECT_TRUE(module->hasReferenceImage());
+
+    // A PNG cut short after its header: refused, nothing drawn, no crash.
+    const std::string whole = vxtest::readFile(dir.file("ref.png"));
+    std::ofstream(dir.file("cut.png"), std::ios::binary) << whole.substr(0, 40);
+    module->setReferenceImage(dir.file("cut.png"));
+    frame();
+    EXPECT_FALSE(module->hasReferenceImage());
+}
