@@ -27,6 +27,10 @@
 #include <thread>
 #include <vector>
 
+namespace MeshBoneCurvePose {
+class boneChainGroup;
+}
+
 class boneBoundsDraw;
 class boneRenderComponent;
 class bodyManager;
@@ -264,6 +268,9 @@ private:
     void mouseDraggedPoseCurve(const glm::vec2& world);
     // Fits the selected FK chain to a curve of at least three points.
     void mouseUpPoseCurve();
+    // The selected bones of the posed character as chains, for the pose
+    // curve and "Fix Bone Chain to Curve"; false without a posed character.
+    bool selectedBoneChains(MeshBoneCurvePose::boneChainGroup& group) const;
     void endTransformRecord(float speed);
     void processExecTransformRecord();
     // The selected motor's pose at a frame into the caches. Draw lock held.

@@ -13,13 +13,10 @@
 void RigRenderView::fixBoneChainToCurve() {
     {
         std::lock_guard<std::timed_mutex> lock(*drawLock());
-        if (render_anim_pose == nullptr || render_anim_pose->getRenderCompositions().empty()) {
+        MeshBoneCurvePose::boneChainGroup group;
+        if (!selectedBoneChains(group)) {
             return;
         }
-        MeshBoneCurvePose::boneChainGroup group;
-        std::string error;
-        group.addBones(render_anim_pose->getRenderCompositions().front()->getRootBone(),
-                       EngineAppUtilities::getSelectedBones(), error);
         const std::pair<int, int> range = EngineAppUtilities::getPlaybackRange();
         EngineAppUtilities::addUndoCheckpoint(2, true, true);
         MeshBoneCurvePose::fixBoneChainToCurve(group, render_anim_pose, range.first, static_cast<float>(range.second),

@@ -972,15 +972,21 @@ void RigRenderView::mouseDraggedPoseCurve(const glm::vec2& world) {
     pose_curve_render->setControlPoints(pose_curve_points, 2.f);
 }
 
-void RigRenderView::mouseUpPoseCurve() {
-    if (!can_pose_curve.load() || pose_curve_points.size() < 3 || render_anim_pose == nullptr ||
-        render_anim_pose->getRenderCompositions().empty()) {
-        return;
+bool RigRenderView::selectedBoneChains(MeshBoneCurvePose::boneChainGroup& group) const {
+    if (render_anim_pose == nullptr || render_anim_pose->getRenderCompositions().empty()) {
+        return false;
     }
-    MeshBoneCurvePose::boneChainGroup group;
     std::string error;
     group.addBones(render_anim_pose->getRenderCompositions().front()->getRootBone(),
                    EngineAppUtilities::getSelectedBones(), error);
+    return true;
+}
+
+void RigRenderView::mouseUpPoseCurve() {
+    MeshBoneCurvePose::boneChainGroup group;
+    if (!can_pose_curve.load() || pose_curve_points.size() < 3 || !selectedBoneChains(group)) {
+        return;
+    }
     const std::pair<int, int> range = EngineAppUtilities::getPlaybackRange();
     // The checkpoint keeps the redo stacks until the curve has changed a key:
     // a curve that poses nothing leaves the history as it was.
