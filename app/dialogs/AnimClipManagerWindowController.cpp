@@ -1,6 +1,7 @@
 #include "app/dialogs/AnimClipManagerWindowController.h"
 
 #include "EngineCore/document/EngineAppUtilities.h"
+#include "app/dialogs/SheetButtons.h"
 #include "app/shell/MainWindowController.h"
 #include "app/shell/ShellViewInterfaces.h"
 #include "platform/ui/alertService.h"
@@ -17,22 +18,6 @@
 #include <optional>
 
 namespace {
-
-// Escape and the close box end the sheet as its Cancel button does.
-class ClipManagerSheet : public SheetDialog {
-public:
-    using SheetDialog::SheetDialog;
-    std::function<void()> onReject;
-
-protected:
-    void reject() override {
-        if (onReject) {
-            onReject();
-        } else {
-            SheetDialog::reject();
-        }
-    }
-};
 
 AnimClipManagerWindowController::MainWindowHooks runningMainWindowHooks() {
     auto window = [] { return getMainWindowController(); };
@@ -92,7 +77,8 @@ AnimClipManagerWindowController::AnimClipManagerWindowController()
     : WindowController("AnimClipManagerWindowController"), hooks_(runningMainWindowHooks()) {}
 
 QWidget* AnimClipManagerWindowController::loadWindow() {
-    auto* sheet = new ClipManagerSheet(definitionName());
+    // Escape and the close box end the sheet as its Cancel button does.
+    auto* sheet = new CancelOnReject<SheetDialog>(definitionName());
     sheet->setWindowTitle("Animation Clips");
     sheet->onReject = [this] { cancelClick(); };
     auto* layout = new QVBoxLayout(sheet);

@@ -11,25 +11,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <functional>
 #include <tuple>
 
 namespace {
-
-// Escape and the close box end the run as the Cancel button does.
-class RangeInputDialog : public QDialog {
-public:
-    std::function<void()> onReject;
-
-protected:
-    void reject() override {
-        if (onReject) {
-            onReject();
-        } else {
-            QDialog::reject();
-        }
-    }
-};
 
 int clampToPlayback(int frame) {
     const auto [start, end] = EngineAppUtilities::getPlaybackRange();
@@ -41,7 +25,8 @@ int clampToPlayback(int frame) {
 RangeInputWindowController::RangeInputWindowController() : WindowController("RangeInputWindowController") {}
 
 QWidget* RangeInputWindowController::loadWindow() {
-    auto* dialog = new RangeInputDialog;
+    // Escape and the close box end the run as the Cancel button does.
+    auto* dialog = new CancelOnReject<QDialog>;
     dialog->setObjectName(definitionName());
     dialog->setWindowTitle("Frame Range");
     dialog->onReject = [this] { cancelClick(); };

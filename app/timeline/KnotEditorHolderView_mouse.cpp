@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <functional>
 #include <iostream>
 
 namespace {
@@ -51,36 +52,45 @@ bool KnotEditorHolderView::isLeftButtonHeld() const {
     return leftButtonHeld_ ? leftButtonHeld_() : (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0;
 }
 
+namespace {
+
+// A repeating 0.1 s timer of the pane in the slot, replacing the one there.
+void startPaneTimer(QTimer*& slot, KnotEditorHolderView* pane, std::function<void()> tick) {
+    if (slot != nullptr) {
+        slot->stop();
+        slot->deleteLater();
+    }
+    slot = new QTimer(pane);
+    slot->setInterval(kDragTickMs);
+    QObject::connect(slot, &QTimer::timeout, pane, std::move(tick));
+    slot->start();
+}
+
+// Deleted later: the slot's timer may be the one whose tick runs now.
+void stopPaneTimer(QTimer*& slot) {
+    if (slot != nullptr) {
+        slot->stop();
+        slot->deleteLater();
+        slot = nullptr;
+    }
+}
+
+} // namespace
+
 void KnotEditorHolderView::startDragTimer(void (KnotEditorHolderView::*tick)()) {
-    endSelectionTimer();
-    selection_timer = new QTimer(this);
-    selection_timer->setInterval(kDragTickMs);
-    connect(selection_timer, &QTimer::timeout, this, [this, tick] { (this->*tick)(); });
-    selection_timer->start();
+    startPaneTimer(selection_timer, this, [this, tick] { (this->*tick)(); });
 }
 
 void KnotEditorHolderView::endSelectionTimer() {
-    if (selection_timer != nullptr) {
-        selection_timer->stop();
-        selection_timer->deleteLater();
-        selection_timer = nullptr;
-    }
+    stopPaneTimer(selection_timer);
 }
 
 void KnotEditorHolderView::startRedrawTimer() {
-    endRedrawTimer();
-    redraw_timer = new QTimer(this);
-    redraw_timer->setInterval(kDragTickMs);
-    connect(redraw_timer, &QTimer::timeout, this, [this] { redrawCallback(); });
-    redraw_timer->start();
+    startPaneTimer(redraw_timer, this, [this] { redrawCallback(); });
 }
 
 void KnotEditorHolderView::endRedrawTimer() {
-    if (redraw_timer != nullptr) {
-        redraw_timer->stop();
-        redraw_timer->deleteLater();
-        redraw_timer = nullptr;
-    }
+    stopPaneTimer(redraw_timer);
 }
 
 void KnotEditorHolderView::redrawCallback() {
