@@ -24,6 +24,7 @@
 namespace {
 
 constexpr int kAnimateMainMode = 2;
+constexpr int kSelectByMotorRigMode = 100;
 constexpr int kDragTickMs = 100;
 // Clicks left of this (the title panels) name no frame.
 constexpr double kFirstFrameX = 200.0;
@@ -155,6 +156,10 @@ bool KnotEditorHolderView::trySelectMotorFromEditorView(int rowIndex) {
     }
     const std::string motorName = editor_views[static_cast<size_t>(rowIndex)]->getHolderName();
     const int rigMode = animateView_ != nullptr ? animateView_->getRigMode() : -1;
+    // Only the bone mode selects by motor; the others need not wait for the view.
+    if (rigMode != kSelectByMotorRigMode) {
+        return false;
+    }
     bool selected = false;
     // The bone selection is read by the animate view's frames.
     editUnderDrawLock(false, [&] { selected = EngineAppUtilities::selectFirstBoneOfMotor(motorName, rigMode); });

@@ -212,3 +212,24 @@ TEST_F(KeyPaneMouseTest, TheFrameStripMovesTheCurrentFrameExceptWhilePlayingOrLe
     EXPECT_TRUE(timesSet.empty());
     EXPECT_EQ(pane->getMouseOnTime(inCell(angle, 6).x()), 6);
 }
+
+TEST_F(KeyPaneMouseTest, ATitleClickSelectsTheMotorsBoneInBoneModeAndLeavesTheCells) {
+    meshBonesMotor* first = keyrows::addMotor(0, {0.f, 10.f});
+    meshBonesMotor* second = keyrows::addMotor(2, {0.f, 10.f});
+    showMotor(first);
+    showMotor(second);
+    KnotEditorView* a = row(first->getName(), "angle");
+    KnotEditorView* b = row(second->getName(), "angle");
+    clickCell(a, 4);
+    ASSERT_EQ(EngineAppUtilities::getSelectedBones(), first->getBones());
+
+    const QPoint title = b->mapTo(pane.get(), QPoint(50, KnotEditorView::kRowHeight / 2));
+    view.rigMode = 102;
+    QTest::mouseClick(pane.get(), Qt::LeftButton, Qt::NoModifier, title);
+    EXPECT_EQ(EngineAppUtilities::getSelectedBones(), first->getBones());
+    view.rigMode = 100;
+    QTest::mouseClick(pane.get(), Qt::LeftButton, Qt::NoModifier, title);
+    EXPECT_EQ(EngineAppUtilities::getSelectedBones(), second->getBones());
+    EXPECT_EQ(a->getSelectedCellVals(), (std::vector<int>{4}));
+    EXPECT_FALSE(b->areAnyCellsSelected());
+}
