@@ -11,6 +11,7 @@
 #include "tests/EngineCore/document/keyRows.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QSlider>
 
 #include <benchmark/benchmark.h>
@@ -90,6 +91,65 @@ void BM_KeyPaneRepaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_KeyPaneRepaint)->Args({100, 400})->Args({0, 400})->Args({0, 1200})->Unit(benchmark::kMillisecond);
+
+// One tick of a rubber band dragged from frame 0 of the top row to below the
+// pane: every row of the sheet selects the cells under the band (frames 0 to
+// 700), and the rows scroll by one step.
+struct RubberBand {
+    explicit RubberBand(SheetBench& bench) : pane(bench.pane) {
+        EngineAppUtilities::setMainMode(2);
+        bench.pane.setButtonStateReader([] { return true; });
+        bench.build();
+        bench.pane.getZoomSlider()->setValue(0);
+        QCoreApplication::processEvents();
+        const KnotEditorView* top = bench.pane.getEditorViews().front();
+        const QPoint from = top->mapTo(&bench.pane, QPoint(301, 5));
+        QMouseEvent press(QEvent::MouseButtonPress, from, bench.pane.mapToGlobal(QPointF(from)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&bench.pane, &press);
+        to = QPointF(300.0 + 700.0 * top->getScale(), 100000.0);
+        QMouseEvent move(QEvent::MouseMove, to, bench.pane.mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&bench.pane, &move);
+    }
+    KnotEditorHolderView& pane;
+    QPointF to;
+};
+
+void BM_KeyPaneRubberBandTick(benchmark::State& state) {
+    SheetBench bench;
+    RubberBand band(bench);
+    for (auto _ : state) {
+        bench.pane.processMouseSelection();
+    }
+    size_t selected = 0;
+    for (const KnotEditorView* row : bench.pane.getEditorViews()) {
+        selected += static_cast<size_t>(row->selectedCellCount());
+    }
+    state.counters["rows"] = static_cast<double>(bench.pane.getEditorViews().size());
+    state.counters["selected"] = static_cast<double>(selected);
+}
+BENCHMARK(BM_KeyPaneRubberBandTick)->Unit(benchmark::kMillisecond);
+
+// The same band tested cell by cell, each cell mapped into the pane on its
+// own (how a row hit-tested before the run search): the reference figure.
+void BM_KeyPaneRubberBandTickCellByCell(benchmark::State& state) {
+    SheetBench bench;
+    RubberBand band(bench);
+    for (auto _ : state) {
+        for (KnotEditorView* row : bench.pane.getEditorViews()) {
+            const float scroll = row->getRealScroll();
+            int hits = 0;
+            for (const auto& cell : row->getFrameCellData()) {
+                const QRectF rect(QPointF(row->mapTo(&bench.pane, QPoint(static_cast<int>(cell.second + scroll), 0))),
+                                  QSizeF(row->getScale(), row->height()));
+                hits += rect.left() <= band.to.x() ? 1 : 0;
+            }
+            benchmark::DoNotOptimize(hits);
+        }
+    }
+}
+BENCHMARK(BM_KeyPaneRubberBandTickCellByCell)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

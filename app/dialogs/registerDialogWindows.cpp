@@ -1,6 +1,9 @@
 #include "app/dialogs/registerDialogWindows.h"
 
 #include "app/dialogs/VideoPostProcessWindowController.h"
+#include "app/dialogs/AnimClipManagerWindowController.h"
+#include "app/dialogs/AnimFrameRangeWindowController.h"
+#include "app/dialogs/RangeInputWindowController.h"
 #include "app/dialogs/DataInputWindowController.h"
 #include "app/dialogs/ExpressionWindowController.h"
 #include "app/dialogs/AddRegionWindowController.h"
@@ -22,4 +25,10 @@ void registerDialogWindows() {
     UtilityWindowFactories::registerFactory("AddRegionWindowController",
                                             [] { return std::make_unique<AddRegionWindowController>(); });
     UtilityWindowFactories::registerFactory("TransformDialog", [] { return std::make_unique<TransformDialog>(); });
+    UtilityWindowFactories::registerFactory("AnimClipManagerWindowController",
+                                            [] { return std::make_unique<AnimClipManagerWindowController>(); });
+    UtilityWindowFactories::registerFactory("AnimFrameRangeWindowController",
+                                            [] { return std::make_unique<AnimFrameRangeWindowController>(); });
+    UtilityWindowFactories::registerFactory("RangeInputWindowController",
+                                            [] { return std::make_unique<RangeInputWindowController>(); });
 }

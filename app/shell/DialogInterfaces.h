@@ -5,7 +5,9 @@
 // without it, so the shell and the panels never include the dialog library.
 
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -45,4 +47,29 @@ public:
     virtual ~TransformDialogInterface() = default;
     // Fills the fields from the selected region, then shows the sheet on the parent.
     virtual void beginTransformSheet(QWidget* parent) = 0;
+};
+
+// The clip manager sheet ("getAnimClipManagerWindowController"): loads,
+// creates, duplicates and deletes the document's animation clips.
+class AnimClipManagerWindowInterface {
+public:
+    virtual ~AnimClipManagerWindowInterface() = default;
+    // Lists the document's clips again.
+    virtual void reloadData() = 0;
+    // Window-modal on the parent, until Cancel or a clip change.
+    virtual void beginClipManagerSheet(QWidget* parent) = 0;
+};
+
+// The frame-range window ("getFrameRangeWindow"): per clip name the start
+// and end frame the runtime export writes, kept while a document is loaded.
+class FrameRangeWindowInterface {
+public:
+    virtual ~FrameRangeWindowInterface() = default;
+    // Brings every clip's entry into the clip's own range (adding missing ones).
+    virtual void reloadData() = 0;
+    virtual std::map<std::string, std::pair<int, int>> getFrameRangeMap() const = 0;
+    // Forgets every entry: a project was loaded.
+    virtual void clearRangeMap() = 0;
+    // Application-modal until its Close button.
+    virtual void runModal() = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "EngineCore/document/EngineAppUtilities.h"
 #include "EngineCore/document/meshBoneComposition.h"
+#include "app/shell/DialogInterfaces.h"
 #include "app/shell/MainSplitView.h"
 #include "app/shell/ShellAppDelegate.h"
 #include "app/shell/ShellPanels.h"
@@ -561,6 +562,18 @@ void MainWindowController::showVideoPostProcess(bool show) {
     }
 }
 
+void MainWindowController::animClipBtnClick() {
+    auto* clips = delegate_ != nullptr
+                      ? delegate_->utilityWindowAs<AnimClipManagerWindowInterface>("getAnimClipManagerWindowController")
+                      : nullptr;
+    if (clips == nullptr) {
+        return;
+    }
+    showVideoPostProcess(false);
+    clips->reloadData();
+    clips->beginClipManagerSheet(this);
+}
+
 void MainWindowController::reloadRegionsDisplayTables() {
     if (texture_regions_view != nullptr) {
         texture_regions_view->reloadData();
@@ -814,6 +827,9 @@ bool MainWindowController::insertToolbarItem(const QString& identifier) {
     } else if (identifier == "MAIN_APP_TOOLBAR_BONE_ADD_REGION_ID") {
         QObject::connect(static_cast<QToolButton*>(control), &QToolButton::clicked, this,
                          [this] { addRegionBtnClick(); });
+    } else if (identifier == "MAIN_APP_TOOLBAR_ANIM_CLIP_ID") {
+        QObject::connect(static_cast<QToolButton*>(control), &QToolButton::clicked, this,
+                         [this] { animClipBtnClick(); });
     } else if (identifier == "MAIN_APP_TOOLBAR_EXPORT_ID") {
         exportBtn = static_cast<QToolButton*>(control);
         QObject::connect(exportBtn, &QToolButton::clicked, this, [this] { exportBtnClick(); });

@@ -87,6 +87,8 @@ public:
     // shows or closes the export popover (rendered output, game engine, cancel).
     void showExportModePopover(bool show);
     void showVideoPostProcess(bool show);
+    // The toolbar's "Animation Clips" button: the clip manager as a sheet.
+    void animClipBtnClick();
     void reloadRegionsDisplayTables();
     // The sprite-swap window as a sheet of the main window.
     void showSpriteSwapWindow();

@@ -6,6 +6,7 @@
 #include "EngineCore/document/meshBoneComposition.h"
 #include "EngineCore/document/projectFiles.h"
 #include "EngineCore/mesh/meshGrid.h"
+#include "app/shell/DialogInterfaces.h"
 #include "app/shell/ShellAppDelegate.h"
 #include "app/shell/ShellPanels.h"
 #include "app/shell/ShellViewInterfaces.h"

@@ -1,5 +1,6 @@
 #include "app/shell/ShellAppDelegate.h"
 
+#include "app/shell/DialogInterfaces.h"
 #include "app/shell/EngineProjectServices.h"
 #include "app/shell/MainWindowController.h"
 #include "app/shell/PreferencesPanels.h"
@@ -190,8 +191,8 @@ RestorePreviousWindowController* ShellAppDelegate::getRestorePreviousWindowContr
     return dynamic_cast<RestorePreviousWindowController*>(utilityWindow("getRestorePreviousWindowController"));
 }
 
-AnimFrameRangeWindowController* ShellAppDelegate::getFrameRangeWindow() const {
-    return dynamic_cast<AnimFrameRangeWindowController*>(utilityWindow("getFrameRangeWindow"));
+FrameRangeWindowInterface* ShellAppDelegate::getFrameRangeWindow() const {
+    return utilityWindowAs<FrameRangeWindowInterface>("getFrameRangeWindow");
 }
 
 QAction* ShellAppDelegate::menuItem(const std::string& outlet) const {

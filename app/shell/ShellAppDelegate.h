@@ -22,7 +22,7 @@ class SplashScreenGLController;
 class CreateProjectWindowController;
 class StartScreenWindowController;
 class AnimLayerOrderWindowController;
-class AnimFrameRangeWindowController;
+class FrameRangeWindowInterface;
 class RestorePreviousWindowController;
 class ProjectDocumentServices;
 
@@ -82,7 +82,7 @@ public:
     CreateProjectWindowController* getCreateProjectWindowController() const;
     StartScreenWindowController* getStartScreenWindowController() const;
     AnimLayerOrderWindowController* getAnimLayerOrderWindow() const;
-    AnimFrameRangeWindowController* getFrameRangeWindow() const;
+    FrameRangeWindowInterface* getFrameRangeWindow() const;
     RestorePreviousWindowController* getRestorePreviousWindowController() const;
     WindowController* getGuideCanvasWindow() const { return utilityWindow("getGuideCanvasWindow"); }
     WindowController* getLightingWindow() const { return utilityWindow("getLightingWindow"); }

@@ -49,7 +49,6 @@ void registerShellWindows() {
     registerIfAbsent<SplashScreenGLController>("SplashScreenGLController");
     registerIfAbsent<AnimLayerOrderWindowController>("AnimLayerOrderWindowController");
     registerIfAbsent<RestorePreviousWindowController>("RestorePreviousWindowController");
-    registerIfAbsent<AnimFrameRangeWindowController>("AnimFrameRangeWindowController");
     registerIfAbsent<CreateProjectWindowController>("CreateProjectWindowController");
     registerIfAbsent<StartScreenWindowController>("StartScreenWindowController");
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The utility window controllers the application delegate creates at launch,
-// and the few the shell itself drives (layer order, frame range; the start
+// and the few the shell itself drives (layer order, checkpoints; the start
 // screens have files of their own). Every controller's window is built on first use from the
 // definition named after its class.
 
@@ -34,17 +34,6 @@ public:
 private:
     bool active_ = false;
     int reloads_ = 0;
-};
-
-class AnimFrameRangeWindowController : public WindowController {
-public:
-    AnimFrameRangeWindowController() : WindowController("AnimFrameRangeWindowController") {}
-    // Forgets the frame ranges remembered per clip.
-    void clearRangeMap() { ++clears_; }
-    int clearCount() const { return clears_; }
-
-private:
-    int clears_ = 0;
 };
 
 // The checkpoint window: the dates of the changes recorded in a project's

@@ -31,6 +31,7 @@ class QMenu;
 class QScrollArea;
 class QScrollBar;
 class QSlider;
+class QTimer;
 class QToolButton;
 class basicInterpolator;
 
@@ -57,6 +58,8 @@ public:
     struct Dialogs {
         std::function<ExpressionWindowInterface*()> expressionWindow;
         std::function<DataInputWindowInterface*()> dataInputWindow;
+        // The transport's setTime: moves the current frame for the user.
+        std::function<void(int frame)> setTime;
     };
 
     explicit KnotEditorHolderView(AnimateViewInterface* animateView, QWidget* parent = nullptr);
@@ -124,6 +127,28 @@ public:
     void showValueControls(bool show);
     void setClipboardButtonsEnable();
 
+    // ---- Mouse: selection, drag-to-shift, range scaling, scrubbing ----------------
+    // Timer targets while the button is down (every 0.1 s).
+    void processMouseSelection();
+    void processMouseScale();
+    void startRedrawTimer();
+    void endRedrawTimer();
+    void setRedrawTimerDraw(bool draw) { redraw_timer_draw = draw; }
+    void redrawCallback();
+    void endSelectionTimer();
+    // A click on the frame-number strip (pane coordinates).
+    void doTimeSelect(QPointF point);
+    // The frame whose cell spans x (pane coordinates); none without rows,
+    // while playing, or left of the title panels.
+    std::optional<int> getMouseOnTime(double x) const;
+    void setEditorShiftVis(bool visible, int frame, bool isStart);
+    bool trySelectMotorFromEditorView(int rowIndex);
+    // Whether the left button is held now; the drag timer asks on every
+    // tick, since a release may never reach the pane (a bake disables it).
+    void setButtonStateReader(std::function<bool()> reader) { leftButtonHeld_ = std::move(reader); }
+    bool isDragTimerRunning() const;
+    bool isRedrawTimerRunning() const;
+
     // ---- What tests and the timeline read ------------------------------------------
     const std::vector<KnotEditorView*>& getEditorViews() const { return editor_views; }
     const std::vector<interpolatorManager*>& getInterpolateManagers() const { return interpolate_managers; }
@@ -153,6 +178,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     // Whether the document still holds the motor (and the row's channel in
@@ -203,8 +229,34 @@ private:
     FrameLineView* frame_line_view = nullptr;
     QMenu* clear_menu = nullptr;
 
+    // Ends a drag whose release the pane never saw: no edit, timers stopped.
+    void abandonDrag();
+    bool isLeftButtonHeld() const;
+    // One step of the drag toward the pointer, without the timer's checks.
+    void followSelectionDrag();
+    void followScaleDrag();
+    void startDragTimer(void (KnotEditorHolderView::*tick)());
+
     QPointF mouse_down_pt;
-    bool mouse_down_ = false;
+    QPointF mouse_to_pt;
+    // The last pointer position the pane heard of while the button is down.
+    QPointF pointer_pt_;
+    bool mouse_started_selection = false;
+    bool mouse_started_shifting = false;
+    int mouse_start_shift_time = 0;
+    int mouse_end_shift_time = 0;
+    bool did_tap_scale_start_marker = false;
+    bool did_tap_scale_end_marker = false;
+    int orig_start_marker_index = -1;
+    int orig_end_marker_index = -1;
+    int move_start_marker_index = -1;
+    int move_end_marker_index = -1;
+    // Vertical scroll (points) when the rubber band started.
+    double store_line_scroll = 0.0;
+    QTimer* selection_timer = nullptr;
+    QTimer* redraw_timer = nullptr;
+    bool redraw_timer_draw = false;
+    std::function<bool()> leftButtonHeld_;
 
     // Not owned; the motors shown, in the order added, without duplicates.
     std::vector<interpolatorManager*> interpolate_managers;

@@ -125,11 +125,12 @@ void KnotEditorView::selectCellAtTime(int frame) {
     }
 }
 
+QPointF KnotEditorView::paneOrigin() const {
+    return parentController != nullptr ? QPointF(mapTo(parentController, QPoint(0, 0))) : QPointF();
+}
+
 QRectF KnotEditorView::toPane(const QRectF& rect) const {
-    if (parentController == nullptr) {
-        return rect;
-    }
-    return QRectF(mapTo(parentController, rect.topLeft().toPoint()), rect.size());
+    return rect.translated(paneOrigin());
 }
 
 QRectF KnotEditorView::cellHitRect(int cell) const {
@@ -137,22 +138,40 @@ QRectF KnotEditorView::cellHitRect(int cell) const {
     return toPane(QRectF(x, 0, scale, height()));
 }
 
+std::pair<int, int> KnotEditorView::hitCellSpan(const QRectF& box) const {
+    const QPointF origin = paneOrigin();
+    if (box.top() > origin.y() + height() || origin.y() > box.bottom()) {
+        return {0, 0};
+    }
+    // Cell edges grow with the index, so the hit cells are one run found by
+    // two binary searches (a rubber band crosses hundreds of rows per tick).
+    const double offset = origin.x() + static_cast<double>(getRealScroll());
+    const double width = scale;
+    const auto first = std::partition_point(frame_cell_data.begin(), frame_cell_data.end(),
+                                            [&](const std::pair<int, float>& cell) {
+                                                return cell.second + offset + width < box.left();
+                                            });
+    const auto last = std::partition_point(first, frame_cell_data.end(), [&](const std::pair<int, float>& cell) {
+        return cell.second + offset <= box.right();
+    });
+    return {static_cast<int>(first - frame_cell_data.begin()), static_cast<int>(last - frame_cell_data.begin())};
+}
+
 void KnotEditorView::determineSelection(QPointF first, QPointF second, bool cleanSelect) {
-    const QRectF box = boxOf(first, second);
-    for (int i = 0; i < cellCount(); ++i) {
-        const bool hit = rectsOverlapOrInside(box, cellHitRect(i));
-        if (cleanSelect) {
-            selected_cells[static_cast<size_t>(i)] = hit;
-        } else if (hit) {
-            selected_cells[static_cast<size_t>(i)] = !selected_cells[static_cast<size_t>(i)];
-        }
+    const auto [from, to] = hitCellSpan(boxOf(first, second));
+    if (cleanSelect) {
+        std::fill(selected_cells.begin(), selected_cells.end(), false);
+    }
+    for (int i = from; i < to; ++i) {
+        const size_t cell = static_cast<size_t>(i);
+        selected_cells[cell] = cleanSelect ? true : !selected_cells[cell];
     }
 }
 
 bool KnotEditorView::isInSelection(QPointF first, QPointF second, int* frameOut, bool ignoreSelected) const {
-    const QRectF box = boxOf(first, second);
-    for (int i = 0; i < cellCount(); ++i) {
-        if ((ignoreSelected || selected_cells[static_cast<size_t>(i)]) && rectsOverlapOrInside(box, cellHitRect(i))) {
+    const auto [from, to] = hitCellSpan(boxOf(first, second));
+    for (int i = from; i < to; ++i) {
+        if (ignoreSelected || selected_cells[static_cast<size_t>(i)]) {
             if (frameOut != nullptr) {
                 *frameOut = frame_cell_data[static_cast<size_t>(i)].first;
             }

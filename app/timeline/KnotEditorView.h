@@ -104,6 +104,10 @@ private:
     // A cell's rectangle in the pane's coordinates.
     QRectF cellHitRect(int cell) const;
     QRectF toPane(const QRectF& rect) const;
+    // The row's top-left corner in the pane's coordinates.
+    QPointF paneOrigin() const;
+    // The cells [first, last) whose hit rectangles the box touches.
+    std::pair<int, int> hitCellSpan(const QRectF& box) const;
 
     basicInterpolator* interpolator = nullptr;
     interpolatorManager* interpolate_manager = nullptr;

@@ -68,7 +68,12 @@ void registerTimelineViews() {
         timeline->initUI();
         timeline->knotHolderView()->setDialogs(
             {utilityWindowOf<ExpressionWindowInterface>("getExpressionWindowController"),
-             utilityWindowOf<DataInputWindowInterface>("getDataInputWindow")});
+             utilityWindowOf<DataInputWindowInterface>("getDataInputWindow"),
+             [&window](int frame) {
+                 if (PlaybackViewInterface* transport = window.getPlaybackView()) {
+                     transport->setTime(frame);
+                 }
+             }});
         NotificationCenter::addObserver(timeline, MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE,
                                         [timeline](const NotificationCenter::Notification&) {
                                             showSelectedBoneMotor(timeline);

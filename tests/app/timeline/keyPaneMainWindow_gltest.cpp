@@ -20,6 +20,7 @@
 #include "tests/app/glviews/glViewFixture.h"
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
@@ -136,4 +137,29 @@ TEST_F(KeyPaneMainWindowTest, SelectedMotorsKeysShowUnderTheAnimateViewAndTakeAT
     const std::string shot = std::string(VX_TEST_ARTIFACT_DIR) + "/keyPane-animate.png";
     std::filesystem::create_directories(VX_TEST_ARTIFACT_DIR);
     EXPECT_TRUE(window.grab().save(QString::fromStdString(shot)));
+}
+
+TEST_F(KeyPaneMainWindowTest, TheClipButtonOpensTheClipManagerAndTheRangeCommandIsOffered) {
+    MainWindowController& window = launchInAnimateMode();
+    window.validateMenuItems();
+    QAction* removeInRange = delegate->menuItem("animateRemoveAllKnotsRange");
+    ASSERT_NE(removeInRange, nullptr);
+    EXPECT_TRUE(removeInRange->isEnabled());
+
+    QToolButton* clipButton = nullptr;
+    for (QToolButton* button : window.findChildren<QToolButton*>()) {
+        if (button->text() == "Animation Clips" && button->isVisible()) clipButton = button;
+    }
+    ASSERT_NE(clipButton, nullptr);
+    QTest::mouseClick(clipButton, Qt::LeftButton);
+    auto* clips = delegate->utilityWindowAs<WindowController>("getAnimClipManagerWindowController");
+    ASSERT_NE(clips, nullptr);
+    auto* sheet = dynamic_cast<SheetDialog*>(clips->window());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isSheetRunning());
+    auto* list = sheet->findChild<QListWidget*>("clipListView");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count(), static_cast<int>(EngineAppUtilities::getAnimClips().size()));
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_FALSE(sheet->isSheetRunning());
 }
