@@ -364,8 +364,18 @@ TEST_F(BonePosingTest, AnAxisDragKeepsTheHandleOnItsAxis) {
         glm::vec2 drag;
     };
     for (const axisCase& c : {axisCase{handle->secondArrow, 1, {1.5f, 1.f}}, axisCase{handle->firstArrow, 2, {1.f, 1.5f}}}) {
+        // The last drag's re-bake may land a frame or two late on a loaded
+        // machine: start from where the handle settles.
         drawFrames(1);
-        const glm::vec2 start = placedAt(handle);
+        glm::vec2 start = placedAt(handle);
+        for (int i = 0; i < 20; ++i) {
+            drawFrames(1);
+            const glm::vec2 now = placedAt(handle);
+            if (glm::distance(now, start) < 1e-6f) {
+                break;
+            }
+            start = now;
+        }
         // The outer part of the arrow, clear of the centre ball.
         const float a = c.arrow->angle;
         const glm::vec2 along = c.arrow->width >= c.arrow->height ? glm::vec2(std::cos(a), std::sin(a))
