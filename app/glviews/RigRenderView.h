@@ -16,6 +16,7 @@
 #include "app/glviews/AnimateEditTargets.h"
 #include "app/glviews/AppSideUtil.h"
 #include "app/glviews/GLRenderViewBase.h"
+#include "app/glviews/RigRenderView_record.h"
 #include "app/shell/ShellViewInterfaces.h"
 
 #include <glm/vec2.hpp>
@@ -46,7 +47,7 @@ class shaderProgram;
 class textureManager;
 class textureObject;
 
-class RigRenderView : public GLEditingView<AnimateViewInterface> {
+class RigRenderView : public GLEditingView<AnimateViewInterface>, public AnimateRecordInterface {
 public:
     explicit RigRenderView(QWidget* parent = nullptr);
     ~RigRenderView() override;
@@ -209,6 +210,15 @@ public:
     bool getGhostingEnable() const { return ghosting_enable; }
     textureObject* getAtlasTexture() const { return atlas_texture.get(); }
 
+    // ---- Recording for rendered output (RigRenderView_record.cpp) ------------------
+    bool startRecord(int resolution, int startFrame, int endFrame, float timeDelta, bool focus, bool mirror,
+                     bool fixedBox, RecordFrameSink sink, std::string* error) override;
+    void stopRecord() override { record_.should_record = false; }
+    bool isRecording() const override { return record_.should_record.load(); }
+    int getRecordWidth() const override { return record_.record_width.load(); }
+    int getRecordHeight() const override { return record_.record_height.load(); }
+    int getRecordedFrameCount() const override { return record_.frames_recorded.load(); }
+
 protected:
     int ticksPerDraw() const override;
     void prepareOpenGL() override;
@@ -227,6 +237,9 @@ protected:
 
 private:
     void updateState();
+    // Inside a drawn frame: renders and hands on the next recorded image.
+    void updateRecord();
+    void processStopRecord();
     void updatePlayback();
     void updateSoundPlayback();
     void updateVis();
@@ -381,4 +394,5 @@ private:
     std::atomic<bool> bakeStop_{false};
     std::atomic<bool> lastBakeStopped_{false};
     BakeProgressHandler bakeProgressHandler_;
+    RigRecordState record_;
 };
