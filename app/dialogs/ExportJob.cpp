@@ -6,12 +6,12 @@
 #include <cmath>
 
 namespace {
-constexpr int kPollMs = 50;
+constexpr int kJobPollMs = 50;
 } // namespace
 
 ExportJob::ExportJob(QObject* parent) : QObject(parent) {
     timer_ = new QTimer(this);
-    timer_->setInterval(kPollMs);
+    timer_->setInterval(kJobPollMs);
     QObject::connect(timer_, &QTimer::timeout, this, [this] { poll(); });
 }
 

@@ -3,6 +3,8 @@
 #include "app/dialogs/VideoPostProcessWindowController.h"
 #include "app/dialogs/DataInputWindowController.h"
 #include "app/dialogs/ExpressionWindowController.h"
+#include "app/dialogs/ExportJSONWindowController.h"
+#include "app/dialogs/ExportVideoWindowController.h"
 #include "app/dialogs/AddRegionWindowController.h"
 #include "app/dialogs/RemeshWindowController.h"
 #include "app/dialogs/TransformDialog.h"
@@ -22,4 +24,8 @@ void registerDialogWindows() {
     UtilityWindowFactories::registerFactory("AddRegionWindowController",
                                             [] { return std::make_unique<AddRegionWindowController>(); });
     UtilityWindowFactories::registerFactory("TransformDialog", [] { return std::make_unique<TransformDialog>(); });
+    UtilityWindowFactories::registerFactory("ExportVideoWindowController",
+                                            [] { return std::make_unique<ExportVideoWindowController>(); });
+    UtilityWindowFactories::registerFactory("ExportJSONWindowController",
+                                            [] { return std::make_unique<ExportJSONWindowController>(); });
 }
