@@ -68,7 +68,9 @@ void ExportJob::poll() {
         return;
     }
     timer_->stop();
-    worker_.join();
+    if (worker_.joinable()) {
+        worker_.join();
+    }
     running_ = false;
     Done done = std::move(onDone_);
     onDone_ = nullptr;
