@@ -218,6 +218,9 @@ public:
     int getRecordWidth() const override { return record_.record_width.load(); }
     int getRecordHeight() const override { return record_.record_height.load(); }
     int getRecordedFrameCount() const override { return record_.frames_recorded.load(); }
+    void setRecordTargetFactory(std::function<std::unique_ptr<renderOffScreenObject>(int, int)> factory) {
+        record_.makeTarget = std::move(factory);
+    }
 
 protected:
     int ticksPerDraw() const override;

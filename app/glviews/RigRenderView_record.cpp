@@ -147,8 +147,18 @@ bool RigRenderView::startRecord(int resolution, int startFrame, int endFrame, fl
         return fail(error, resolution < 1 ? "The resolution must be at least 1 pixel."
                                           : "The character covers no area over the frames to record.");
     }
-    auto target = std::make_unique<renderOffScreenObject>(w, h, true, kRecordSupersample);
-    if (!target->isReady()) {
+    GLint maxTexture = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+    if (maxTexture > 0 && std::max(w, h) > maxTexture) {
+        doneCurrent();
+        return fail(error, "The resolution " + std::to_string(resolution) +
+                               " is larger than the graphics card's largest image (" + std::to_string(maxTexture) +
+                               " pixels).");
+    }
+    std::unique_ptr<renderOffScreenObject> target =
+        record_.makeTarget ? record_.makeTarget(w, h)
+                           : std::make_unique<renderOffScreenObject>(w, h, true, kRecordSupersample);
+    if (!target || !target->isReady()) {
         doneCurrent();
         return fail(error, "The off-screen target of " + std::to_string(w) + " x " + std::to_string(h) +
                                " pixels could not be made.");

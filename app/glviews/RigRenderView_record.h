@@ -8,6 +8,7 @@
 #include <glm/vec4.hpp>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,4 +52,7 @@ struct RigRecordState {
     glm::vec4 record_box{0.f};
     std::unique_ptr<renderOffScreenObject> offscreen_render;
     RecordFrameSink sink;
+    // Makes the off-screen target (width, height); null: the supersampled
+    // target. Tests put in targets that fail.
+    std::function<std::unique_ptr<renderOffScreenObject>(int, int)> makeTarget;
 };
