@@ -471,6 +471,9 @@ void ExportVideoWindowController::recordFBXClips() {
     }
     const std::string currentClip = EngineAppUtilities::getCurrentClipName();
     std::timed_mutex* drawLock = beginDocumentJob();
+    if (jobDrawLock_ != nullptr) {
+        drawLock = jobDrawLock_;
+    }
     if (!fbxJob_) {
         fbxJob_ = std::make_unique<ExportJob>();
     }

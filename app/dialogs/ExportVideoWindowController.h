@@ -87,6 +87,8 @@ public:
     const std::string& lastFailure() const { return lastFailure_; }
     // Where the frames are rendered; the main window's animate view unless set.
     void setRecordView(AnimateRecordInterface* view) { recordView_ = view; }
+    // The lock the FBX job's worker holds; the animate view's draw lock unless set.
+    void setJobDrawLock(std::timed_mutex* lock) { jobDrawLock_ = lock; }
     // Runs the pending end of an export now (tests): waits for the writer.
     void waitForExport();
 
@@ -135,6 +137,7 @@ private:
     QString recordingTab_;
     std::string lastFailure_;
     AnimateRecordInterface* recordView_ = nullptr;
+    std::timed_mutex* jobDrawLock_ = nullptr;
     std::unique_ptr<AppleVideoRecordHelper> writer_;
     std::unique_ptr<ExportJob> fbxJob_;
     QTimer* pollTimer_ = nullptr;

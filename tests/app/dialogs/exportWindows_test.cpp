@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -414,6 +415,64 @@ TEST(ExportVideoWindowController, SpriteSheetOfTheRecordedFrames) {
     EXPECT_EQ(width, 16);
     EXPECT_EQ(height, 40);
     EXPECT_FALSE(fs::exists(sheet + ".partial.png"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ExportVideoWindowController, FbxHasOneAnimationPerClipAndCancelStopsBeforeAnyClipSwitch) {
+    exportProject project;
+    videoWindow w;
+    const std::string fbx = project.dir.file("walk.fbx");
+    w.choose("FBX", fbx);
+    w.window.exportFbxController->embedTextureBtn->setChecked(false);
+    w.window.exportFbxController->asciiBtn->setChecked(true);
+
+    // Cancelled while the job waits for the view's frame: it stops before a
+    // clip is switched in.
+    std::timed_mutex drawLock;
+    w.window.setJobDrawLock(&drawLock);
+    drawLock.lock();
+    ASSERT_TRUE(w.window.recordClick());
+    EXPECT_EQ(w.window.getMode(), 1);
+    w.window.waitController->cancelBtn->click();
+    drawLock.unlock();
+    w.window.waitForExport();
+    EXPECT_EQ(w.window.getMode(), 0);
+    EXPECT_FALSE(fs::exists(fbx));
+    EXPECT_TRUE(w.alerts->alerts.empty());
+    EXPECT_EQ(EngineAppUtilities::getCurrentClipName(), "walk");
+
+    w.window.resetUI();
+    w.choose("FBX", fbx);
+    ASSERT_TRUE(w.window.recordClick());
+    w.window.waitForExport();
+    ASSERT_TRUE(w.alerts->alerts.empty()) << w.alerts->alerts.front().informativeText.toStdString();
+    ASSERT_TRUE(fs::exists(fbx));
+    // the texture beside the project: the black resource, named after the FBX file
+    EXPECT_TRUE(fs::exists(project.dir.file("proj.vlxProj/walk.fbx.png")));
+    EXPECT_EQ(EngineAppUtilities::getCurrentClipName(), "walk");
+    if (vxtest::haveTool("assimp")) {
+        const std::string info = vxtest::runTool("assimp info " + fbx);
+        const size_t at = info.find("\nAnimations:");
+        ASSERT_NE(at, std::string::npos) << info;
+        EXPECT_EQ(std::stoi(info.substr(at + 12)), 2) << info;
+    }
+}
+
+TEST(ExportVideoWindowController, FbxWriterFailureIsShownAndTheWaitPanelCloses) {
+    exportProject project;
+    videoWindow w;
+    w.choose("FBX", project.dir.file("missing/folder/walk.fbx"));
+    w.window.exportFbxController->embedTextureBtn->setChecked(false);
+    ASSERT_TRUE(w.window.recordClick());
+    w.window.waitForExport();
+    EXPECT_EQ(w.window.getMode(), 0);
+    EXPECT_TRUE(w.window.waitController->isHidden());
+    ASSERT_EQ(w.alerts->alerts.size(), 1u);
+    EXPECT_TRUE(w.alerts->alerts[0].informativeText.contains("walk.fbx"))
+        << w.alerts->alerts[0].informativeText.toStdString();
 }
 
 } // namespace
