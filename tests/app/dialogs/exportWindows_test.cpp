@@ -476,3 +476,13 @@ TEST(ExportVideoWindowController, FbxWriterFailureIsShownAndTheWaitPanelCloses) 
 }
 
 } // namespace
+
+TEST(AnimClipViewController, TitleFollowsTheCurrentClip) {
+    exportProject project;
+    AnimClipViewController button;
+    EXPECT_EQ(button.clipBtn->text(), "walk");
+    ASSERT_TRUE(EngineAppUtilities::switchAnimClip("idle", true));
+    ASSERT_TRUE(EngineAppUtilities::setCurrentClip("idle"));
+    NotificationCenter::post(MAIN_NOTIFY_ANIM_CLIP_CHANGE, nullptr);
+    EXPECT_EQ(button.clipBtn->text(), "idle");
+}
