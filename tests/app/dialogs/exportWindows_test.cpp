@@ -260,6 +260,15 @@ struct videoWindow {
         window.endFrameLabel->setText(QString::number(end));
         window.timeDeltaLabel->setText(step);
     }
+    // A 64-pixel movie of frames start to end by 1, through the window to its end.
+    void exportMovie(const std::string& path, int start, int end) {
+        choose("Movie", path);
+        window.exportQTController->resolutionTextField->setText("64");
+        range(start, end, "1");
+        ASSERT_TRUE(window.recordClick());
+        view.render(100);
+        window.waitForExport();
+    }
 };
 
 TEST(ExportVideoWindowController, RecordFollowsTheSelectedTabsOutput) {
@@ -327,16 +336,9 @@ TEST(ExportVideoWindowController, MovieIsH264At60FramesASecondWithEveryFrame) {
     videoWindow w;
     vxtest::TempDir dir;
     const std::string movie = dir.file("walk.mov");
-    w.choose("Movie", movie);
-    w.window.exportQTController->resolutionTextField->setText("64");
-    w.range(0, 11, "1");
-    ASSERT_TRUE(w.window.recordClick());
-    w.view.render(100);
-    w.window.waitForExport();
+    ASSERT_NO_FATAL_FAILURE(w.exportMovie(movie, 0, 11));
     EXPECT_TRUE(w.alerts->alerts.empty());
-    const std::string probe = vxtest::runTool(
-        "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-        "stream=codec_name,avg_frame_rate,nb_read_frames -of default=noprint_wrappers=1 " + movie);
+    const std::string probe = vxtest::probeVideoStream(movie);
     EXPECT_NE(probe.find("codec_name=h264"), std::string::npos) << probe;
     EXPECT_NE(probe.find("avg_frame_rate=60/1"), std::string::npos) << probe;
     EXPECT_NE(probe.find("nb_read_frames=12"), std::string::npos) << probe;
@@ -346,12 +348,7 @@ TEST(ExportVideoWindowController, CancelDuringAMovieLeavesThePreviousExportAsItW
     videoWindow w;
     vxtest::TempDir dir;
     const std::string movie = dir.file("walk.mov");
-    w.choose("Movie", movie);
-    w.window.exportQTController->resolutionTextField->setText("64");
-    w.range(0, 5, "1");
-    ASSERT_TRUE(w.window.recordClick());
-    w.view.render(100);
-    w.window.waitForExport();
+    ASSERT_NO_FATAL_FAILURE(w.exportMovie(movie, 0, 5));
     ASSERT_TRUE(fs::exists(movie));
     const std::string before = vxtest::readFile(movie);
 

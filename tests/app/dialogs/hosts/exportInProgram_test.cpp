@@ -12,6 +12,7 @@
 #include "app/shell/MainWindowController.h"
 #include "app/shell/ShellAppDelegate.h"
 #include "tests/app/glviews/glViewFixture.h"
+#include "tests/app/glviews/programLaunch.h"
 #include "tests/support/externalTools.h"
 
 #include <QLineEdit>
@@ -40,13 +41,7 @@ protected:
     MainWindowController& launchInAnimateMode() {
         const std::string folder = openProject();
         EngineAppUtilities::resetDocumentState();
-        setStartupOpenFile(folder);
-        delegate = std::make_unique<ShellAppDelegate>();
-        delegate->applicationDidFinishLaunching();
-        MainWindowController& window = *delegate->getMainWindowController();
-        window.resize(1200, 800);
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        MainWindowController& window = launchProgramWith(delegate, folder);
         window.switchMainMode(2);
         ticks(window, 60);
         return window;
@@ -107,9 +102,7 @@ TEST_F(ExportInProgramTest, PopoverOpensTheRenderedExportWhichRecordsAMovie) {
     EXPECT_EQ(exportWindow->getMode(), 0);
     EXPECT_TRUE(alerts->alerts.empty()) << alerts->alerts.front().informativeText.toStdString();
     EXPECT_FALSE(exportWindow->isWindowVisible());
-    const std::string probe = vxtest::runTool(
-        "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-        "stream=codec_name,avg_frame_rate,nb_read_frames -of default=noprint_wrappers=1 " + movie);
+    const std::string probe = vxtest::probeVideoStream(movie);
     EXPECT_NE(probe.find("codec_name=h264"), std::string::npos) << probe;
     EXPECT_NE(probe.find("avg_frame_rate=60/1"), std::string::npos) << probe;
     EXPECT_NE(probe.find("nb_read_frames=10"), std::string::npos) << probe;
