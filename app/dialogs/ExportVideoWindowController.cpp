@@ -95,8 +95,11 @@ ExportVideoWindowController::ExportVideoWindowController() : WindowController("E
 ExportVideoWindowController::~ExportVideoWindowController() {
     NotificationCenter::removeObservers(this);
     should_encode = false;
-    if (AnimateRecordInterface* view = recordView(); view != nullptr && mode == 1) {
-        view->stopRecord();
+    // The view's sink points at the writer: the view stops calling it first.
+    if (mode == 1) {
+        if (AnimateRecordInterface* view = recordView()) {
+            view->stopRecord();
+        }
     }
     if (writer_) {
         writer_->cancelWriting();
