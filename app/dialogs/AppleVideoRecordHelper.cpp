@@ -186,18 +186,26 @@ void AppleVideoRecordHelper::addFrame(int width, int height, const uint8_t* pixe
     for (int row = 0; row < height; ++row) {
         std::memcpy(frame->getRow(row), pixels + static_cast<size_t>(height - 1 - row) * rowBytes, rowBytes);
     }
+    addUprightFrame(std::move(frame));
+}
+
+bool AppleVideoRecordHelper::addUprightFrame(std::unique_ptr<bitmap_image> frame) {
+    if (!frame) {
+        return false;
+    }
     std::unique_lock<std::mutex> held(queueMutex);
     queueChanged.wait(held, [this] {
         return queue.size() < kMaxQueuedFrames || writerEnded || stopRequested.load() || inputClosed;
     });
     if (writerEnded || stopRequested.load() || inputClosed) {
-        return; // nobody will write it
+        return false; // nobody will write it
     }
     queue.push_back(std::move(frame));
     ++added;
     peakQueued = std::max(peakQueued, queue.size());
     held.unlock();
     queueChanged.notify_all();
+    return true;
 }
 
 void AppleVideoRecordHelper::writerLoop(int mode, std::string path) {

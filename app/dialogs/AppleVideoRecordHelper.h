@@ -40,6 +40,9 @@ public:
     void startWriting(float endTime) override;
     void freeFrames() override;
     void addFrame(int width, int height, const uint8_t* pixels) override;
+    // The same for a frame already upright (row 0 at the top); false when
+    // nobody will write it (the writer ended, failed or was stopped).
+    bool addUprightFrame(std::unique_ptr<bitmap_image> frame);
     void showOutputFileDialog(const std::string& text, int exportMode) override;
     void showReferenceFileDialog() override;
     void cancelWriting() override;

@@ -6,6 +6,8 @@
 #include "app/dialogs/RangeInputWindowController.h"
 #include "app/dialogs/DataInputWindowController.h"
 #include "app/dialogs/ExpressionWindowController.h"
+#include "app/dialogs/ExportJSONWindowController.h"
+#include "app/dialogs/ExportVideoWindowController.h"
 #include "app/dialogs/AddRegionWindowController.h"
 #include "app/dialogs/RemeshWindowController.h"
 #include "app/dialogs/TransformDialog.h"
@@ -31,4 +33,8 @@ void registerDialogWindows() {
                                             [] { return std::make_unique<AnimFrameRangeWindowController>(); });
     UtilityWindowFactories::registerFactory("RangeInputWindowController",
                                             [] { return std::make_unique<RangeInputWindowController>(); });
+    UtilityWindowFactories::registerFactory("ExportVideoWindowController",
+                                            [] { return std::make_unique<ExportVideoWindowController>(); });
+    UtilityWindowFactories::registerFactory("ExportJSONWindowController",
+                                            [] { return std::make_unique<ExportJSONWindowController>(); });
 }

@@ -273,6 +273,7 @@ void RigRenderView::updateState() {
         bones_cage_controller->update(EngineAppUtilities::getBonesMotorManager(),
                                       static_cast<float>(EngineAppUtilities::getCurrentFrame()));
     }
+    updateRecord();
 }
 
 // ---- Overlays ------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "app/glviews/AnimateEditTargets.h"
 #include "app/glviews/AppSideUtil.h"
 #include "app/glviews/GLRenderViewBase.h"
+#include "app/glviews/RigRenderView_record.h"
 #include "app/shell/ShellViewInterfaces.h"
 
 #include <glm/vec2.hpp>
@@ -50,7 +51,7 @@ class shaderProgram;
 class textureManager;
 class textureObject;
 
-class RigRenderView : public GLEditingView<AnimateViewInterface> {
+class RigRenderView : public GLEditingView<AnimateViewInterface>, public AnimateRecordInterface {
 public:
     explicit RigRenderView(QWidget* parent = nullptr);
     ~RigRenderView() override;
@@ -213,6 +214,18 @@ public:
     bool getGhostingEnable() const { return ghosting_enable; }
     textureObject* getAtlasTexture() const { return atlas_texture.get(); }
 
+    // ---- Recording for rendered output (RigRenderView_record.cpp) ------------------
+    bool startRecord(int resolution, int startFrame, int endFrame, float timeDelta, bool focus, bool mirror,
+                     bool fixedBox, RecordFrameSink sink, std::string* error) override;
+    void stopRecord() override { record_.should_record = false; }
+    bool isRecording() const override { return record_.should_record.load(); }
+    int getRecordWidth() const override { return record_.record_width.load(); }
+    int getRecordHeight() const override { return record_.record_height.load(); }
+    int getRecordedFrameCount() const override { return record_.frames_recorded.load(); }
+    void setRecordTargetFactory(std::function<std::unique_ptr<renderOffScreenObject>(int, int)> factory) {
+        record_.makeTarget = std::move(factory);
+    }
+
 protected:
     int ticksPerDraw() const override;
     void prepareOpenGL() override;
@@ -231,6 +244,9 @@ protected:
 
 private:
     void updateState();
+    // Inside a drawn frame: renders and hands on the next recorded image.
+    void updateRecord();
+    void processStopRecord();
     void updatePlayback();
     void updateSoundPlayback();
     void updateVis();
@@ -388,4 +404,5 @@ private:
     std::atomic<bool> bakeStop_{false};
     std::atomic<bool> lastBakeStopped_{false};
     BakeProgressHandler bakeProgressHandler_;
+    RigRecordState record_;
 };

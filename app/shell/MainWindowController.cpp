@@ -142,7 +142,7 @@ void MainWindowController::buildMainModePopover() {
 void MainWindowController::buildExportPopover() {
     // The export popover: rendered output, the game-engine export, or nothing.
     exportModePopover = new QFrame(this, Qt::Popup);
-    exportModePopover->setObjectName("ExportMainModeWindowController");
+    exportModePopover->setObjectName("ExportMainModeViewController");
     exportModePopover->setFrameShape(QFrame::StyledPanel);
     auto* exportLayout = new QHBoxLayout(exportModePopover);
     const struct {

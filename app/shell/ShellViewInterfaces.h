@@ -5,6 +5,7 @@
 // shell through ShellViewFactories, so the shell never includes them.
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -377,4 +378,30 @@ public:
     virtual void beginSheet(QWidget* parent, std::function<void()> completion) = 0;
     virtual bool valueWasEntered() const = 0;
     virtual float getValue() const = 0;
+};
+
+// Off-screen recording of the animate view for rendered output: one image per
+// drawn frame, from the start frame by the time step while the time is at
+// most the end frame. Each image goes to the sink as it is made (upright,
+// rows top to bottom, RGBA); nothing is kept by the view. The sink answers
+// false to stop the recording (its writer failed or was cancelled).
+class bitmap_image;
+using RecordFrameSink = std::function<bool(std::unique_ptr<bitmap_image> frame)>;
+
+class AnimateRecordInterface {
+public:
+    virtual ~AnimateRecordInterface() = default;
+    // GUI thread. False, with the reason in error, when the frame range or
+    // the framed box is empty, the resolution is below 1 or the off-screen
+    // target cannot be made. On success the view posts
+    // MAIN_NOTIFY_ANIM_VIDEO_EXPORT_RENDERED (queued) after the last image.
+    virtual bool startRecord(int resolution, int startFrame, int endFrame, float timeDelta, bool focus, bool mirror,
+                             bool fixedBox, RecordFrameSink sink, std::string* error) = 0;
+    // Any thread: no more images; the next drawn frame puts the view back.
+    virtual void stopRecord() = 0;
+    virtual bool isRecording() const = 0;
+    virtual int getRecordWidth() const = 0;
+    virtual int getRecordHeight() const = 0;
+    // Images handed to the sink by the running or last recording.
+    virtual int getRecordedFrameCount() const = 0;
 };

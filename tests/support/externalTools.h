@@ -35,4 +35,12 @@ inline std::string runTool(const std::string& command)
     return text;
 }
 
+// ffprobe's view of a movie's first video stream: "codec_name=...",
+// "avg_frame_rate=...", "nb_read_frames=..." one a line.
+inline std::string probeVideoStream(const std::string& path)
+{
+    return runTool("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                   "stream=codec_name,avg_frame_rate,nb_read_frames -of default=noprint_wrappers=1 \"" + path + "\"");
+}
+
 } // namespace vxtest
