@@ -454,3 +454,77 @@ TEST(meshSkinning, TableKeepsWeightOrderAndBlendsSharedBonesDensely)
     EXPECT_EQ(table.denseWeights[5], 0.f) << "point 5 skips the bone";
     EXPECT_EQ(table.denseWeights[8 + 5], 0.25f);
 }
+
+// Two frames skinned in one pass and mixed give, bit for bit, the two frames
+// skinned apart and blended; displacements or a frame the wide loop cannot
+// take leave the output alone and say so.
+TEST(meshSkinning, BlendedPassMatchesTwoPassesAndABlend)
+{
+    using namespace meshSkinning;
+    if (!hasWideLoop())
+        GTEST_SKIP() << "no AVX2 and FMA: the blended pass does not run";
+    std::mt19937 rng(41);
+    std::uniform_real_distribution<float> u(-1.f, 1.f);
+    for (int trial = 0; trial < 30; ++trial) {
+        // Neighbouring points share a window of bones on odd trials (dense
+        // groups), take random ones on even trials.
+        const int numPts = 1 + static_cast<int>(300 * std::fabs(u(rng)));
+        const int numBones = 2 + trial % 29;
+        std::vector<std::vector<float>> lists(numBones, std::vector<float>(numPts, 0.f));
+        std::vector<const std::vector<float>*> listPtrs;
+        for (auto& list : lists)
+            listPtrs.push_back(&list);
+        std::vector<float> rest;
+        for (int i = 0; i < numPts; ++i) {
+            rest.insert(rest.end(), {300 * u(rng), 300 * u(rng), u(rng)});
+            const int count = static_cast<int>(6 * std::fabs(u(rng)));
+            for (int c = 0; c < count; ++c) {
+                const int bone = trial % 2 ? (i / 16 + c % 4) % numBones
+                                           : static_cast<int>(numBones * std::fabs(u(rng))) % numBones;
+                lists[bone][i] = 0.0625f + std::fabs(u(rng));
+            }
+        }
+        influenceTable table;
+        table.build(listPtrs, numPts, true, 0.05f);
+        boneFrame first, second;
+        first.setDqs(randomDqs(rng, static_cast<int>(table.numSlots()), true));
+        second.setDqs(randomDqs(rng, static_cast<int>(table.numSlots()), true));
+        const float t = trial == 0 ? 0.f : trial == 1 ? 1.f : std::fabs(u(rng));
+        for (int rule = 0; rule < 4; ++rule) {
+            blendRules rules;
+            rules.restWithoutWeight = rule & 1;
+            rules.unitZ = rule & 2;
+            pointIO io;
+            io.rest = rest.data();
+            io.numPts = numPts;
+            std::vector<float> a(rest.size()), b(rest.size()), expected(rest.size()), actual(rest.size(), -7.f);
+            io.out = a.data();
+            skinDq(table, first, io, rules);
+            io.out = b.data();
+            skinDq(table, second, io, rules);
+            blendPoints(expected.data(), a.data(), b.data(), expected.size(), t);
+            io.out = actual.data();
+            ASSERT_TRUE(skinDqBlended(table, first, second, t, io, rules));
+            ASSERT_TRUE(std::equal(actual.begin(), actual.end(), expected.begin()))
+                << "trial " << trial << " rule " << rule;
+        }
+    }
+
+    // The refusals: nothing written.
+    std::vector<float> list{1.f, 1.f}, rest{1.f, 2.f, 0.f, 3.f, 4.f, 0.f}, out(6, -7.f);
+    std::vector<glm::vec2> moves{{1.f, 1.f}, {1.f, 1.f}};
+    influenceTable table;
+    table.build({&list}, 2, true, 0.05f);
+    boneFrame planar, tilted;
+    planar.setDqs(randomDqs(rng, 1, true));
+    tilted.setDqs(randomDqs(rng, 1, false));
+    pointIO io;
+    io.rest = rest.data();
+    io.out = out.data();
+    io.numPts = 2;
+    EXPECT_FALSE(skinDqBlended(table, planar, tilted, 0.5f, io, blendRules()));
+    io.post = moves.data();
+    io.postCount = 2;
+    EXPECT_FALSE(skinDqBlended(table, planar, planar, 0.5f, io, blendRules()));
+    EXPECT_EQ(out, std::vector<float>(6, -7.f));
+}
