@@ -137,6 +137,34 @@ void BM_QuadTreeBuildByCount(benchmark::State& state)
     state.SetLabel(state.range(1) ? "after" : "before");
 }
 
+// The same 20,000 queries answered as entity ids (retrieveIdsInto), which
+// reads no weak reference: beside BM_QuadTreeQueriesByCount's "after" tree.
+void BM_QuadTreeIdQueriesByCount(benchmark::State& state)
+{
+    const auto tris = makeTriangles(sideFor(state.range(0)));
+    QuadTree tree(3, Rectangle(0.f, 0.f, 1000.f, 1000.f));
+    tree.build(tris);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> pos(0.f, 1000.f);
+    std::vector<Rectangle> queries;
+    for (int i = 0; i < 20000; ++i) {
+        queries.emplace_back(pos(rng), pos(rng), 0.0001f, 0.0001f);
+    }
+    std::vector<int32_t> found;
+    size_t total = 0;
+    for (auto _ : state) {
+        total = 0;
+        for (const auto& q : queries) {
+            found.clear();
+            tree.retrieveIdsInto(found, q);
+            total += found.size();
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.counters["candidates_per_query"] = static_cast<double>(total) / queries.size();
+    state.counters["triangles"] = static_cast<double>(tris.size());
+}
+
 void BM_QuadTreeQueriesByCount(benchmark::State& state)
 {
     const auto tris = makeTriangles(sideFor(state.range(0)));
@@ -156,4 +184,11 @@ BENCHMARK(BM_QuadTreeBuildByCount)
 BENCHMARK(BM_QuadTreeQueriesByCount)
     ->ArgNames({"triangles", "after"})
     ->ArgsProduct({{5000, 20000, 80000, 320000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuadTreeIdQueriesByCount)
+    ->ArgNames({"triangles"})
+    ->Args({5000})
+    ->Args({20000})
+    ->Args({80000})
+    ->Args({320000})
     ->Unit(benchmark::kMillisecond);
