@@ -10,10 +10,13 @@
 // update: VellixManager::update at 1/60 s steps (sampling the bone cache,
 // transforms, skinning every region). cached: the same with pre-posed frames
 // (makePointCache step 1). crossFaded: auto-blending between two such clips,
-// both posed and skinned each update. Figures are per update.
+// both posed each update and skinned in one pass per region;
+// crossFadedTwoPasses: the same poses skinned one clip at a time and blended.
+// Figures are per update.
 
 #include "EngineCore/export/VellixManager.h"
 #include "EngineCore/mesh/meshBone.h"
+#include "EngineCore/mesh/meshSkinning.h"
 #include "bench/benchChainRig.h"
 
 #include <benchmark/benchmark.h>
@@ -234,5 +237,28 @@ void BM_RuntimePlayer_crossFaded(benchmark::State& state)
     runUpdates(state, *p.player);
 }
 BENCHMARK(BM_RuntimePlayer_crossFaded);
+
+// The cross-fade as two separate poses and a blend of the two buffers (what
+// the update did before it skinned both clips in one pass), through the
+// player's public calls with the same half-frame steps: the baseline for
+// crossFaded in the same run.
+void BM_RuntimePlayer_crossFadedTwoPasses(benchmark::State& state)
+{
+    loadedPlayer p;
+    const size_t floats = 3 * size_t(p.character->getNumPoints());
+    std::vector<float> first(floats), second(floats);
+    float time = 0.f;
+    for (auto _ : state) {
+        time = time + 0.5f > kLastFrame ? 0.f : time + 0.5f;
+        p.player->applyRegionFlags("sway");
+        p.player->PoseVellix("sway", first.data(), time);
+        p.player->applyRegionFlags("swing");
+        p.player->PoseVellix("swing", second.data(), time);
+        meshSkinning::blendPoints(p.character->getRenderPoints(), first.data(), second.data(), floats, 0.5f);
+        benchmark::ClobberMemory();
+    }
+    state.counters["points"] = kPoints;
+}
+BENCHMARK(BM_RuntimePlayer_crossFadedTwoPasses);
 
 } // namespace

@@ -39,22 +39,24 @@ std::vector<std::shared_ptr<Entity>> makeTriangles(int side = 100)
     return tris;
 }
 
-// 20,000 random point queries on the tree, per benchmark iteration.
-void queryTree(benchmark::State& state, const QuadTree& tree)
+// 20,000 random point queries, per benchmark iteration: ask(found, query)
+// appends a query's answers to `found` (weak references or ids).
+template <class Query, class List, class Ask>
+void timeQueries(benchmark::State& state, Ask ask)
 {
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> pos(0.f, 1000.f);
-    std::vector<Entity> queries;
+    std::vector<Query> queries;
     for (int i = 0; i < 20000; ++i) {
         queries.emplace_back(Rectangle(pos(rng), pos(rng), 0.0001f, 0.0001f));
     }
-    std::vector<std::weak_ptr<Entity>> found;
+    List found;
     size_t total = 0;
     for (auto _ : state) {
         total = 0;
         for (const auto& q : queries) {
             found.clear();
-            tree.retrieveInto(found, q);
+            ask(found, q);
             total += found.size();
         }
         benchmark::DoNotOptimize(total);
@@ -62,6 +64,12 @@ void queryTree(benchmark::State& state, const QuadTree& tree)
     state.counters["candidates_per_query"] = static_cast<double>(total) / queries.size();
     state.counters["per_query"] = benchmark::Counter(static_cast<double>(state.iterations()) * queries.size(),
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void queryTree(benchmark::State& state, const QuadTree& tree)
+{
+    timeQueries<Entity, std::vector<std::weak_ptr<Entity>>>(
+        state, [&tree](std::vector<std::weak_ptr<Entity>>& found, const Entity& q) { tree.retrieveInto(found, q); });
 }
 
 void runQueries(benchmark::State& state, int rootLevel)
@@ -137,6 +145,18 @@ void BM_QuadTreeBuildByCount(benchmark::State& state)
     state.SetLabel(state.range(1) ? "after" : "before");
 }
 
+// The same 20,000 queries answered as entity ids (retrieveIdsInto), which
+// reads no weak reference: beside BM_QuadTreeQueriesByCount's "after" tree.
+void BM_QuadTreeIdQueriesByCount(benchmark::State& state)
+{
+    const auto tris = makeTriangles(sideFor(state.range(0)));
+    QuadTree tree(3, Rectangle(0.f, 0.f, 1000.f, 1000.f));
+    tree.build(tris);
+    timeQueries<Rectangle, std::vector<int32_t>>(
+        state, [&tree](std::vector<int32_t>& found, const Rectangle& q) { tree.retrieveIdsInto(found, q); });
+    state.counters["triangles"] = static_cast<double>(tris.size());
+}
+
 void BM_QuadTreeQueriesByCount(benchmark::State& state)
 {
     const auto tris = makeTriangles(sideFor(state.range(0)));
@@ -156,4 +176,11 @@ BENCHMARK(BM_QuadTreeBuildByCount)
 BENCHMARK(BM_QuadTreeQueriesByCount)
     ->ArgNames({"triangles", "after"})
     ->ArgsProduct({{5000, 20000, 80000, 320000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuadTreeIdQueriesByCount)
+    ->ArgNames({"triangles"})
+    ->Args({5000})
+    ->Args({20000})
+    ->Args({80000})
+    ->Args({320000})
     ->Unit(benchmark::kMillisecond);

@@ -2,59 +2,15 @@
 
 #include "EngineCore/mesh/meshBone.h"
 #include "EngineCore/mesh/meshRenderBoneComposition.h"
+#include "EngineCore/mesh/meshSkinning.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iostream>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define VX_PLAYER_WIDE 1
-#else
-#define VX_PLAYER_WIDE 0
-#endif
-
 namespace VellixModule {
 
-namespace {
-
-// out[i] = second[i] * t + first[i] * (1 - t): every pre-posed and
-// cross-faded update runs this over all points, eight at a time where the
-// processor has AVX2. The same products and sum as the scalar form (no fused
-// multiply-add), so both give the same bits.
-#if VX_PLAYER_WIDE
-__attribute__((target("avx2"))) void blendPointsWide(float* out, const float* first, const float* second,
-                                                     size_t count, float t)
-{
-    const __m256 a = _mm256_set1_ps(t);
-    const __m256 b = _mm256_set1_ps(1.f - t);
-    size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m256 hi = _mm256_mul_ps(_mm256_loadu_ps(second + i), a);
-        const __m256 lo = _mm256_mul_ps(_mm256_loadu_ps(first + i), b);
-        _mm256_storeu_ps(out + i, _mm256_add_ps(hi, lo));
-    }
-    const float s = 1.f - t;
-    for (; i < count; ++i)
-        out[i] = second[i] * t + first[i] * s;
-}
-#endif
-
-void blendPoints(float* out, const float* first, const float* second, size_t count, float t)
-{
-#if VX_PLAYER_WIDE
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) {
-        blendPointsWide(out, first, second, count, t);
-        return;
-    }
-#endif
-    const float s = 1.f - t;
-    for (size_t i = 0; i < count; ++i)
-        out[i] = second[i] * t + first[i] * s;
-}
-
-} // namespace
+using meshSkinning::blendPoints;
 
 invalidAnimationName::invalidAnimationName()
     : std::runtime_error("VellixManager::PoseVellix() - Invalid animation name!")
@@ -319,11 +275,8 @@ void VellixManager::poseBones(VellixAnimation& clip, const std::string& name, fl
         bonesCallback(bonesMap);
 }
 
-void VellixManager::PoseVellix(const std::string& name, float* target, float time)
+void VellixManager::poseClipState(VellixAnimation& clip, const std::string& name, float time)
 {
-    VellixAnimation& clip = clipToPose(name);
-    if (!character || !target)
-        return;
     meshRenderBoneComposition* composition = character->getRenderComposition();
     meshRegionMap& regionsMap = composition->getRegionsMap();
     poseBones(clip, name, time);
@@ -331,10 +284,67 @@ void VellixManager::PoseVellix(const std::string& name, float* target, float tim
     binding.readDisplacements(clip, regionsMap, time);
     binding.readUvWarps(clip, regionsMap, time);
     binding.readOpacities(clip, regionsMap, time);
-
     composition->updateAllTransforms(false);
-    for (const auto& region : composition->getRegions())
+}
+
+void VellixManager::PoseVellix(const std::string& name, float* target, float time)
+{
+    VellixAnimation& clip = clipToPose(name);
+    if (!character || !target)
+        return;
+    poseClipState(clip, name, time);
+    for (const auto& region : character->getRenderComposition()->getRegions())
         region->poseFastFinalPts(target + 3 * size_t(region->getStartPtIndex()), true, true, true);
+}
+
+bool VellixManager::posesLive(const std::string& name) const
+{
+    const VellixAnimation* clip = findClip(name);
+    return clip && !(useCachedPoints && clip->hasCachedPoints());
+}
+
+// The two clips are posed in turn exactly as PoseVellix poses each (flags,
+// bones, displacements, warps, opacities, UV warp runs, in that order), but
+// the first clip's bone transforms are only kept, and each region is skinned
+// by both in one pass that mixes the two poses as blendPoints would. A
+// region with displacements in either clip takes the two passes and the
+// blend through the blend buffers.
+void VellixManager::crossFadeLive(float* target)
+{
+    const auto& regions = character->getRenderComposition()->getRegions();
+    fadeFrames.resize(regions.size());
+    fadeFirstPosed.assign(regions.size(), 0);
+    const std::string* names[2] = {&blendFirstName, &blendSecondName};
+    for (int side = 0; side < 2; ++side) {
+        const std::string& name = *names[side];
+        applyRegionFlags(name);
+        poseClipState(clipToPose(name), name, clipRunTimes[name]);
+        for (size_t r = 0; r < regions.size(); ++r) {
+            meshRenderRegion* region = regions[r].get();
+            const size_t at = 3 * size_t(region->getStartPtIndex());
+            const bool displaced = region->getUseLocalDisplacements() || region->getUsePostDisplacements();
+            if (side == 0) {
+                if (displaced) {
+                    region->poseFastFinalPts(blendBufferFirst.data() + at, true, true, true);
+                    fadeFirstPosed[r] = 1;
+                } else {
+                    region->loadFastFrame(fadeFrames[r]);
+                    if (region->getUseUvWarp())
+                        region->runUvWarp();
+                }
+                continue;
+            }
+            if (!fadeFirstPosed[r] && region->poseFastBlendedPts(target + at, fadeFrames[r], blendFactor, true))
+                continue;
+            if (!fadeFirstPosed[r])
+                region->poseFastFramePts(blendBufferFirst.data() + at, fadeFrames[r]);
+            region->poseFastFinalPts(blendBufferSecond.data() + at, true, true, true);
+            const size_t floats = 3 * size_t(std::max(0, region->getNumPts()));
+            if (at + floats <= blendBufferFirst.size())
+                blendPoints(target + at, blendBufferFirst.data() + at, blendBufferSecond.data() + at, floats,
+                            blendFactor);
+        }
+    }
 }
 
 void VellixManager::poseWithCachedPoints(const std::string& name, float time)
@@ -451,14 +461,18 @@ void VellixManager::update(float delta)
     const size_t count = floatCount();
     if (blending && findClip(blendFirstName) && findClip(blendSecondName) && blendBufferFirst.size() == count &&
         blendBufferSecond.size() == count) {
-        const std::pair<const std::string*, std::vector<float>*> sides[2] = {{&blendFirstName, &blendBufferFirst},
-                                                                             {&blendSecondName, &blendBufferSecond}};
-        for (const auto& side : sides) {
-            const std::string& name = *side.first;
-            applyRegionFlags(name);
-            poseClipInto(name, side.second->data(), clipRunTimes[name]);
+        if (posesLive(blendFirstName) && posesLive(blendSecondName)) {
+            crossFadeLive(renderPoints);
+        } else {
+            const std::pair<const std::string*, std::vector<float>*> sides[2] = {
+                {&blendFirstName, &blendBufferFirst}, {&blendSecondName, &blendBufferSecond}};
+            for (const auto& side : sides) {
+                const std::string& name = *side.first;
+                applyRegionFlags(name);
+                poseClipInto(name, side.second->data(), clipRunTimes[name]);
+            }
+            blendPoints(renderPoints, blendBufferFirst.data(), blendBufferSecond.data(), count, blendFactor);
         }
-        blendPoints(renderPoints, blendBufferFirst.data(), blendBufferSecond.data(), count, blendFactor);
     } else {
         poseClipInto(activeName, renderPoints, runTime);
     }

@@ -11,6 +11,7 @@
 #include "EngineCore/export/VellixAnimation.h"
 #include "EngineCore/export/VellixClipBinding.h"
 #include "EngineCore/mesh/meshMaps.h"
+#include "EngineCore/mesh/meshSkinning.h"
 
 #include <glm/glm.hpp>
 
@@ -129,6 +130,13 @@ private:
     // Bones from the clip at `time`, then anchor points and the callback.
     void poseBones(VellixAnimation& clip, const std::string& name, float time);
     void poseClipInto(const std::string& name, float* target, float time);
+    // Bones, displacements, UV warps and opacities of the clip at `time`,
+    // then the bones' transforms: everything of PoseVellix but the skinning.
+    void poseClipState(VellixAnimation& clip, const std::string& name, float time);
+    // Whether a blended update poses the clip from its bones (not from
+    // pre-posed frames).
+    bool posesLive(const std::string& name) const;
+    void crossFadeLive(float* target);
     size_t floatCount() const;
     // Frames of the clips held, but for the one named (which a new clip of
     // that name replaces).
@@ -142,6 +150,10 @@ private:
     float runTime = 0.f;
     float timeScale = 30.f;
     std::vector<float> blendBufferFirst, blendBufferSecond;
+    // Per region of the character, while cross-fading: the first clip's bone
+    // transforms, and whether its pose already sits in blendBufferFirst.
+    std::vector<meshSkinning::boneFrame> fadeFrames;
+    std::vector<uint8_t> fadeFirstPosed;
     bool blending = false;
     float blendFactor = 0.f;
     std::string blendFirstName, blendSecondName;

@@ -204,7 +204,8 @@ void QuadTree::holdObjects(const std::vector<std::shared_ptr<Entity>>& entities,
     yIndex.reserve(count);
     for (const int32_t* it = first; it != last; ++it) {
         const Rectangle& r = entities[*it]->bounds;
-        yIndex.push_back(YSlot{r.y, static_cast<int32_t>(objects.size()), r.x, r.width, r.height, entities[*it]});
+        yIndex.push_back(
+            YSlot{r.y, static_cast<int32_t>(objects.size()), r.x, r.width, r.height, entities[*it]->id, entities[*it]});
         objects.push_back(entities[*it]);
         maxObjectHeight = std::max(maxObjectHeight, r.height);
     }
@@ -233,12 +234,13 @@ void QuadTree::retrieveInto(std::vector<std::weak_ptr<Entity>>& list, const Enti
     retrieveRect(list, query.bounds);
 }
 
-void QuadTree::retrieveRect(std::vector<std::weak_ptr<Entity>>& list, const Rectangle& q) const
+template <class Emit>
+void QuadTree::forEachHit(const Rectangle& q, Emit& emit) const
 {
     if (hasNodes()) {
         const int32_t index = getIndex(q);
         if (index >= 0) {
-            nodes[index]->retrieveRect(list, q);
+            nodes[index]->forEachHit(q, emit);
         } else {
             // Quadrant k holds only entities lying strictly on its side of both
             // midlines (getIndex routes them, whatever the child's bounds), so a
@@ -252,7 +254,7 @@ void QuadTree::retrieveRect(std::vector<std::weak_ptr<Entity>>& list, const Rect
             const bool reach[4] = {highX && lowY, lowX && lowY, lowX && highY, highX && highY};
             for (int k = 0; k < 4; ++k) {
                 if (reach[k]) {
-                    nodes[k]->retrieveRect(list, q);
+                    nodes[k]->forEachHit(q, emit);
                 }
             }
         }
@@ -282,10 +284,24 @@ void QuadTree::retrieveRect(std::vector<std::weak_ptr<Entity>>& list, const Rect
     }
     std::sort(hits.begin(), hits.end());
     for (const auto& hit : hits) {
-        if (!hit.second->entity.expired()) {
-            list.push_back(hit.second->entity);
-        }
+        emit(*hit.second);
     }
+}
+
+void QuadTree::retrieveRect(std::vector<std::weak_ptr<Entity>>& list, const Rectangle& q) const
+{
+    auto emit = [&list](const YSlot& slot) {
+        if (!slot.entity.expired()) {
+            list.push_back(slot.entity);
+        }
+    };
+    forEachHit(q, emit);
+}
+
+void QuadTree::retrieveIdsInto(std::vector<int32_t>& ids, const Rectangle& query) const
+{
+    auto emit = [&ids](const YSlot& slot) { ids.push_back(slot.id); };
+    forEachHit(query, emit);
 }
 
 void QuadTree::clear()
@@ -306,7 +322,7 @@ void QuadTree::addObject(const std::shared_ptr<Entity>& entity)
     const int32_t pos = static_cast<int32_t>(objects.size());
     objects.push_back(entity);
     auto at = std::upper_bound(yIndex.begin(), yIndex.end(), r.y, [](float v, const YSlot& s) { return v < s.y; });
-    yIndex.insert(at, YSlot{r.y, pos, r.x, r.width, r.height, entity});
+    yIndex.insert(at, YSlot{r.y, pos, r.x, r.width, r.height, entity->id, entity});
     resample();
     maxObjectHeight = std::max(maxObjectHeight, r.height);
 }

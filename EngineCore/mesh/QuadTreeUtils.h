@@ -89,6 +89,12 @@ public:
     // straddles a midline looks into each quadrant it reaches.
     std::vector<std::weak_ptr<Entity>> retrieve(const Entity& query) const;
     void retrieveInto(std::vector<std::weak_ptr<Entity>>& list, const Entity& query) const;
+    // The same entities in the same order, as the ids they had when inserted,
+    // appended to `ids`. Reads nothing of the entities or their references
+    // (which is what keeps it fast on large trees), so it does not skip
+    // entities their owner has dropped: for owners that keep every entity
+    // while they ask.
+    void retrieveIdsInto(std::vector<int32_t>& ids, const Rectangle& query) const;
 
     // The quadrant that wholly holds the rectangle, or -1 when it touches or
     // crosses a midline. 0: larger x, smaller y; 1: smaller x, smaller y;
@@ -104,6 +110,9 @@ public:
 
 private:
     void retrieveRect(std::vector<std::weak_ptr<Entity>>& list, const Rectangle& query) const;
+    // emit(slot) for every stored box overlapping the query, in retrieve()'s order.
+    template <class Emit>
+    void forEachHit(const Rectangle& query, Emit& emit) const;
     void addObject(const std::shared_ptr<Entity>& entity);
     void eraseObject(size_t i);
     void buildNode(const std::vector<std::shared_ptr<Entity>>& entities, int32_t* first, int32_t* last,
@@ -118,6 +127,7 @@ private:
         float y;
         int32_t pos;
         float x, width, height;
+        int32_t id;  // the entity's id when inserted
         std::weak_ptr<Entity> entity;
     };
 

@@ -243,15 +243,11 @@ void meshRenderRegion::poseFinalPts(float* output, const meshBoneMap& bonesMap)
         runUvWarp();
 }
 
-void meshRenderRegion::poseFastFinalPts(float* output, bool applyLocal, bool applyPost, bool applyUvWarp)
+meshSkinning::pointIO meshRenderRegion::fastPointIO(float* output, bool applyLocal, bool applyPost) const
 {
-    if (!output || !restPtBuffer)
-        return;
     // initFastWeights gives every point an entry; a region whose points
     // changed since then is posed only over the points it prepared.
     const int numPts = std::min(getNumPts(), static_cast<int>(relevantBones.size()));
-    thread_local meshSkinning::boneFrame frame;
-    frame.loadDqs(fastBones, fastInfluences.slotSources);
     meshSkinning::pointIO io;
     io.rest = getRestPts();
     io.out = output;
@@ -264,10 +260,49 @@ void meshRenderRegion::poseFastFinalPts(float* output, bool applyLocal, bool app
         io.post = post_displacements.data();
         io.postCount = std::min(numPts, static_cast<int>(post_displacements.size()));
     }
+    return io;
+}
+
+void meshRenderRegion::loadFastFrame(meshSkinning::boneFrame& frame) const
+{
+    frame.loadDqs(fastBones, fastInfluences.slotSources);
+}
+
+void meshRenderRegion::poseFastFinalPts(float* output, bool applyLocal, bool applyPost, bool applyUvWarp)
+{
+    if (!output || !restPtBuffer)
+        return;
+    thread_local meshSkinning::boneFrame frame;
+    loadFastFrame(frame);
     meshSkinning::blendRules rules;
     rules.unitZ = true;
-    meshSkinning::skinDq(fastInfluences, frame, io, rules);
+    meshSkinning::skinDq(fastInfluences, frame, fastPointIO(output, applyLocal, applyPost), rules);
 
     if (useUvWarp && applyUvWarp)
         runUvWarp();
+}
+
+void meshRenderRegion::poseFastFramePts(float* output, const meshSkinning::boneFrame& frame) const
+{
+    if (!output || !restPtBuffer)
+        return;
+    meshSkinning::blendRules rules;
+    rules.unitZ = true;
+    meshSkinning::skinDq(fastInfluences, frame, fastPointIO(output, false, false), rules);
+}
+
+bool meshRenderRegion::poseFastBlendedPts(float* output, const meshSkinning::boneFrame& first, float t,
+                                          bool applyUvWarp)
+{
+    if (!output || !restPtBuffer || use_local_displacements || use_post_displacements)
+        return false;
+    thread_local meshSkinning::boneFrame frame;
+    loadFastFrame(frame);
+    meshSkinning::blendRules rules;
+    rules.unitZ = true;
+    if (!meshSkinning::skinDqBlended(fastInfluences, first, frame, t, fastPointIO(output, false, false), rules))
+        return false;
+    if (useUvWarp && applyUvWarp)
+        runUvWarp();
+    return true;
 }

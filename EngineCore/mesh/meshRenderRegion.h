@@ -107,6 +107,17 @@ public:
     // Dual-quaternion skinning over the bones prepared by initFastWeights;
     // writes z = 1.
     void poseFastFinalPts(float* output, bool applyLocal, bool applyPost, bool applyUvWarp);
+    // The bones' present transforms in the form the fast skinning reads.
+    void loadFastFrame(meshSkinning::boneFrame& frame) const;
+    // poseFastFinalPts without displacements or UV warp, from a frame loaded
+    // earlier (loadFastFrame), whatever the bones hold now.
+    void poseFastFramePts(float* output, const meshSkinning::boneFrame& frame) const;
+    // Two poses mixed in one pass: second * t + first * (1 - t) per float,
+    // `first` a frame loaded earlier and the second pose the bones' present
+    // one, both as poseFastFinalPts gives them. Only without displacements;
+    // false, with nothing written, where that or the fused loop does not
+    // apply (see meshSkinning::skinDqBlended).
+    bool poseFastBlendedPts(float* output, const meshSkinning::boneFrame& first, float t, bool applyUvWarp);
 
     const std::vector<meshBone*>& getFastBones() const { return fastBones; }
     const std::vector<std::vector<int32_t>>& getRelevantBones() const { return relevantBones; }
@@ -115,6 +126,8 @@ public:
     const meshSkinning::influenceTable& getFastInfluences() const { return fastInfluences; }
 
 private:
+    meshSkinning::pointIO fastPointIO(float* output, bool applyLocal, bool applyPost) const;
+
     int32_t start_pt_index;
     int32_t end_pt_index;
     int32_t start_index;

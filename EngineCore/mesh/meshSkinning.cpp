@@ -421,17 +421,12 @@ inline bool densePair(const influenceTable& t, int32_t g, int32_t groups)
 //   x' = x + s (rw dx - rz (dy + rw y + rz x))
 //   y' = y + s (rz (rw x - rz y + dx) + rw dy)
 // With `unitZ` the rest z is not even unpacked.
-template <bool restWithoutWeight, bool unitZ>
-__attribute__((target("avx2,fma"), always_inline)) inline void finishDqGroup(const pointIO& io,
-                                                                             const blendRules& rules, int32_t g,
-                                                                             const __m256* c)
+template <bool restWithoutWeight>
+__attribute__((target("avx2,fma"), always_inline)) inline void moveDqGroup(const __m256* c, __m256 px, __m256 py,
+                                                                           __m256& x, __m256& y)
 {
     const __m256 one = _mm256_set1_ps(1.f);
-    const int32_t base = g * kLanes;
-    const int n = std::min<int32_t>(kLanes, io.numPts - base);
     const __m256 rw = c[0], rz = c[1], dx = c[2], dy = c[3], sum = c[4];
-    __m256 px, py, pz;
-    loadGroup(io, base, n, px, py, pz);
     const __m256 len2 = _mm256_fmadd_ps(rz, rz, _mm256_mul_ps(rw, rw));
     __m256 keep = _mm256_cmp_ps(len2, _mm256_set1_ps(kMinBlendLength2), _CMP_GT_OQ);
     if (restWithoutWeight)
@@ -445,8 +440,51 @@ __attribute__((target("avx2,fma"), always_inline)) inline void finishDqGroup(con
     const __m256 v = _mm256_add_ps(dx, _mm256_fmsub_ps(rw, px, _mm256_mul_ps(rz, py)));
     const __m256 ex = _mm256_fnmadd_ps(rz, u, _mm256_mul_ps(rw, dx));
     const __m256 ey = _mm256_fmadd_ps(rz, v, _mm256_mul_ps(rw, dy));
-    storeGroup(io, rules, base, n, _mm256_blendv_ps(px, _mm256_fmadd_ps(s, ex, px), keep),
-               _mm256_blendv_ps(py, _mm256_fmadd_ps(s, ey, py), keep), unitZ ? one : pz);
+    x = _mm256_blendv_ps(px, _mm256_fmadd_ps(s, ex, px), keep);
+    y = _mm256_blendv_ps(py, _mm256_fmadd_ps(s, ey, py), keep);
+}
+
+template <bool restWithoutWeight, bool unitZ>
+__attribute__((target("avx2,fma"), always_inline)) inline void finishDqGroup(const pointIO& io,
+                                                                             const blendRules& rules, int32_t g,
+                                                                             const __m256* c)
+{
+    const int32_t base = g * kLanes;
+    const int n = std::min<int32_t>(kLanes, io.numPts - base);
+    __m256 px, py, pz, x, y;
+    loadGroup(io, base, n, px, py, pz);
+    moveDqGroup<restWithoutWeight>(c, px, py, x, y);
+    storeGroup(io, rules, base, n, x, y, unitZ ? _mm256_set1_ps(1.f) : pz);
+}
+
+// hi * a + lo * b with the products rounded before the sum, as the blend of
+// two stored poses computes it: the empty asm keeps the compiler from fusing
+// them into a multiply-add in this FMA-enabled code.
+__attribute__((target("avx2"), always_inline)) inline __m256 mixUnfused(__m256 hi, __m256 a, __m256 lo, __m256 b)
+{
+    __m256 p = _mm256_mul_ps(hi, a);
+    __m256 q = _mm256_mul_ps(lo, b);
+    asm("" : "+x"(p), "+x"(q));
+    return _mm256_add_ps(p, q);
+}
+
+// Group g posed by both blends (cFirst, cSecond) from the same rest points,
+// then the two poses mixed: second * a + first * b.
+template <bool restWithoutWeight, bool unitZ>
+__attribute__((target("avx2,fma"), always_inline)) inline void finishDqBlendedGroup(const pointIO& io,
+                                                                                    const blendRules& rules,
+                                                                                    int32_t g, const __m256* cFirst,
+                                                                                    const __m256* cSecond, __m256 a,
+                                                                                    __m256 b)
+{
+    const int32_t base = g * kLanes;
+    const int n = std::min<int32_t>(kLanes, io.numPts - base);
+    __m256 px, py, pz, x0, y0, x1, y1;
+    loadGroup(io, base, n, px, py, pz);
+    moveDqGroup<restWithoutWeight>(cFirst, px, py, x0, y0);
+    moveDqGroup<restWithoutWeight>(cSecond, px, py, x1, y1);
+    const __m256 z = unitZ ? _mm256_set1_ps(1.f) : pz;
+    storeGroup(io, rules, base, n, mixUnfused(x1, a, x0, b), mixUnfused(y1, a, y0, b), mixUnfused(z, a, z, b));
 }
 
 // Compiled with FMA: the blends' multiplies and adds fuse here (and only
@@ -474,6 +512,72 @@ __attribute__((target("avx2,fma"))) void dqPlanarWideLoop(const influenceTable& 
         finishDqGroup<restWithoutWeight, unitZ>(io, rules, g, c);
         ++g;
     }
+}
+
+// The two frames' blends share the table's reads: both run per group while
+// its weights and slots are in cache.
+template <bool restWithoutWeight, bool unitZ>
+__attribute__((target("avx2,fma"))) void dqBlendedWideLoop(const influenceTable& t, const boneFrame& first,
+                                                           const boneFrame& second, float mix, const pointIO& io,
+                                                           const blendRules& rules)
+{
+    const int32_t groups = (io.numPts + kLanes - 1) / kLanes;
+    const float* records0 = first.dqRecords.data();
+    const float* records1 = second.dqRecords.data();
+    const __m256 a = _mm256_set1_ps(mix);
+    const __m256 b = _mm256_set1_ps(1.f - mix);
+    for (int32_t g = 0; g < groups;) {
+        if (densePair(t, g, groups)) {
+            __m256 c0[5], c1[5], d0[5], d1[5];
+            if (t.denseSharesNext[g]) {
+                blendDensePair<4, restWithoutWeight, true>(t, records0, g, c0, c1);
+                blendDensePair<4, restWithoutWeight, true>(t, records1, g, d0, d1);
+            } else {
+                blendDensePair<4, restWithoutWeight, false>(t, records0, g, c0, c1);
+                blendDensePair<4, restWithoutWeight, false>(t, records1, g, d0, d1);
+            }
+            finishDqBlendedGroup<restWithoutWeight, unitZ>(io, rules, g, c0, d0, a, b);
+            finishDqBlendedGroup<restWithoutWeight, unitZ>(io, rules, g + 1, c1, d1, a, b);
+            g += 2;
+            continue;
+        }
+        __m256 c[kLanes], d[kLanes];
+        const int n = std::min<int32_t>(kLanes, io.numPts - g * kLanes);
+        blendGroup<4, restWithoutWeight>(t, records0, g, n, c);
+        blendGroup<4, restWithoutWeight>(t, records1, g, n, d);
+        finishDqBlendedGroup<restWithoutWeight, unitZ>(io, rules, g, c, d, a, b);
+        ++g;
+    }
+}
+
+__attribute__((target("avx2,fma"))) void dqBlendedWide(const influenceTable& t, const boneFrame& first,
+                                                       const boneFrame& second, float mix, const pointIO& io,
+                                                       const blendRules& rules)
+{
+    if (rules.restWithoutWeight)
+        rules.unitZ ? dqBlendedWideLoop<true, true>(t, first, second, mix, io, rules)
+                    : dqBlendedWideLoop<true, false>(t, first, second, mix, io, rules);
+    else
+        rules.unitZ ? dqBlendedWideLoop<false, true>(t, first, second, mix, io, rules)
+                    : dqBlendedWideLoop<false, false>(t, first, second, mix, io, rules);
+}
+
+// out[i] = second[i] * t + first[i] * (1 - t), eight at a time; no
+// multiply-add in this target, so the same bits as the scalar form.
+__attribute__((target("avx2"))) void blendPointsWide(float* out, const float* first, const float* second,
+                                                     size_t count, float t)
+{
+    const __m256 a = _mm256_set1_ps(t);
+    const __m256 b = _mm256_set1_ps(1.f - t);
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256 hi = _mm256_mul_ps(_mm256_loadu_ps(second + i), a);
+        const __m256 lo = _mm256_mul_ps(_mm256_loadu_ps(first + i), b);
+        _mm256_storeu_ps(out + i, _mm256_add_ps(hi, lo));
+    }
+    const float s = 1.f - t;
+    for (; i < count; ++i)
+        out[i] = second[i] * t + first[i] * s;
 }
 
 __attribute__((target("avx2,fma"))) int32_t dqPlanarWide(const influenceTable& t, const boneFrame& f,
@@ -764,6 +868,39 @@ void skinMatrix(const influenceTable& table, const boneFrame& frame, const point
     wideFn wide = nullptr;
 #endif
     runLoops(table, frame, io, rules, kind, frame.planarMat, frame.finiteMat, matGeneral, matPlanar, wide);
+}
+
+bool skinDqBlended(const influenceTable& table, const boneFrame& first, const boneFrame& second, float t,
+                   const pointIO& io, const blendRules& rules)
+{
+#if VX_SKIN_WIDE
+    pointIO clipped = io;
+    clipped.numPts = std::min(io.numPts, table.numPts());
+    const bool displaced = (io.local && io.localCount > 0) || (io.post && io.postCount > 0);
+    if (displaced || !hasWideLoop() || !first.planarDq || !second.planarDq || !first.finiteDq || !second.finiteDq)
+        return false;
+    if (!clipped.out || !clipped.rest || clipped.numPts <= 0)
+        return true;
+    dqBlendedWide(table, first, second, t, clipped, rules);
+    return true;
+#else
+    (void)table, (void)first, (void)second, (void)t, (void)io, (void)rules;
+    return false;
+#endif
+}
+
+void blendPoints(float* out, const float* first, const float* second, size_t count, float t)
+{
+#if VX_SKIN_WIDE
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        blendPointsWide(out, first, second, count, t);
+        return;
+    }
+#endif
+    const float s = 1.f - t;
+    for (size_t i = 0; i < count; ++i)
+        out[i] = second[i] * t + first[i] * s;
 }
 
 } // namespace meshSkinning

@@ -128,4 +128,18 @@ void skinDq(const influenceTable& table, const boneFrame& frame, const pointIO& 
 void skinMatrix(const influenceTable& table, const boneFrame& frame, const pointIO& io, const blendRules& rules,
                 loopKind kind = loopKind::automatic);
 
+// Two poses of the same points mixed: out = second pose * t + first pose *
+// (1 - t) per float, each pose exactly what skinDq's eight-wide loop gives
+// for its frame, the mix rounded as blendPoints rounds it. The table is read
+// once for both frames. Returns false, writing nothing, where that loop does
+// not run (no AVX2 and FMA, a frame not planar or not finite) or
+// displacements are asked for: the caller then skins each frame on its own
+// and blends the two with blendPoints.
+bool skinDqBlended(const influenceTable& table, const boneFrame& first, const boneFrame& second, float t,
+                   const pointIO& io, const blendRules& rules);
+
+// out[i] = second[i] * t + first[i] * (1 - t), each product rounded before
+// the sum (no fused multiply-add), eight at a time where AVX2 runs.
+void blendPoints(float* out, const float* first, const float* second, size_t count, float t);
+
 } // namespace meshSkinning

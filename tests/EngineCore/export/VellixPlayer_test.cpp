@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 
 using namespace VellixModule;
@@ -545,4 +546,163 @@ TEST(VellixManager, ExportedCharacterPosesAsTheEditorBakedItAtEveryFrame)
     meshRegionMap& regions = character->getRenderComposition()->getRegionsMap();
     EXPECT_TRUE(regions.at("region0")->getUsePostDisplacements());
     EXPECT_TRUE(regions.at("region3")->getUseUvWarp());
+}
+
+namespace {
+
+// A random character: `bones` bones, each under a random earlier one, with
+// rest segments anywhere; `points` points in three regions, each point
+// weighted to up to four random bones (some weights under the fast lists'
+// threshold); two clips "a" and "b" over frames 0 to 8 that turn and shift
+// every bone at random. `postOnB` gives clip "b" post displacements on the
+// first region.
+std::string randomCharacterJson(unsigned seed, int bones, int points, bool postOnB)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> coord(-150.f, 150.f), unit(0.f, 1.f), turn(-0.8f, 0.8f);
+    std::vector<glm::vec2> starts, ends;
+    std::string skeleton;
+    std::vector<std::vector<int>> children(bones);
+    for (int b = 1; b < bones; ++b)
+        children[std::uniform_int_distribution<int>(0, b - 1)(rng)].push_back(b);
+    for (int b = 0; b < bones; ++b) {
+        starts.emplace_back(coord(rng), coord(rng));
+        ends.push_back(starts.back() + glm::vec2(coord(rng), coord(rng)) * 0.2f);
+        std::string kids;
+        for (int k : children[b])
+            kids += (kids.empty() ? "" : ",") + std::to_string(k);
+        skeleton += (b ? "," : "") + std::string("\"b") + std::to_string(b) + "\":{\"name\":\"b" + std::to_string(b) +
+                    "\",\"id\":" + std::to_string(b) +
+                    ",\"restParentMat\":[1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1],\"localRestStartPt\":" +
+                    numbers({starts[b].x, starts[b].y}) + ",\"localRestEndPt\":" + numbers({ends[b].x, ends[b].y}) +
+                    ",\"children\":[" + kids + "]}";
+    }
+    std::vector<float> xy, uv;
+    for (int i = 0; i < points; ++i) {
+        xy.insert(xy.end(), {coord(rng), coord(rng)});
+        uv.insert(uv.end(), {unit(rng), unit(rng)});
+    }
+    const int cuts[4] = {0, points / 5, points / 2, points};
+    std::string regions;
+    for (int r = 0; r < 3; ++r) {
+        const int n = cuts[r + 1] - cuts[r];
+        std::vector<std::vector<float>> weights(bones, std::vector<float>(n, 0.f));
+        for (int i = 0; i < n; ++i) {
+            const int taken = std::uniform_int_distribution<int>(1, 4)(rng);
+            for (int k = 0; k < taken; ++k)
+                weights[std::uniform_int_distribution<int>(0, bones - 1)(rng)][i] = k == 3 ? 0.005f : unit(rng);
+        }
+        std::string lists;
+        for (int b = 0; b < bones; ++b)
+            lists += (b ? ",\"b" : "\"b") + std::to_string(b) + "\":" + numbers(weights[b]);
+        regions += (r ? ",\"r" : "\"r") + std::to_string(r) + "\":{\"start_pt_index\":" + std::to_string(cuts[r]) +
+                   ",\"end_pt_index\":" + std::to_string(cuts[r + 1] - 1) +
+                   ",\"start_index\":0,\"end_index\":-1,\"id\":" + std::to_string(r) + ",\"weights\":{" + lists + "}}";
+    }
+    auto clip = [&](const std::string& name, bool post) {
+        std::string frames, meshes, swaps, opacities;
+        for (int f = 0; f <= 8; ++f) {
+            std::string frame, regionMeshes, regionSwaps, regionOpacities;
+            for (int b = 0; b < bones; ++b) {
+                const float a = turn(rng);
+                const glm::vec2 shift(coord(rng) * 0.05f, coord(rng) * 0.05f);
+                const glm::vec2 d = ends[b] - starts[b];
+                const glm::vec2 e = starts[b] + glm::vec2(d.x * std::cos(a) - d.y * std::sin(a),
+                                                          d.x * std::sin(a) + d.y * std::cos(a));
+                frame += (b ? ",\"b" : "\"b") + std::to_string(b) + "\":{\"start_pt\":" +
+                         numbers({starts[b].x + shift.x, starts[b].y + shift.y}) +
+                         ",\"end_pt\":" + numbers({e.x + shift.x, e.y + shift.y}) + "}";
+            }
+            for (int r = 0; r < 3; ++r) {
+                const std::string key = (r ? ",\"r" : "\"r") + std::to_string(r) + "\":";
+                const bool displaced = post && r == 0;
+                std::vector<float> moves;
+                for (int i = 0; displaced && i < 2 * (cuts[1] - cuts[0]); ++i)
+                    moves.push_back(coord(rng) * 0.01f);
+                regionMeshes += key + "{\"use_dq\":true,\"use_local_displacements\":false,\"use_post_displacements\":" +
+                                (displaced ? "true,\"post_displacements\":" + numbers(moves) : "false") + "}";
+                const bool warp = r == 1;
+                regionSwaps += key + "{\"local_offset\":" + numbers({unit(rng), 0.f}) +
+                               ",\"global_offset\":[0,0],\"scale\":" + (warp ? "[1,1]" : "[-1,-1]") +
+                               ",\"enabled\":" + (warp ? "true" : "false") + "}";
+                regionOpacities += key + "{\"opacity\":" + num(100.f * unit(rng)) + "}";
+            }
+            const std::string key = (f ? ",\"" : "\"") + std::to_string(f) + "\":";
+            frames += key + "{" + frame + "}";
+            meshes += key + "{" + regionMeshes + "}";
+            swaps += key + "{" + regionSwaps + "}";
+            opacities += key + "{" + regionOpacities + "}";
+        }
+        return "\"" + name + "\":{\"bones\":{" + frames + "},\"meshes\":{" + meshes + "},\"uv_swaps\":{" + swaps +
+               "},\"mesh_opacities\":{" + opacities + "}}";
+    };
+    return "{\"mesh\":{\"points\":" + numbers(xy) + ",\"uvs\":" + numbers(uv) + ",\"indices\":[],\"regions\":{" +
+           regions + "}},\"skeleton\":{" + skeleton + "},\"animation\":{" + clip("a", false) + "," +
+           clip("b", postOnB) + "}}";
+}
+
+} // namespace
+
+// A cross-fade shows the two clips each posed on its own and their points
+// blended; the update poses them in one pass per region, which must give
+// those very points (and leave UVs and opacities as posing the second clip
+// last leaves them). The reference poses an identical character clip by clip.
+TEST(VellixManager, CrossFadeGivesTheTwoClipsPosedApartAndBlended)
+{
+    struct fadeCase {
+        std::string json, from, to;
+    };
+    const std::string still = clipJson("still", 0, 10, [](int f) {
+        clipFrame c;
+        c.armEnd = waveArmEnd(-f);
+        if (f > 4)
+            c.postDisplacements = {0.f, 1.f, 0.5f, 0.f, 0.f, 0.f, 0.f, -2.f};
+        return c;
+    });
+    std::vector<fadeCase> cases = {
+        {characterJson(waveClip() + "," + waveClip("late", 14)), "late", "wave"},
+        {characterJson(waveClip() + "," + still), "wave", "still"},
+        {characterJson(waveClip() + "," + still), "still", "wave"},
+    };
+    for (unsigned seed = 1; seed <= 6; ++seed)
+        cases.push_back({randomCharacterJson(seed, 3 + 5 * seed, 17 + 40 * seed, seed % 3 == 0), "a", "b"});
+
+    for (size_t n = 0; n < cases.size(); ++n) {
+        SCOPED_TRACE("case " + std::to_string(n));
+        loaded c(cases[n].json), ref(cases[n].json);
+        ASSERT_TRUE(c.character->isValid()) << c.character->getLoadError();
+        VellixManager& player = *c.player;
+        player.setActiveAnimationName(cases[n].from);
+        player.setIsPlaying(true);
+        player.setAutoBlending(true);
+        player.autoBlendTo(cases[n].to, 0.07f);
+        const size_t floats = 3 * size_t(c.character->getNumPoints());
+        const size_t uvCount = 2 * size_t(c.character->getNumPoints());
+        std::vector<float> first(floats), second(floats);
+        float timeFrom = 0.f, timeTo = 0.f, f = 0.f;
+        for (int k = 1; k <= 16; ++k) {
+            player.update(1.f / 60.f);
+            // Each clip's run time advances half a frame an update and loops.
+            timeFrom = timeFrom + 0.5f > (cases[n].from == "late" ? 14.f : cases[n].from == "a" ? 8.f : 10.f)
+                           ? 0.f
+                           : timeFrom + 0.5f;
+            timeTo = timeTo + 0.5f > (cases[n].to == "b" ? 8.f : 10.f) ? 0.f : timeTo + 0.5f;
+            ref.player->applyRegionFlags(cases[n].from);
+            ref.player->PoseVellix(cases[n].from, first.data(), timeFrom);
+            ref.player->applyRegionFlags(cases[n].to);
+            ref.player->PoseVellix(cases[n].to, second.data(), timeTo);
+            f = std::min(1.f, f + 0.07f);
+            const std::vector<float> expected = VellixManager::blendPointBuffers(first.data(), second.data(), floats, f);
+            const float* actual = c.character->getRenderPoints();
+            size_t differing = 0;
+            for (size_t i = 0; i < floats; ++i)
+                differing += actual[i] == expected[i] ? 0 : 1;
+            EXPECT_EQ(differing, 0u) << "update " << k;
+            EXPECT_TRUE(std::equal(c.character->getUVs(), c.character->getUVs() + uvCount, ref.character->getUVs()))
+                << "update " << k;
+            for (const auto& region : c.character->getRenderComposition()->getRegions())
+                EXPECT_EQ(region->getOpacity(),
+                          ref.character->getRenderComposition()->getRegionsMap().at(region->getName())->getOpacity());
+        }
+    }
 }

@@ -317,3 +317,28 @@ TEST(quadTree, BuildDeepensWithTheCountAndFindsExactlyTheOverlappingBoxes)
     EXPECT_FALSE(built.hasNodes());
     EXPECT_TRUE(built.retrieve(Entity(Rectangle(0.f, 0.f, 100.f, 100.f))).empty());
 }
+
+// The id query answers what retrieve() answers, in its order, on trees
+// inserted one by one and built in one pass, deep and shallow.
+TEST(quadTree, IdQueryListsTheEntitiesRetrieveFindsInItsOrder)
+{
+    for (int count : {9, 3000, 40000}) {
+        boxField field(count, 31 + static_cast<uint32_t>(count), 200);
+        QuadTree inserted(0, Rectangle(0.f, 0.f, 100.f, 100.f));
+        for (const auto& e : field.owned) {
+            inserted.insert(e);
+        }
+        QuadTree built(3, Rectangle(0.f, 0.f, 100.f, 100.f));
+        built.build(field.owned);
+        for (const QuadTree* tree : {&inserted, &built}) {
+            std::vector<int32_t> found{-5};  // appended to, not replaced
+            for (const auto& q : field.queries) {
+                found.resize(1);
+                tree->retrieveIdsInto(found, q);
+                const std::vector<int> expected = idList(tree->retrieve(Entity(q)));
+                ASSERT_EQ(std::vector<int>(found.begin() + 1, found.end()), expected)
+                    << count << " boxes, query " << q.x << "," << q.y;
+            }
+        }
+    }
+}

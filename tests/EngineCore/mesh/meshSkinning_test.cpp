@@ -200,6 +200,39 @@ std::vector<dualQuat> randomDqs(std::mt19937& rng, int n, bool planar, float til
     return dqs;
 }
 
+// Points for the table-level tests of trial `trial`: 1 to 200 of them, 2 to
+// 40 bones, 0 to 6 influences a point (neighbours sharing a window of bones
+// on odd trials; weights now and then negative or cancelling), and
+// displacement lists.
+struct randomPoints {
+    int numPts;
+    std::vector<std::vector<float>> lists;
+    std::vector<const std::vector<float>*> listPtrs;
+    std::vector<float> rest;
+    std::vector<glm::vec2> local, post;
+
+    randomPoints(std::mt19937& rng, int trial)
+    {
+        std::uniform_real_distribution<float> u(-1.f, 1.f);
+        numPts = 1 + static_cast<int>(200 * std::fabs(u(rng)));
+        const int numBones = 2 + trial % 39;
+        lists.assign(numBones, std::vector<float>(numPts, 0.f));
+        for (auto& list : lists)
+            listPtrs.push_back(&list);
+        const int window = 2 + trial % 5;
+        for (int i = 0; i < numPts; ++i) {
+            rest.insert(rest.end(), {300 * u(rng), 300 * u(rng), u(rng)});
+            local.emplace_back(u(rng), u(rng));
+            post.emplace_back(u(rng), u(rng));
+            const int count = static_cast<int>(7 * std::fabs(u(rng)));
+            for (int c = 0; c < count; ++c) {
+                const int bone = trial % 2 ? (i / 16 + c % window) % numBones : static_cast<int>(numBones * std::fabs(u(rng))) % numBones;
+                lists[bone][i] = trial % 7 == 3 && c == 1 ? -lists[bone][i] : 0.05f + std::fabs(u(rng));
+            }
+        }
+    }
+};
+
 void expectRelativelyClose(const std::vector<float>& a, const std::vector<float>& b, float tolerance, const char* what)
 {
     ASSERT_EQ(a.size(), b.size());
@@ -348,32 +381,15 @@ TEST(meshSkinning, WideDqLoopKeepsToTheScalarPlanarLoopOnRandomRigs)
     if (!hasWideLoop())
         GTEST_SKIP() << "no AVX2 and FMA: the wide loop is the scalar one";
     std::mt19937 rng(23);
-    std::uniform_real_distribution<float> u(-1.f, 1.f);
     for (int trial = 0; trial < 40; ++trial) {
-        // 1 to 200 points, 2 to 40 bones, 0 to 6 influences a point (weights
-        // now and then negative or cancelling), displacement lists that stop
-        // part-way, and every combination of the blend rules.
-        const int numPts = 1 + static_cast<int>(200 * std::fabs(u(rng)));
-        const int numBones = 2 + trial % 39;
-        std::vector<std::vector<float>> lists(numBones, std::vector<float>(numPts, 0.f));
-        std::vector<const std::vector<float>*> listPtrs;
-        for (auto& list : lists)
-            listPtrs.push_back(&list);
-        std::vector<float> rest;
-        std::vector<glm::vec2> local, post;
-        const int window = 2 + trial % 5;
-        for (int i = 0; i < numPts; ++i) {
-            rest.insert(rest.end(), {300 * u(rng), 300 * u(rng), u(rng)});
-            local.emplace_back(u(rng), u(rng));
-            post.emplace_back(u(rng), u(rng));
-            const int count = static_cast<int>(7 * std::fabs(u(rng)));
-            for (int c = 0; c < count; ++c) {
-                const int bone = trial % 2 ? (i / 16 + c % window) % numBones : static_cast<int>(numBones * std::fabs(u(rng))) % numBones;
-                lists[bone][i] = trial % 7 == 3 && c == 1 ? -lists[bone][i] : 0.05f + std::fabs(u(rng));
-            }
-        }
+        // Random points, skinned under every combination of the blend rules.
+        const randomPoints points(rng, trial);
+        const int numPts = points.numPts;
+        const std::vector<float>& rest = points.rest;
+        const std::vector<glm::vec2>& local = points.local;
+        const std::vector<glm::vec2>& post = points.post;
         influenceTable table;
-        table.build(listPtrs, numPts, false, 0.f);
+        table.build(points.listPtrs, numPts, false, 0.f);
         std::vector<dualQuat> dqs = randomDqs(rng, static_cast<int>(table.numSlots()), true);
         boneFrame frame;
         frame.setDqs(dqs);
@@ -453,4 +469,63 @@ TEST(meshSkinning, TableKeepsWeightOrderAndBlendsSharedBonesDensely)
     EXPECT_EQ(table.denseWeights[0], 0.75f);
     EXPECT_EQ(table.denseWeights[5], 0.f) << "point 5 skips the bone";
     EXPECT_EQ(table.denseWeights[8 + 5], 0.25f);
+}
+
+// Two frames skinned in one pass and mixed give, bit for bit, the two frames
+// skinned apart and blended; displacements or a frame the wide loop cannot
+// take leave the output alone and say so.
+TEST(meshSkinning, BlendedPassMatchesTwoPassesAndABlend)
+{
+    using namespace meshSkinning;
+    if (!hasWideLoop())
+        GTEST_SKIP() << "no AVX2 and FMA: the blended pass does not run";
+    std::mt19937 rng(41);
+    std::uniform_real_distribution<float> u(-1.f, 1.f);
+    for (int trial = 0; trial < 30; ++trial) {
+        const randomPoints points(rng, trial);
+        const int numPts = points.numPts;
+        const std::vector<float>& rest = points.rest;
+        influenceTable table;
+        table.build(points.listPtrs, numPts, trial % 3 == 0, 0.05f);
+        boneFrame first, second;
+        first.setDqs(randomDqs(rng, static_cast<int>(table.numSlots()), true));
+        second.setDqs(randomDqs(rng, static_cast<int>(table.numSlots()), true));
+        const float t = trial == 0 ? 0.f : trial == 1 ? 1.f : std::fabs(u(rng));
+        for (int rule = 0; rule < 4; ++rule) {
+            blendRules rules;
+            rules.restWithoutWeight = rule & 1;
+            rules.unitZ = rule & 2;
+            pointIO io;
+            io.rest = rest.data();
+            io.numPts = numPts;
+            std::vector<float> a(rest.size()), b(rest.size()), expected(rest.size()), actual(rest.size(), -7.f);
+            io.out = a.data();
+            skinDq(table, first, io, rules);
+            io.out = b.data();
+            skinDq(table, second, io, rules);
+            blendPoints(expected.data(), a.data(), b.data(), expected.size(), t);
+            io.out = actual.data();
+            ASSERT_TRUE(skinDqBlended(table, first, second, t, io, rules));
+            ASSERT_TRUE(std::equal(actual.begin(), actual.end(), expected.begin()))
+                << "trial " << trial << " rule " << rule;
+        }
+    }
+
+    // The refusals: nothing written.
+    std::vector<float> list{1.f, 1.f}, rest{1.f, 2.f, 0.f, 3.f, 4.f, 0.f}, out(6, -7.f);
+    std::vector<glm::vec2> moves{{1.f, 1.f}, {1.f, 1.f}};
+    influenceTable table;
+    table.build({&list}, 2, true, 0.05f);
+    boneFrame planar, tilted;
+    planar.setDqs(randomDqs(rng, 1, true));
+    tilted.setDqs(randomDqs(rng, 1, false));
+    pointIO io;
+    io.rest = rest.data();
+    io.out = out.data();
+    io.numPts = 2;
+    EXPECT_FALSE(skinDqBlended(table, planar, tilted, 0.5f, io, blendRules()));
+    io.post = moves.data();
+    io.postCount = 2;
+    EXPECT_FALSE(skinDqBlended(table, planar, planar, 0.5f, io, blendRules()));
+    EXPECT_EQ(out, std::vector<float>(6, -7.f));
 }
