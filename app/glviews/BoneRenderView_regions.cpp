@@ -271,8 +271,11 @@ void BoneRenderView::refreshPackageTexture() {
     std::unique_ptr<textureObject> loaded =
         loadTextureFromFile(EngineAppUtilities::getTextureMeshGrid()->getTextureFilename(true), "", false, false, true);
     if (loaded) {
-        // The object stays, so every region render keeps its pointer.
+        // The object stays, so every region render keeps its pointer; the GL
+        // texture now belongs to it, not to the temporary.
         package_texture->assignFrom(*loaded);
+        package_texture->name = kPackageTextureName;
+        loaded->ownsTexture = false;
     }
 }
 
