@@ -217,6 +217,13 @@ TEST_F(BoneViewTest, AddedRegionIsDrawnWhereItWasPlaced) {
     EXPECT_LT(inside.red(), 40);
     const QColor outside = image.pixelColor(5, 5);
     EXPECT_NEAR(outside.blue(), outside.red(), 4);
+
+    // The image read again: the same region shows it without a rebuild.
+    view->setShouldRefreshTexture(true);
+    drawFrames(*view, 2);
+    const QColor again = view->grabFramebuffer().pixelColor(at.toPoint());
+    EXPECT_GT(again.blue(), 120);
+    EXPECT_LT(again.red(), 40);
 }
 
 TEST_F(BoneViewTest, UniformScaleDragChangesByAtMostAQuarterPerEvent) {
@@ -393,4 +400,33 @@ TEST_F(BoneViewTest, ChainAlongACurveIsBoundedAndAsksWithoutTheLock) {
     EXPECT_EQ(view->getSelectedBoneName(), "Bone_3");
     EXPECT_EQ(probe->lockedWhileModal, 0);
     setAlertService(std::move(previous));
+}
+
+TEST_F(BoneViewTest, RebuildFromTheDocumentKeepsRegionsAndBonesAndTellsWhetherTestingIsPossible) {
+    showRigView(2);
+    view->setDelayAddMeshStrings({meshRegionNames()[0], meshRegionNames()[1]});
+    drawFrames(*view, 1);
+    clickBones(2);
+    int available = 0;
+    int empty = 0;
+    NotificationCenter::addObserver(this, MAIN_NOTIFY_TEST_AVAILABLE,
+                                    [&available](const NotificationCenter::Notification&) { ++available; });
+    NotificationCenter::addObserver(this, MAIN_NOTIFY_TEST_EMPTY,
+                                    [&empty](const NotificationCenter::Notification&) { ++empty; });
+    view->setShouldUpdateWithNewData();
+    drawFrames(*view, 2);
+    EXPECT_EQ(view->getTriPackages().size(), 2u);
+    EXPECT_EQ(view->getBoneRenders().size(), 2u);
+    EXPECT_EQ(view->getSelectedBone(), nullptr);
+    EXPECT_EQ(available, 1);
+
+    view->removeAllTriPackages({});
+    EXPECT_TRUE(view->getTriPackages().empty());
+    EXPECT_TRUE(EngineAppUtilities::getBoneComposition()->getTriPackages().empty());
+    EXPECT_EQ(empty, 1);
+    // Bones without regions: nothing to test.
+    view->setShouldUpdateWithNewData();
+    drawFrames(*view, 2);
+    EXPECT_EQ(empty, 2);
+    EXPECT_EQ(available, 1);
 }
