@@ -5,7 +5,10 @@
 // showing n regions (copies of the two regions of the dragon picture, spread
 // over the camera) and a chain of n bones, nothing changing; the GUI thread's
 // time from the request to the drawn frame. n = 0 is the empty view, the cost
-// of the cleared frame the view drew before it showed a rig.
+// of the cleared frame the view drew before it showed a rig. The second
+// argument 1 turns the camera away from the rig: every region and bone is
+// still updated and handed to GL, but nothing is rasterised, which on a
+// software renderer (Mesa's llvmpipe under Xvfb) is most of a drawn frame.
 #include "EngineCore/document/EngineAppUtilities.h"
 #include "EngineCore/document/meshBoneComposition.h"
 #include "EngineCore/document/meshBoneEdits.h"
@@ -80,12 +83,16 @@ std::unique_ptr<BoneRenderView> makeRigView(int count) {
 void BM_RigViewFrame(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     std::unique_ptr<BoneRenderView> view = makeRigView(count);
+    if (state.range(1) == 1) {
+        std::lock_guard<std::timed_mutex> lock(*view->getDrawLock());
+        view->setCameraPos(glm::vec2(400.f, 400.f));
+    }
     for (auto _ : state) {
         drawRigFrame(*view);
     }
     state.counters["regions"] = static_cast<double>(view->getTriPackages().size());
     state.counters["bones"] = static_cast<double>(view->getBoneRenders().size());
 }
-BENCHMARK(BM_RigViewFrame)->Arg(0)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RigViewFrame)->Args({0, 0})->Args({100, 0})->Args({100, 1})->Unit(benchmark::kMillisecond);
 
 } // namespace
