@@ -198,6 +198,7 @@ private:
 
     // ---- Bones (draw lock held) --------------------------------------------------------
     void createBoneRenders();
+    void appendBoneRender(meshBone* bone);
     void clearBoneRenders();
     void updateBoneRenders();
     void updateBoneRigCurve();

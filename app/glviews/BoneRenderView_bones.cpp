@@ -46,12 +46,16 @@ void BoneRenderView::createBoneRenders() {
         return;
     }
     for (meshBone* bone : meshBoneUtil::getAllBonesInOrder(rig)) {
-        auto* render = new boneRenderComponent(core.getGame(), bone);
-        render->setUseRestPose(bone_renders_rest);
-        render->setBoneSize(EngineAppUtilities::getBoneSize());
-        render->setVisible(show_bone_renders && EngineAppUtilities::isItemVisible("rigBones", bone->getName()));
-        bone_renders.push_back(render);
+        appendBoneRender(bone);
     }
+}
+
+void BoneRenderView::appendBoneRender(meshBone* bone) {
+    auto* render = new boneRenderComponent(core.getGame(), bone);
+    render->setUseRestPose(bone_renders_rest);
+    render->setBoneSize(EngineAppUtilities::getBoneSize());
+    render->setVisible(show_bone_renders && EngineAppUtilities::isItemVisible("rigBones", bone->getName()));
+    bone_renders.push_back(render);
 }
 
 void BoneRenderView::clearBoneRenders() {
@@ -192,11 +196,7 @@ meshBone* BoneRenderView::addBone(const glm::vec2& position, meshBone* parent) {
         rig->setRootBone(bone);
         bone->computeRestParentTransforms();
     }
-    auto* render = new boneRenderComponent(core.getGame(), bone);
-    render->setUseRestPose(bone_renders_rest);
-    render->setBoneSize(EngineAppUtilities::getBoneSize());
-    render->setVisible(show_bone_renders);
-    bone_renders.push_back(render);
+    appendBoneRender(bone);
     postNotification(MAIN_NOTIFY_USER_RIG_BONE_CHANGE);
     if (!rig->getTriPackages().empty()) {
         postNotification(MAIN_NOTIFY_TEST_AVAILABLE);
@@ -357,11 +357,7 @@ void BoneRenderView::runBoneChainPrompt(std::vector<glm::vec2> curve) {
     MeshBoneCurvePose::fitBonesToCurve(bones, rig->getRootBone(), curve);
     rig->getRootBone()->computeRestParentTransforms();
     for (meshBone* bone : bones) {
-        auto* render = new boneRenderComponent(core.getGame(), bone);
-        render->setUseRestPose(bone_renders_rest);
-        render->setBoneSize(EngineAppUtilities::getBoneSize());
-        render->setVisible(show_bone_renders);
-        bone_renders.push_back(render);
+        appendBoneRender(bone);
     }
     postNotification(MAIN_NOTIFY_USER_RIG_BONE_CHANGE);
     if (!rig->getTriPackages().empty()) {
