@@ -124,6 +124,11 @@ void BoneRenderView::drawView() {
 }
 
 void BoneRenderView::updateState() {
+    if (should_update_with_new_data.load()) {
+        // The document was replaced (load, undo): the records may point at
+        // freed packages and bones, so none of the requests below may touch them.
+        clearAllData();
+    }
     // Requests first, in their fixed order.
     std::vector<addTriData> singleAdds;
     std::vector<std::string> names;
@@ -252,6 +257,8 @@ void BoneRenderView::clearAllData() {
     selected_bone = nullptr;
     select_tri_data_index = -1;
     transform_submode = 0;
+    bone_rig_curve_drawing = false;
+    try_parent_bone_name.clear();
     if (select_mesh_render != nullptr) {
         select_mesh_render->visible = false;
         select_mesh_render->clearBuffers();
@@ -378,7 +385,8 @@ bool BoneRenderView::event(QEvent* event) {
 // ---- Mouse dispatch by bone edit mode ------------------------------------------------------
 
 void BoneRenderView::mouseDownAt(const QPointF& point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
-    if (!init_ready) {
+    // Until the next frame rebuilds from a replaced document, the records are stale.
+    if (!init_ready || should_update_with_new_data.load()) {
         return;
     }
     win_mouse_drag_pos = point;
@@ -407,7 +415,8 @@ void BoneRenderView::mouseDownAt(const QPointF& point, Qt::MouseButton button, Q
 
 void BoneRenderView::mouseDraggedAt(const QPointF& point, const QPointF& delta, Qt::MouseButtons buttons,
                                     Qt::KeyboardModifiers modifiers) {
-    if (!init_ready) {
+    // Until the next frame rebuilds from a replaced document, the records are stale.
+    if (!init_ready || should_update_with_new_data.load()) {
         return;
     }
     const bool right = (buttons & Qt::RightButton) != 0;
@@ -448,7 +457,8 @@ void BoneRenderView::mouseDraggedAt(const QPointF& point, const QPointF& delta, 
 }
 
 void BoneRenderView::mouseUpAt(const QPointF&, Qt::MouseButton button, Qt::KeyboardModifiers) {
-    if (!init_ready) {
+    // Until the next frame rebuilds from a replaced document, the records are stale.
+    if (!init_ready || should_update_with_new_data.load()) {
         return;
     }
     if (button == Qt::RightButton) {
