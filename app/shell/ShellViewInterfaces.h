@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -155,6 +156,45 @@ public:
     virtual void hideAllAutoWeightRadius() {}
     // The hint text drawn over the view.
     virtual void setFrameMessage(const std::string& /*message*/) {}
+
+    // What the Rig menu and the rig bone and region lists ask of the view.
+    // Each takes the view's draw lock itself (never call one while holding
+    // it); the defaults belong to a view without a rig.
+    virtual void zoomCamera(float /*factor*/) {}
+    // One nudge of the selected region by (dx, dy) world units in the
+    // transform submode (3 moves freely); the caller records the checkpoint.
+    virtual void nudgeTargetPackage(float /*dx*/, float /*dy*/, int /*submode*/) {}
+    // Translate 1 -> Scale 3 -> Rotate 2 -> Translate 1; answers the new mode.
+    virtual int cycleTransformMode() { return getTransformMode(); }
+    // Swaps the named region with its neighbour in the draw order (towards
+    // the start: drawn earlier); false when nothing moved.
+    virtual bool moveTriPackage(const std::string& /*name*/, bool /*towardsStart*/) { return false; }
+    virtual void duplicateTriPackage(int /*index*/) {}
+    virtual bool hasTriPackage(const std::string& /*name*/) const { return false; }
+    virtual void renameTriPackage(const std::string& /*oldName*/, const std::string& /*newName*/) {}
+    virtual void removeTriPackage(const std::string& /*name*/) {}
+    // The regions at those indexes; every region for an empty set.
+    virtual void removeAllTriPackages(const std::set<int>& /*indexes*/) {}
+    // Scales every region together; false (nothing changed) for a factor of
+    // 0 or one that is not a finite number.
+    virtual bool globalScaleAllPackages(float /*scaleX*/, float /*scaleY*/) { return false; }
+    virtual int getSelectTriDataIndex() const { return -1; }
+    virtual std::vector<int> getGroupSelectMeshIds() const { return {}; }
+    virtual void addGroupSelectMeshRender(const std::vector<int>& /*indexes*/) {}
+    virtual void syncUpMeshingToRegions() {}
+    virtual void setDelayAddMeshStringsAndPositions(const std::vector<std::string>& /*names*/,
+                                                    const std::vector<std::pair<float, float>>& /*positions*/) {}
+    // Bones by name: "" when none is selected; selection applies on the next
+    // drawn frame (refresh reports a new bone).
+    virtual std::string getSelectedBoneName() const { return {}; }
+    virtual void delaySelectBoneByName(const std::string& /*name*/, bool /*refresh*/) {}
+    virtual void removeBone(const std::string& /*name*/) {}
+    // Moves each region's weights from the old bone name to the new one.
+    virtual void renameTriPackagesBone(const std::string& /*oldName*/, const std::string& /*newName*/) {}
+    // Asks, then re-parents the selected bone under the named bone.
+    virtual void runReparentBone(const std::string& /*newParentName*/) {}
+    // The region a newly drawn bone affects alone; "" for every region.
+    virtual void setCreateBoneRegionName(const std::string& /*name*/) {}
 };
 
 // What the main window hears about a running bake of the animate view. Called
