@@ -94,6 +94,10 @@ ExportVideoWindowController::ExportVideoWindowController() : WindowController("E
 
 ExportVideoWindowController::~ExportVideoWindowController() {
     NotificationCenter::removeObservers(this);
+    stopRecordingAndWriters();
+}
+
+void ExportVideoWindowController::stopRecordingAndWriters() {
     should_encode = false;
     // The view's sink points at the writer: the view stops calling it first.
     if (mode == 1) {
@@ -530,16 +534,7 @@ void ExportVideoWindowController::stopRecord() {
         waitController->textLabel->setText("Cancelling...");
         return;
     }
-    should_encode = false;
-    if (mode == 1) {
-        if (AnimateRecordInterface* view = recordView()) {
-            view->stopRecord();
-        }
-    }
-    if (writer_) {
-        writer_->cancelWriting();
-    }
-    joinSheetWriter();
+    stopRecordingAndWriters();
     exitRecord();
 }
 

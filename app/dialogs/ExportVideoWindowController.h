@@ -130,6 +130,8 @@ private:
     void finish(bool ok, const std::string& why);
     void failWith(const std::string& why);
     void joinSheetWriter();
+    // Ends a recording, cancels the writers and waits for them.
+    void stopRecordingAndWriters();
 
     int mode = 0;
     std::atomic<bool> should_encode{true};

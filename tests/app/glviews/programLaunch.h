@@ -1,6 +1,6 @@
 #pragma once
 // The program as a user starts it with a project folder: the delegate's
-// launch, the main window shown at 1280 x 800 on the test's X server.
+// launch, the main window shown (1280 x 800 unless told) on the test's X server.
 
 #include "app/shell/MainWindowController.h"
 #include "app/shell/ShellAppDelegate.h"
@@ -13,12 +13,13 @@
 #include <memory>
 #include <string>
 
-inline MainWindowController& launchProgramWith(std::unique_ptr<ShellAppDelegate>& delegate, const std::string& folder) {
+inline MainWindowController& launchProgramWith(std::unique_ptr<ShellAppDelegate>& delegate, const std::string& folder,
+                                              int width = 1280, int height = 800) {
     setStartupOpenFile(folder);
     delegate = std::make_unique<ShellAppDelegate>();
     delegate->applicationDidFinishLaunching();
     MainWindowController& window = *delegate->getMainWindowController();
-    window.resize(1280, 800);
+    window.resize(width, height);
     window.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTest::qWait(50);

@@ -17,7 +17,7 @@
 #include "platform/ui/notificationCenter.h"
 #include "platform/ui/notificationNames.h"
 #include "platform/ui/sheetDialog.h"
-#include "tests/app/glviews/glViewFixture.h"
+#include "tests/app/wholeProgramFixture.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -29,47 +29,10 @@
 
 namespace {
 
-class KeyPaneMainWindowTest : public GLViewTest {
+class KeyPaneMainWindowTest : public WholeProgramTest {
 protected:
-    void SetUp() override {
-        GLViewTest::SetUp();
-        registerGLViews();
-        registerTimelineViews();
-        registerPanelViews();
-        registerDialogWindows();
-    }
-
-    void TearDown() override {
-        delegate.reset();
-        setStartupOpenFile("");
-        GLViewTest::TearDown();
-    }
-
-    MainWindowController& launchInAnimateMode() {
-        const std::string folder = openProject();
-        EngineAppUtilities::resetDocumentState();
-        setStartupOpenFile(folder);
-        delegate = std::make_unique<ShellAppDelegate>();
-        delegate->applicationDidFinishLaunching();
-        MainWindowController& window = *delegate->getMainWindowController();
-        window.resize(1400, 900);
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-        window.switchMainMode(2);
-        settleWindow(window);
-        return window;
-    }
-
-    void settleWindow(MainWindowController& window) {
-        auto& rig = *dynamic_cast<RigRenderView*>(window.getRigRenderView());
-        for (int i = 0; i < 100; ++i) {
-            GLViewTicker::shared().tick();
-            QTest::qWait(5);
-            rig.waitForBake();
-        }
-    }
-
-    std::unique_ptr<ShellAppDelegate> delegate;
+    MainWindowController& launchInAnimateMode() { return WholeProgramTest::launchInAnimateMode(1400, 900, 100); }
+    void settleWindow(MainWindowController& window) { ticks(window, 100); }
 };
 
 } // namespace

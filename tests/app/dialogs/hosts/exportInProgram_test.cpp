@@ -11,8 +11,7 @@
 #include "app/timeline/registerTimelineViews.h"
 #include "app/shell/MainWindowController.h"
 #include "app/shell/ShellAppDelegate.h"
-#include "tests/app/glviews/glViewFixture.h"
-#include "tests/app/glviews/programLaunch.h"
+#include "tests/app/wholeProgramFixture.h"
 #include "tests/support/externalTools.h"
 
 #include <QLineEdit>
@@ -24,38 +23,8 @@
 
 namespace {
 
-class ExportInProgramTest : public GLViewTest {
+class ExportInProgramTest : public WholeProgramTest {
 protected:
-    void SetUp() override {
-        GLViewTest::SetUp();
-        registerGLViews();
-        registerTimelineViews();
-        registerPanelViews();
-        registerDialogWindows();
-    }
-    void TearDown() override {
-        delegate.reset();
-        setStartupOpenFile("");
-        GLViewTest::TearDown();
-    }
-    MainWindowController& launchInAnimateMode() {
-        const std::string folder = openProject();
-        EngineAppUtilities::resetDocumentState();
-        MainWindowController& window = launchProgramWith(delegate, folder);
-        window.switchMainMode(2);
-        ticks(window, 60);
-        return window;
-    }
-    void ticks(MainWindowController& window, int n) {
-        auto* rig = dynamic_cast<RigRenderView*>(window.getRigRenderView());
-        for (int i = 0; i < n; ++i) {
-            GLViewTicker::shared().tick();
-            QTest::qWait(5);
-            if (rig != nullptr) {
-                rig->waitForBake();
-            }
-        }
-    }
     // Clicks the popover's button with that title.
     void popoverChoose(MainWindowController& window, const QString& title) {
         window.showExportModePopover(true);
@@ -67,7 +36,6 @@ protected:
             }
         }
     }
-    std::unique_ptr<ShellAppDelegate> delegate;
 };
 
 } // namespace
