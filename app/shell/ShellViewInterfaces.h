@@ -12,6 +12,7 @@
 
 class QWidget;
 class interpolatorManager;
+class meshBone;
 class meshTriPackage;
 
 // Every editing view: the drawing switch and the draw lock other code takes
@@ -154,6 +155,90 @@ public:
     virtual void hideAllAutoWeightRadius() {}
     // The hint text drawn over the view.
     virtual void setFrameMessage(const std::string& /*message*/) {}
+
+    // ---- What the rig lists and the Rig menu ask of the view (main thread) ----
+    // The defaults belong to a view that draws no rig: nothing is selected,
+    // nothing changes. Each operation that changes the rig takes the draw
+    // lock itself (never call it while holding the lock) and announces the
+    // change with its notification.
+    // The bone of the selected bone render, or null.
+    virtual meshBone* getSelectedBone() { return nullptr; }
+    // Selects the bone on the next drawn frame.
+    virtual void delaySelectBone(meshBone* /*bone*/, bool /*refresh*/) {}
+    // Moves every region's weights of the old bone name to the new one.
+    virtual void renameTriPackagesBone(const std::string& /*oldName*/, const std::string& /*newName*/) {}
+    // Records the undo checkpoint, removes the bone and its subtree.
+    virtual void removeBone(const std::string& /*name*/) {}
+    // The only region a newly drawn bone affects; empty: every region.
+    virtual void setCreateBoneRegionName(const std::string& /*name*/) {}
+    // The selected region's index in the rig's draw order, -1 for none.
+    virtual int getSelectTriDataIndex() const { return -1; }
+    // The group selection (region indexes, ascending).
+    virtual int getGroupSelectMeshCount() const { return 0; }
+    virtual std::vector<int> getGroupSelectMeshIds() const { return {}; }
+    virtual void addGroupSelectMeshRender(const std::vector<int>& /*indexes*/, bool /*lock*/) {}
+    virtual void renameTriPackage(const std::string& /*oldName*/, const std::string& /*newName*/) {}
+    virtual void removeTriPackage(const std::string& /*name*/) {}
+    virtual void removeAllTriPackages(const std::set<int>& /*indexes*/) {}
+    // Direction 1 towards the start of the draw order, 0 towards the end;
+    // false when the region did not move.
+    virtual bool moveTriPackage(const std::string& /*name*/, int /*dir*/) { return false; }
+    virtual void duplicateTriPackage(int /*index*/) {}
+    virtual void globalScaleAllPackages(float /*factor*/) {}
+    // Divides the camera's width and height by the factor (above 1 zooms in).
+    virtual void zoomCamera(float /*factor*/) {}
+    // Moves the selected region by the delta (transform sub-mode 3, no event).
+    virtual void nudgeTargetPackage(float /*dx*/, float /*dy*/, int /*submode*/) {}
+    // The "Rig Image Overlay" window over the view: made once, then shown or
+    // hidden. hasRigOverlayWidget is false for a view without one.
+    virtual bool hasRigOverlayWidget() const { return false; }
+    virtual void createRigOverlayWidget() {}
+    virtual void showRigOverlayWidget(bool /*show*/) {}
+};
+
+// The tab holder beside the rig view: tab 0 blank, 1 "Bones", 2 "Regions",
+// and while weighting 3 "BoneWeighting". Showing a list's tab refreshes it.
+class RigTabHolderInterface {
+public:
+    virtual ~RigTabHolderInterface() = default;
+    virtual QWidget* viewWidget() = 0;
+    virtual void addHolderView(QWidget* view, const std::string& type) = 0;
+    virtual void setTab(int index) = 0;
+    virtual int currentTab() const = 0;
+    virtual std::string currentType() const = 0;
+    virtual int tabCount() const = 0;
+    // Removes and deletes the tabs from the index on.
+    virtual void removeTabsFrom(int index) = 0;
+};
+
+// The rig mode's "Bones" list beside the rig view.
+class RigBoneListInterface {
+public:
+    virtual ~RigBoneListInterface() = default;
+    virtual QWidget* viewWidget() = 0;
+    // Rebuilds the rows (queued), then follows the rig view's selection.
+    virtual void reloadData() = 0;
+    virtual void refreshUI() = 0;
+    // On in bone create mode, off in bone select mode.
+    virtual void enableRegionCreateCombo(bool enable) = 0;
+    // Removes the rig view's selected bone.
+    virtual void removeClick() = 0;
+};
+
+// The rig mode's "Regions" list beside the rig view.
+class RigRegionListInterface {
+public:
+    virtual ~RigRegionListInterface() = default;
+    virtual QWidget* viewWidget() = 0;
+    virtual void reloadData() = 0;
+    virtual void refreshUI() = 0;
+    virtual void updateSplitView() = 0;
+    virtual void removeClick() = 0;
+    // "Move Back" (towards the start of the draw order) and "Move Front".
+    virtual void moveUpClick() = 0;
+    virtual void moveDownClick() = 0;
+    // The transform sheet for the selected region (nothing without a selected row).
+    virtual void transformClick() = 0;
 };
 
 // What the main window hears about a running bake of the animate view. Called
