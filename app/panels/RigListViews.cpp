@@ -40,27 +40,7 @@ class RigBoneSource : public PartListSource {
 public:
     explicit RigBoneSource(std::function<RigViewInterface*()> rigView) : rigView_(std::move(rigView)) {}
 
-    std::vector<PartRow> buildRows() override {
-        std::vector<PartRow> rows;
-        meshBoneComposition* rig = currentRig();
-        if (rig == nullptr || rig->getRootBone() == nullptr) {
-            return rows;
-        }
-        std::vector<meshBone*> bones = rig->getAllBones();
-        std::unordered_map<const meshBone*, int> rowOfBone;
-        for (meshBone* bone : bones) {
-            rowOfBone.emplace(bone, static_cast<int>(rows.size()));
-            rows.push_back(PartRow{bone->getName(), bone, -1, {}});
-        }
-        for (size_t i = 0; i < bones.size(); ++i) {
-            for (meshBone* child : bones[i]->getChildren()) {
-                const int childRow = rowOfBone.at(child);
-                rows[i].children.push_back(childRow);
-                rows[static_cast<size_t>(childRow)].parent = static_cast<int>(i);
-            }
-        }
-        return rows;
-    }
+    std::vector<PartRow> buildRows() override { return boneTreeRows(currentRig()); }
     std::vector<std::pair<PartColumn, QString>> columns() const override {
         return {{PartColumn::Visible, "Visible"}, {PartColumn::MainName, "Bones"}};
     }
@@ -165,6 +145,29 @@ QPushButton* makeButton(const QString& title, const char* image, const QString& 
 }
 
 } // namespace
+
+std::vector<PartRow> boneTreeRows(meshBoneComposition* rig) {
+    std::vector<PartRow> rows;
+    if (rig == nullptr || rig->getRootBone() == nullptr) {
+        return rows;
+    }
+    // Walked by pointer, each bone before its children: a bone that bears
+    // its parent's name still gets its own row under that parent.
+    std::vector<meshBone*> bones = rig->getAllBones();
+    std::unordered_map<const meshBone*, int> rowOfBone;
+    for (meshBone* bone : bones) {
+        rowOfBone.emplace(bone, static_cast<int>(rows.size()));
+        rows.push_back(PartRow{bone->getName(), bone, -1, {}});
+    }
+    for (size_t i = 0; i < bones.size(); ++i) {
+        for (meshBone* child : bones[i]->getChildren()) {
+            const int childRow = rowOfBone.at(child);
+            rows[i].children.push_back(childRow);
+            rows[static_cast<size_t>(childRow)].parent = static_cast<int>(i);
+        }
+    }
+    return rows;
+}
 
 // ---- Bones --------------------------------------------------------------------------
 

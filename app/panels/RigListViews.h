@@ -19,6 +19,12 @@ class QPushButton;
 class QSplitter;
 class QTabWidget;
 
+class meshBoneComposition;
+
+// The rig's bones as tree rows (each bone before its children); none without
+// a rig or a root bone.
+std::vector<PartRow> boneTreeRows(meshBoneComposition* rig);
+
 // What the rig lists reach outside themselves.
 struct RigListHost {
     // The rig view (null while the window has none).

@@ -17,6 +17,15 @@ namespace {
 
 const char* const kTransformControl = "MAIN_APP_TOOLBAR_BONE_TRANSFORM_ID";
 
+// One "OK" alert as a sheet of the window.
+void sheetAlert(QWidget* window, const QString& message, const QString& informative) {
+    AlertRequest request;
+    request.messageText = message;
+    request.informativeText = informative;
+    request.sheetParent = window;
+    alertService().runAlert(request);
+}
+
 } // namespace
 
 void MainWindowController::myRigMenuTransform() {
@@ -85,11 +94,7 @@ void MainWindowController::myRigMenuTransfer() {
     }
     const std::string other = chosen.front().toStdString();
     if (!EngineAppUtilities::isProjectFolder(other)) {
-        AlertRequest invalid;
-        invalid.messageText = "Invalid Project";
-        invalid.informativeText = "You selected an invalid project to import from.";
-        invalid.sheetParent = this;
-        alertService().runAlert(invalid);
+        sheetAlert(this, "Invalid Project", "You selected an invalid project to import from.");
         return;
     }
     AlertRequest confirm;
@@ -108,11 +113,7 @@ void MainWindowController::myRigMenuTransfer() {
     std::string reason;
     if (!EngineAppUtilities::transferRigFromProject(getCharacterFilePath(other), getCharacterFilePath(folder),
                                                     &reason)) {
-        AlertRequest failed;
-        failed.messageText = "Rig Import and Transfer";
-        failed.informativeText = QString::fromStdString(reason);
-        failed.sheetParent = this;
-        alertService().runAlert(failed);
+        sheetAlert(this, "Rig Import and Transfer", QString::fromStdString(reason));
         return;
     }
     loadProjectFromPath(folder, false);
@@ -121,11 +122,8 @@ void MainWindowController::myRigMenuTransfer() {
 void MainWindowController::myModeAnimate() {
     meshBoneComposition* rig = EngineAppUtilities::getBoneComposition();
     if (rig == nullptr || rig->getRootBone() == nullptr || rig->getTriPackages().empty()) {
-        AlertRequest refused;
-        refused.messageText = "Unable to Start Animating";
-        refused.informativeText = "You need to create a rig with regions and bones first before you can animate!";
-        refused.sheetParent = this;
-        alertService().runAlert(refused);
+        sheetAlert(this, "Unable to Start Animating",
+                   "You need to create a rig with regions and bones first before you can animate!");
         return;
     }
     switchMainMode(2);
