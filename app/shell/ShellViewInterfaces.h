@@ -190,7 +190,8 @@ public:
     // Moves the selected region by the delta (transform sub-mode 3, no event).
     virtual void nudgeTargetPackage(float /*dx*/, float /*dy*/, int /*submode*/) {}
     // The "Rig Image Overlay" window over the view: made once, then shown or
-    // hidden. hasRigOverlayWidget is false for a view without one.
+    // hidden. hasRigOverlayWidget is false for a view without one. A view
+    // hosts it through ImmediateWindowHosts::create() (ImmediateWindowHost.h).
     virtual bool hasRigOverlayWidget() const { return false; }
     virtual void createRigOverlayWidget() {}
     virtual void showRigOverlayWidget(bool /*show*/) {}

@@ -2,6 +2,7 @@
 // context: frames, window order and replacement, one context per host, the
 // overlay's picture size and its buttons driven through the library's input.
 #include "app/modules/IMGuiManager.h"
+#include "app/modules/RigImmediateHost.h"
 #include "app/modules/RigOverlayImage.h"
 #include "EngineCore/document/EngineAppUtilities.h"
 #include "EngineCore/render/renderBasicTextureEntity.h"
@@ -146,6 +147,40 @@ TEST_F(ImGuiHostTest, EachHostHasItsOwnContextAndBothDrawText) {
     c.addClient("w", std::make_shared<RecordingClient>("c", &log));
     frame(c);
     EXPECT_EQ(c.frameCount(), 1);
+}
+
+TEST_F(ImGuiHostTest, RigViewHostProtocolMakesTheOverlayOnceAndPassesTheMouseFromTheTopLeft) {
+    registerImmediateWindowHosts();
+    std::unique_ptr<ImmediateWindowHost> host = ImmediateWindowHosts::create();
+    ASSERT_NE(host, nullptr);
+    auto& rigHost = static_cast<RigImmediateHost&>(*host);
+    const float w = static_cast<float>(contextWidth());
+    const float h = static_cast<float>(contextHeight());
+    host->frame(w, h, 0.f, 0.f, false);
+    EXPECT_EQ(rigHost.manager().frameCount(), 0);
+    EXPECT_FALSE(host->hasRigOverlay());
+
+    host->createRigOverlay(nullptr, nullptr);
+    RigOverlayImage* overlay = rigHost.getOverlay();
+    host->createRigOverlay(nullptr, nullptr);
+    EXPECT_EQ(rigHost.getOverlay(), overlay);
+    EXPECT_EQ(host->clientCount(), 1);
+    host->showRigOverlay(true);
+    host->frame(w, h, 0.f, 0.f, false);
+    float rect[4] = {};
+    ASSERT_TRUE(overlay->controlRect("Set Overlay Image...", rect));
+    const float x = (rect[0] + rect[2]) / 2.f;
+    const float y = (rect[1] + rect[3]) / 2.f;
+    host->frame(w, h, x, y, false);
+    host->frame(w, h, x, y, true);
+    host->frame(w, h, x, y, false);
+    EXPECT_TRUE(host->takeSetImageRequest());
+    EXPECT_FALSE(host->takeSetImageRequest());
+    // The same place measured from the bottom misses the button.
+    host->frame(w, h, x, h - y, false);
+    host->frame(w, h, x, h - y, true);
+    host->frame(w, h, x, h - y, false);
+    EXPECT_FALSE(host->takeSetImageRequest());
 }
 
 TEST(ImGuiClient, CountdownExpiresInExactlyOneFrame) {
