@@ -13,6 +13,7 @@
 
 #include "app/dialogs/registerDialogWindows.h"
 #include "app/glviews/registerGLViews.h"
+#include "app/modules/RigImmediateHost.h"
 #include "app/panels/registerPanelViews.h"
 #include "app/shell/MainWindowController.h"
 #include "app/shell/ShellAppDelegate.h"
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
     registerTimelineViews();
     registerPanelViews();
     registerDialogWindows();
+    registerImmediateWindowHosts();
     if (parser.isSet(mode)) {
         // A project without a rig falls back to meshing when it opens.
         const QStringList modes{"meshing", "rig", "animate"};

@@ -569,6 +569,17 @@ void ExportVideoWindowController::waitForExport() {
         fbxJob_->waitForEnd();
         return;
     }
+    AnimateRecordInterface* view = recordView();
+    if (mode == 1 && writer_ && (view == nullptr || !view->isRecording())) {
+        // The writer refused a frame and the recording stopped: its failure
+        // ends the export at the next poll (a writer still taking frames is
+        // not waited for past a few seconds).
+        for (int i = 0; i < 2000 && !writer_->writeDone.load(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        poll();
+        return;
+    }
     if (mode != 2) {
         return;
     }

@@ -4,11 +4,14 @@
 
 #include <chrono>
 
-PanelDrawLock::PanelDrawLock(PanelAnimateView* view) {
-    if (view == nullptr || view->getDrawLock() == nullptr) {
+PanelDrawLock::PanelDrawLock(PanelAnimateView* view)
+    : PanelDrawLock(view == nullptr ? nullptr : view->getDrawLock()) {}
+
+PanelDrawLock::PanelDrawLock(std::timed_mutex* lock) {
+    if (lock == nullptr) {
         return;
     }
-    lock_ = view->getDrawLock();
+    lock_ = lock;
     // A bake holds the lock for its whole run; the edit waits as long as the
     // main window's own edits do, then gives up rather than hang the GUI.
     owned_ = lock_->try_lock_for(std::chrono::seconds(2));

@@ -44,6 +44,8 @@ public:
 class PanelDrawLock {
 public:
     explicit PanelDrawLock(PanelAnimateView* view);
+    // Any view's draw lock (null: nothing to lock).
+    explicit PanelDrawLock(std::timed_mutex* lock);
     ~PanelDrawLock();
     PanelDrawLock(const PanelDrawLock&) = delete;
     PanelDrawLock& operator=(const PanelDrawLock&) = delete;

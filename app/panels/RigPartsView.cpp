@@ -1,6 +1,7 @@
 #include "app/panels/DrivenPartSource.h"
 #include "app/panels/PanelAnimateView.h"
 #include "app/panels/PartListView.h"
+#include "app/panels/RigListViews.h"
 
 #include "EngineCore/document/EngineAppUtilities.h"
 #include "EngineCore/document/meshBoneComposition.h"
@@ -12,7 +13,6 @@
 
 #include <QTimer>
 
-#include <unordered_map>
 
 namespace {
 
@@ -31,30 +31,7 @@ class BonePartSource : public DrivenPartSource<meshBonesMotor> {
 public:
     explicit BonePartSource(PanelAnimateView* animateView) : DrivenPartSource(animateView, "Bone", kBoneGroup) {}
 
-    std::vector<PartRow> buildRows() override {
-        std::vector<PartRow> rows;
-        meshBoneComposition* rig = EngineAppUtilities::getBoneComposition();
-        meshBone* root = rig == nullptr ? nullptr : rig->getRootBone();
-        if (root == nullptr) {
-            return rows;
-        }
-        // Walked by pointer, each bone before its children: a bone that bears
-        // its parent's name still gets its own row under that parent.
-        std::vector<meshBone*> bones = rig->getAllBones();
-        std::unordered_map<const meshBone*, int> rowOfBone;
-        for (meshBone* bone : bones) {
-            rowOfBone.emplace(bone, static_cast<int>(rows.size()));
-            rows.push_back(PartRow{bone->getName(), bone, -1, {}});
-        }
-        for (size_t i = 0; i < bones.size(); ++i) {
-            for (meshBone* child : bones[i]->getChildren()) {
-                const int childRow = rowOfBone.at(child);
-                rows[i].children.push_back(childRow);
-                rows[static_cast<size_t>(childRow)].parent = static_cast<int>(i);
-            }
-        }
-        return rows;
-    }
+    std::vector<PartRow> buildRows() override { return boneTreeRows(EngineAppUtilities::getBoneComposition()); }
 
     bool renamePart(const PartRow& row, const std::string& typed) override {
         auto* bone = static_cast<meshBone*>(row.object);

@@ -6,9 +6,12 @@
 #include "app/panels/MotorEditView.h"
 #include "app/panels/PanelAnimateView.h"
 #include "app/panels/PartsView.h"
+#include "app/panels/RigListViews.h"
 #include "app/panels/TextureRegionEditHolderView.h"
 #include "app/panels/TextureRegionsView.h"
 #include "app/shell/MainWindowController.h"
+#include "app/shell/DialogInterfaces.h"
+#include "app/shell/ShellAppDelegate.h"
 #include "app/shell/ShellViewFactories.h"
 
 #include <memory>
@@ -73,9 +76,31 @@ void registerMotorPanel(const char* name) {
     });
 }
 
+RigListHost rigListHostOf(MainWindowController& window) {
+    RigListHost host;
+    host.rigView = [&window] { return window.getBoneRenderView(); };
+    host.sheetParent = [&window]() -> QWidget* { return window.isVisible() ? &window : nullptr; };
+    host.openTransformSheet = [&window] {
+        ShellAppDelegate* app = window.getDelegate();
+        auto* dialog = app == nullptr ? nullptr : app->utilityWindowAs<TransformDialogInterface>("getTransformWindow");
+        if (dialog != nullptr) {
+            dialog->beginTransformSheet(&window);
+        }
+    };
+    return host;
+}
+
 } // namespace
 
 void registerPanelViews() {
+    ShellViewFactories::registerFactory("BoneTabHolderView",
+                                        [](MainWindowController&) -> QWidget* { return new BoneTabHolderView; });
+    ShellViewFactories::registerFactory("BoneBoneView", [](MainWindowController& window) -> QWidget* {
+        return new BoneBoneView(rigListHostOf(window));
+    });
+    ShellViewFactories::registerFactory("BoneRegionView", [](MainWindowController& window) -> QWidget* {
+        return new BoneRegionView(rigListHostOf(window));
+    });
     ShellViewFactories::registerFactory("PartsView", [](MainWindowController& window) -> QWidget* {
         std::unique_ptr<PanelAnimateView> adapter = adapterFor(window);
         auto* parts = new PartsView(

@@ -265,17 +265,30 @@ void MainWindowController::createTextureSplitView() {
 }
 
 void MainWindowController::createBoneSplitView() {
-    bone_tab_holder_view = new BoneTabHolderView;
-    bone_bone_view = new BoneBoneView;
-    bone_region_view = new BoneRegionView;
+    // Optional: tests of other views run with empty lists.
+    if (ShellViewFactories::hasFactory("BoneTabHolderView")) {
+        bone_tab_holder_view = ShellViewFactories::createAs<RigTabHolderInterface>("BoneTabHolderView", *this);
+    } else {
+        bone_tab_holder_view = new EmptyRigTabHolder;
+    }
+    if (ShellViewFactories::hasFactory("BoneBoneView")) {
+        bone_bone_view = ShellViewFactories::createAs<RigBoneListInterface>("BoneBoneView", *this);
+    } else {
+        bone_bone_view = new EmptyRigBoneList;
+    }
+    if (ShellViewFactories::hasFactory("BoneRegionView")) {
+        bone_region_view = ShellViewFactories::createAs<RigRegionListInterface>("BoneRegionView", *this);
+    } else {
+        bone_region_view = new EmptyRigRegionList;
+    }
     bone_tab_holder_view->addHolderView(new PanelView("NSView", QString()), "Blank");
-    bone_tab_holder_view->addHolderView(bone_bone_view, "Bones");
-    bone_tab_holder_view->addHolderView(bone_region_view, "Regions");
+    bone_tab_holder_view->addHolderView(bone_bone_view->viewWidget(), "Bones");
+    bone_tab_holder_view->addHolderView(bone_region_view->viewWidget(), "Regions");
     bone_tab_holder_view->setTab(1);
 
     boneSplitView = new MainSplitView("boneSplitView", Qt::Horizontal, true);
     boneSplitView->addWidget(bone_render_view->viewWidget());
-    boneSplitView->addWidget(bone_tab_holder_view);
+    boneSplitView->addWidget(bone_tab_holder_view->viewWidget());
     boneSplitView->setStretchFactor(0, 1);
     boneSplitView->setStretchFactor(1, 0);
     boneSplitView->setDividerPosition(880);
@@ -340,12 +353,7 @@ void MainWindowController::createRigSplitView() {
 }
 
 void MainWindowController::swapBoneSplitView(int value) {
-    QTabWidget* tabs = bone_tab_holder_view->getTabView();
-    while (tabs->count() > 3) {
-        QWidget* page = tabs->widget(3);
-        tabs->removeTab(3);
-        page->deleteLater();
-    }
+    bone_tab_holder_view->removeTabsFrom(3);
     if (value == 11 || value == 12) {
         auto* weights = new BoneWeightView;
         if (value == 12) {
@@ -1074,11 +1082,7 @@ void MainWindowController::buildMainMenu() {
         {"&Mode", "Meshing", "myModeMeshing:", "meshingItem", MenuRule::ModeSwitch, [this] { switchMainMode(0); }},
         {"&Mode", "Rig", "myModeRig:", "rigItem", MenuRule::ModeSwitch, [this] { switchMainMode(1); }},
         {"&Mode", "Animate", "myModeAnimate:", "animateItem", MenuRule::ModeAnimate,
-         [this] {
-             if (rigHasRootAndRegions()) {
-                 switchMainMode(2);
-             }
-         }},
+         [this] { myModeAnimate(); }},
         {"&Help", "About Vellix", "aboutAction:", "aboutItem", MenuRule::Always,
          [this] {
              if (delegate_ != nullptr) {

@@ -31,9 +31,6 @@ class QToolButton;
 class MainSplitView;
 class ShellAppDelegate;
 class WindowController;
-class BoneTabHolderView;
-class BoneBoneView;
-class BoneRegionView;
 class PartsViewInterface;
 class MotorEditHolderInterface;
 class MotorPanelInterface;
@@ -220,7 +217,10 @@ public:
     TextureRegionsViewInterface* getTextureRegionsView() { return texture_regions_view; }
     TextureRegionEditHolderInterface* getTextureRegionEditHolderView() { return texture_region_edit_holder_view; }
     RigViewInterface* getBoneRenderView() { return bone_render_view; }
-    BoneTabHolderView* getBoneTabHolderView() { return bone_tab_holder_view; }
+    RigTabHolderInterface* getBoneTabHolderView() { return bone_tab_holder_view; }
+    RigBoneListInterface* getBoneBoneView() { return bone_bone_view; }
+    RigRegionListInterface* getBoneRegionView() { return bone_region_view; }
+    ShellAppDelegate* getDelegate() const { return delegate_; }
     AnimateViewInterface* getRigRenderView() { return rig_render_view; }
     TimelineViewInterface* getTimelineView() { return timeline_view; }
     PartsViewInterface* getPartsView() { return parts_view; }
@@ -261,6 +261,19 @@ public:
     void myRigMenuWeightBone();
     // dx, dy: -1, 0 or 1 (left/right, down/up).
     void nudge(int dx, int dy);
+
+    // ---- Rig menu actions (MainWindowRigActions.cpp) ------------------------------
+    void myRigMenuTransform();
+    // Translate -> Scale -> Rotate -> Translate.
+    void myRigMenuSwitchTransform();
+    void myRigMenuMoveFront();
+    void myRigMenuMoveBack();
+    void myRigMenuOverlayReference();
+    void myRigMenuTransfer();
+    // The rig mode's nudge of the selected region (translate mode only).
+    void rigNudge(int dx, int dy);
+    // Refuses, with its alert, a rig without a root bone or regions.
+    void myModeAnimate();
 
     // ---- Animate menu actions (MainWindowAnimateActions.cpp) ----------------------
     void myAnimMenuPlayStepForward();
@@ -370,9 +383,9 @@ private:
     TextureRegionsViewInterface* texture_regions_view = nullptr;
     TextureRegionEditHolderInterface* texture_region_edit_holder_view = nullptr;
     RigViewInterface* bone_render_view = nullptr;
-    BoneTabHolderView* bone_tab_holder_view = nullptr;
-    BoneBoneView* bone_bone_view = nullptr;
-    BoneRegionView* bone_region_view = nullptr;
+    RigTabHolderInterface* bone_tab_holder_view = nullptr;
+    RigBoneListInterface* bone_bone_view = nullptr;
+    RigRegionListInterface* bone_region_view = nullptr;
     AnimateViewInterface* rig_render_view = nullptr;
     TimelineViewInterface* timeline_view = nullptr;
     PartsViewInterface* parts_view = nullptr;

@@ -225,12 +225,10 @@ void MainWindowController::createAdditionalMenus() {
     const auto never = [] { return false; };
 
     QMenu* view = insertMenu("View");
-    // The mesh and animate views zoom; the rig view has no zoom command yet.
-    const auto viewZooms = [] { return EngineAppUtilities::getMainMode() != 1; };
     addMenuEntry(view, "Zoom In", "myViewMenuZoomIn:", "viewZoomInItem", MenuRule::Always,
-                 [this] { myViewMenuZoomIn(); }, viewZooms);
+                 [this] { myViewMenuZoomIn(); });
     addMenuEntry(view, "Zoom Out", "myViewMenuZoomOut:", "viewZoomOutItem", MenuRule::Always,
-                 [this] { myViewMenuZoomOut(); }, viewZooms);
+                 [this] { myViewMenuZoomOut(); });
 
     QMenu* rig = insertMenu("Rig");
     const auto boneModeOut = [this] { return toolbarSegments(kBoneModeControl) != nullptr; };
@@ -246,27 +244,24 @@ void MainWindowController::createAdditionalMenus() {
     }
     switchRegion->setChecked(true);
     rig->addSeparator();
-    // In the rig mode the nudges move the selected region through the rig
-    // view, which has no nudge command yet: there they stay off.
-    const auto animateNudge = [] { return EngineAppUtilities::getMainMode() == 2; };
     addMenuEntry(rig, "Nudge Down", "myRigMenuNudgeDown:", "rigActionsNudgeDownItem", MenuRule::Nudge,
-                 [this] { nudge(0, -1); }, animateNudge);
+                 [this] { nudge(0, -1); });
     addMenuEntry(rig, "Nudge Up", "myRigMenuNudgeUp:", "rigActionsNudgeUpItem", MenuRule::Nudge,
-                 [this] { nudge(0, 1); }, animateNudge);
+                 [this] { nudge(0, 1); });
     addMenuEntry(rig, "Nudge Left", "myRigMenuNudgeLeft:", "rigActionsNudgeLeftItem", MenuRule::Nudge,
-                 [this] { nudge(-1, 0); }, animateNudge);
+                 [this] { nudge(-1, 0); });
     addMenuEntry(rig, "Nudge Right", "myRigMenuNudgeRight:", "rigActionsNudgeRightItem", MenuRule::Nudge,
-                 [this] { nudge(1, 0); }, animateNudge);
-    // The region list's transform sheet, the transform control's cycling and
-    // the draw-order moves have no command to run yet.
+                 [this] { nudge(1, 0); });
     addMenuEntry(rig, "Transform", "myRigMenuTransform:", "rigActionsTransformItem", MenuRule::RegionTransform,
-                 nullptr);
+                 [this] { myRigMenuTransform(); });
+    // The control exists in the rig mode's region rigging only.
     addMenuEntry(rig, "Cycle Transform Mode", "myRigMenuSwitchTransform:", "rigActionsSwitchTransformItem",
-                 MenuRule::Nudge, nullptr);
+                 MenuRule::Nudge, [this] { myRigMenuSwitchTransform(); },
+                 [this] { return toolbarSegments("MAIN_APP_TOOLBAR_BONE_TRANSFORM_ID") != nullptr; });
     addMenuEntry(rig, "Move Front", "myRigMenuMoveFront:", "rigActionsMoveFrontItem", MenuRule::RegionTransform,
-                 nullptr);
+                 [this] { myRigMenuMoveFront(); });
     addMenuEntry(rig, "Move Back", "myRigMenuMoveBack:", "rigActionsMoveBackItem", MenuRule::RegionTransform,
-                 nullptr);
+                 [this] { myRigMenuMoveBack(); });
     rig->addSeparator();
     QAction* createBone = addMenuEntry(rig, "Bone Create", "myRigMenuCreateBone:", "rigActionsCreateBoneItem",
                                        MenuRule::RigBones, [this] { myRigMenuCreateBone(); }, boneEditOut);
@@ -279,12 +274,14 @@ void MainWindowController::createAdditionalMenus() {
     }
     selectBone->setChecked(true);
     rig->addSeparator();
+    // Only a rig view with the immediate-mode overlay offers it.
     addMenuEntry(rig, "Insert Overlay Reference Image", "myRigMenuOverlayReference:", "rigOverlayImageItem",
-                 MenuRule::RigMode, nullptr);
+                 MenuRule::RigMode, [this] { myRigMenuOverlayReference(); },
+                 [this] { return bone_render_view != nullptr && bone_render_view->hasRigOverlayWidget(); });
     addMenuEntry(rig, "Swap Image Preview", "myRigMenuSwapImage:", "rigSwapImageItem", MenuRule::RigMode, nullptr);
     rig->addSeparator();
     addMenuEntry(rig, "Import and Transfer from external Rig", "myRigMenuTransfer:", "rigTransferItem",
-                 MenuRule::RigMode, nullptr);
+                 MenuRule::RigMode, [this] { myRigMenuTransfer(); });
     addMenuEntry(rig, "Bones to Affected Regions Table", "myRigMenuDebugBones:", "rigBonesDebugItem",
                  MenuRule::RigBones, nullptr);
 
@@ -601,6 +598,9 @@ void MainWindowController::zoomModeView(float factor) {
     case 0:
         texture_render_view->zoomCamera(factor);
         break;
+    case 1:
+        bone_render_view->zoomCamera(factor);
+        break;
     case 2:
         rig_render_view->zoomCamera(factor);
         break;
@@ -620,6 +620,10 @@ void MainWindowController::myRigMenuSelectBone() { clickToolbarSegment(kBoneEdit
 void MainWindowController::myRigMenuWeightBone() { clickToolbarSegment(kBoneEditControl, 2); }
 
 void MainWindowController::nudge(int dx, int dy) {
+    if (EngineAppUtilities::getMainMode() == 1) {
+        rigNudge(dx, dy);
+        return;
+    }
     if (EngineAppUtilities::getMainMode() != 2) {
         return;
     }

@@ -73,7 +73,7 @@ void MainWindowController::boneModeSelect(int segment) {
         bone_tab_holder_view->setTab(0);
         break;
     }
-    bone_tab_holder_view->setVisible(true);
+    bone_tab_holder_view->viewWidget()->setVisible(true);
 }
 
 void MainWindowController::boneEditMode(int segment) {
@@ -105,6 +105,8 @@ void MainWindowController::boneEditMode(int segment) {
     bone_render_view->setBoneSubmode(create ? 8 : 9);
     swapBoneSplitView(-1);
     bone_tab_holder_view->setTab(1);
+    // The weight region of a newly drawn bone is chosen while creating.
+    bone_bone_view->enableRegionCreateCombo(create);
 }
 
 void MainWindowController::boneWeightMode(int segment) {

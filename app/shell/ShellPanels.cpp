@@ -92,3 +92,16 @@ EmptyPartsView::EmptyPartsView() {
     setObjectName("PartsView");
     setMinimumSize(40, 40);
 }
+
+int EmptyRigTabHolder::tabCount() const {
+    return const_cast<EmptyRigTabHolder*>(this)->getTabView()->count();
+}
+
+void EmptyRigTabHolder::removeTabsFrom(int index) {
+    QTabWidget* tabs = getTabView();
+    while (index >= 0 && tabs->count() > index) {
+        QWidget* page = tabs->widget(index);
+        tabs->removeTab(index);
+        page->deleteLater();
+    }
+}

@@ -61,14 +61,29 @@ public:
     void placeUI() override {}
 };
 
-class BoneBoneView : public PanelView {
+// The rig mode's lists and their holder while no panel is registered for
+// them (tests of other views): no rows, nothing to remove or move.
+class EmptyRigBoneList : public PanelView, public RigBoneListInterface {
 public:
-    BoneBoneView() : PanelView("BoneBoneView", "Bones") {}
+    EmptyRigBoneList() : PanelView("BoneBoneView", "Bones") {}
+    QWidget* viewWidget() override { return this; }
+    void reloadData() override { PanelView::reloadData(); }
+    void refreshUI() override {}
+    void enableRegionCreateCombo(bool) override {}
+    void removeClick() override {}
 };
 
-class BoneRegionView : public PanelView {
+class EmptyRigRegionList : public PanelView, public RigRegionListInterface {
 public:
-    BoneRegionView() : PanelView("BoneRegionView", "Regions") {}
+    EmptyRigRegionList() : PanelView("BoneRegionView", "Regions") {}
+    QWidget* viewWidget() override { return this; }
+    void reloadData() override { PanelView::reloadData(); }
+    void refreshUI() override {}
+    void updateSplitView() override {}
+    void removeClick() override {}
+    void moveUpClick() override {}
+    void moveDownClick() override {}
+    void transformClick() override {}
 };
 
 // The weighting panel of the rig mode: manual or automatic controls.
@@ -84,9 +99,18 @@ private:
     bool automatic_ = false;
 };
 
-class BoneTabHolderView : public HolderView {
+class EmptyRigTabHolder : public HolderView, public RigTabHolderInterface {
 public:
-    BoneTabHolderView() : HolderView("BoneTabHolderView") {}
+    EmptyRigTabHolder() : HolderView("BoneTabHolderView") {}
+    QWidget* viewWidget() override { return this; }
+    void addHolderView(QWidget* view, const std::string& type) override {
+        HolderView::addHolderView(view, QString::fromStdString(type));
+    }
+    void setTab(int index) override { HolderView::setTab(index); }
+    int currentTab() const override { return HolderView::currentTab(); }
+    std::string currentType() const override { return HolderView::currentType().toStdString(); }
+    int tabCount() const override;
+    void removeTabsFrom(int index) override;
 };
 
 // The motor editors: each drops the motor it shows before a document is replaced.

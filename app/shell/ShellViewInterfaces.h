@@ -14,6 +14,7 @@
 
 class QWidget;
 class interpolatorManager;
+class meshBone;
 class meshTriPackage;
 
 // Every editing view: the drawing switch and the draw lock other code takes
@@ -195,6 +196,58 @@ public:
     virtual void runReparentBone(const std::string& /*newParentName*/) {}
     // The region a newly drawn bone affects alone; "" for every region.
     virtual void setCreateBoneRegionName(const std::string& /*name*/) {}
+    virtual int getGroupSelectMeshCount() const { return static_cast<int>(getGroupSelectMeshIds().size()); }
+    // The "Rig Image Overlay" window over the view: made once, then shown or
+    // hidden. hasRigOverlayWidget is false for a view without one. A view
+    // hosts it through ImmediateWindowHosts::create() (ImmediateWindowHost.h).
+    virtual bool hasRigOverlayWidget() const { return false; }
+    virtual void createRigOverlayWidget() {}
+    virtual void showRigOverlayWidget(bool /*show*/) {}
+};
+
+// The tab holder beside the rig view: tab 0 blank, 1 "Bones", 2 "Regions",
+// and while weighting 3 "BoneWeighting". Showing a list's tab refreshes it.
+class RigTabHolderInterface {
+public:
+    virtual ~RigTabHolderInterface() = default;
+    virtual QWidget* viewWidget() = 0;
+    virtual void addHolderView(QWidget* view, const std::string& type) = 0;
+    virtual void setTab(int index) = 0;
+    virtual int currentTab() const = 0;
+    virtual std::string currentType() const = 0;
+    virtual int tabCount() const = 0;
+    // Removes and deletes the tabs from the index on.
+    virtual void removeTabsFrom(int index) = 0;
+};
+
+// The rig mode's "Bones" list beside the rig view.
+class RigBoneListInterface {
+public:
+    virtual ~RigBoneListInterface() = default;
+    virtual QWidget* viewWidget() = 0;
+    // Rebuilds the rows (queued), then follows the rig view's selection.
+    virtual void reloadData() = 0;
+    virtual void refreshUI() = 0;
+    // On in bone create mode, off in bone select mode.
+    virtual void enableRegionCreateCombo(bool enable) = 0;
+    // Removes the rig view's selected bone.
+    virtual void removeClick() = 0;
+};
+
+// The rig mode's "Regions" list beside the rig view.
+class RigRegionListInterface {
+public:
+    virtual ~RigRegionListInterface() = default;
+    virtual QWidget* viewWidget() = 0;
+    virtual void reloadData() = 0;
+    virtual void refreshUI() = 0;
+    virtual void updateSplitView() = 0;
+    virtual void removeClick() = 0;
+    // "Move Back" (towards the start of the draw order) and "Move Front".
+    virtual void moveUpClick() = 0;
+    virtual void moveDownClick() = 0;
+    // The transform sheet for the selected region (nothing without a selected row).
+    virtual void transformClick() = 0;
 };
 
 // What the main window hears about a running bake of the animate view. Called

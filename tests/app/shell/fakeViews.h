@@ -7,6 +7,7 @@
 #include "app/shell/ShellViewFactories.h"
 #include "app/shell/ShellViewInterfaces.h"
 
+#include <array>
 #include <QColor>
 #include <QPainter>
 #include <QWidget>
@@ -95,6 +96,15 @@ public:
     void setBoneWeightStyle(int style) override { weightStyle = style; }
     void setShowBoneSizer(bool show) override { boneSizerShown = show; }
     void setFrameMessage(const std::string& message) override { frameMessage = message; }
+    void zoomCamera(float factor) override { zooms.push_back(factor); }
+    void nudgeTargetPackage(float dx, float dy, int submode) override { nudges.push_back({dx, dy, float(submode)}); }
+    bool hasRigOverlayWidget() const override { return true; }
+    void createRigOverlayWidget() override { ++overlayCreations; }
+    void showRigOverlayWidget(bool show) override { overlayShown = show; }
+    std::vector<float> zooms;
+    std::vector<std::array<float, 3>> nudges;
+    int overlayCreations = 0;
+    bool overlayShown = false;
     std::vector<std::string> addedMeshes;
     int boneSubmode = 9;
     int weightStyle = 12;

@@ -148,7 +148,7 @@ TEST_F(ShellTest, EachMainModeShowsItsTabAndDrawsOnlyItsView) {
     window().swapBoneSplitView(12);
     EXPECT_EQ(window().getBoneTabHolderView()->currentType(), "BoneWeighting");
     window().swapBoneSplitView(0);
-    EXPECT_EQ(window().getBoneTabHolderView()->getTabView()->count(), 3);
+    EXPECT_EQ(window().getBoneTabHolderView()->tabCount(), 3);
 }
 
 TEST_F(ShellTest, AnimateModeNeedsARigWithRootAndRegions) {

@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
@@ -126,6 +127,7 @@ protected:
     FakeKeyPane& keys() { return timeline().keys; }
     SlotTransport& transport() { return *static_cast<SlotTransport*>(window().getPlaybackView()); }
     QAction* item(const char* action) { return window().menuAction(action); }
+    FakeRigView& rigView() { return *static_cast<FakeRigView*>(window().getBoneRenderView()); }
 
     // The animate mode on a rig of `bones` bones ("bone_0" ... , bone i under
     // bone (i - 1) / 2) with one region and no motor.
@@ -721,18 +723,91 @@ TEST_F(MenuTest, SoundKnotsPutTheFirstSoundTrackIntoTheKeyPane) {
     EXPECT_EQ(keys().motors[0], EngineAppUtilities::getSoundMotorManager()->getMotors().front().get());
 }
 
-TEST_F(MenuTest, ZoomReachesTheViewOfTheMainModeAndIsOffWhereTheViewCannotZoom) {
+TEST_F(MenuTest, ZoomReachesTheViewOfTheMainMode) {
     installRigWithRootAndRegion();
     auto& meshView = *static_cast<FakeMeshView*>(window().getTextureRenderView());
     window().switchMainMode(0);
     item("myViewMenuZoomIn:")->trigger();
     window().switchMainMode(1);
-    window().validateMenuItems();
-    EXPECT_FALSE(item("myViewMenuZoomIn:")->isEnabled());
+    item("myViewMenuZoomIn:")->trigger();
     window().switchMainMode(2);
     item("myViewMenuZoomOut:")->trigger();
     EXPECT_EQ(meshView.zoomFactors, (std::vector<float>{1.1f}));
+    EXPECT_EQ(rigView().zooms, (std::vector<float>{1.1f}));
     EXPECT_EQ(animateView().zoomFactors, (std::vector<float>{0.9f}));
+}
+
+TEST_F(MenuTest, RigNudgeMovesTheRegionOnlyInTranslateMode) {
+    installRigWithRootAndRegion();
+    window().switchMainMode(1);
+    EngineAppUtilities::setBoneEditMode(1);
+    const float step = EngineAppUtilities::getNudgeStep();
+    for (int mode : {2, 3}) {
+        rigView().transformMode = mode;
+        window().validateMenuItems();
+        item("myRigMenuNudgeLeft:")->trigger();
+    }
+    EXPECT_TRUE(rigView().nudges.empty());
+    EXPECT_FALSE(EngineAppUtilities::canUndo(1));
+
+    rigView().transformMode = 1;
+    for (const char* action : {"myRigMenuNudgeLeft:", "myRigMenuNudgeRight:", "myRigMenuNudgeUp:",
+                               "myRigMenuNudgeDown:"}) {
+        item(action)->trigger();
+    }
+    const std::vector<std::array<float, 3>> expected{
+        {-step, 0.f, 3.f}, {step, 0.f, 3.f}, {0.f, step, 3.f}, {0.f, -step, 3.f}};
+    EXPECT_EQ(rigView().nudges, expected);
+    EXPECT_TRUE(EngineAppUtilities::canUndo(1));
+}
+
+TEST_F(MenuTest, CycleTransformGoesScaleRotateTranslate) {
+    installRigWithRootAndRegion();
+    window().switchMainMode(1);
+    EngineAppUtilities::setBoneEditMode(1);
+    item("myRigMenuSwitchRegion:")->trigger();
+    QTest::qWait(10);
+    window().validateMenuItems();
+    ASSERT_TRUE(item("myRigMenuSwitchTransform:")->isEnabled());
+    std::vector<int> modes;
+    for (int i = 0; i < 3; ++i) {
+        item("myRigMenuSwitchTransform:")->trigger();
+        modes.push_back(rigView().transformMode);
+    }
+    // 3 scale, 2 rotate, 1 translate.
+    EXPECT_EQ(modes, (std::vector<int>{3, 2, 1}));
+}
+
+TEST_F(MenuTest, OverlayItemMakesAndShowsTheRigViewsOverlay) {
+    window().switchMainMode(1);
+    window().validateMenuItems();
+    ASSERT_TRUE(item("myRigMenuOverlayReference:")->isEnabled());
+    item("myRigMenuOverlayReference:")->trigger();
+    EXPECT_EQ(rigView().overlayCreations, 1);
+    EXPECT_TRUE(rigView().overlayShown);
+}
+
+TEST_F(MenuTest, AnimateWithoutARigIsRefusedWithItsAlert) {
+    window().switchMainMode(1);
+    window().myModeAnimate();
+    EXPECT_EQ(EngineAppUtilities::getMainMode(), 1);
+    ASSERT_EQ(alerts->alerts.size(), 1u);
+    EXPECT_EQ(alerts->alerts[0].messageText, "Unable to Start Animating");
+    installRigWithRootAndRegion();
+    window().myModeAnimate();
+    EXPECT_EQ(EngineAppUtilities::getMainMode(), 2);
+    EXPECT_EQ(alerts->alerts.size(), 1u);
+}
+
+TEST_F(MenuTest, RigImportRefusesAFolderWithoutACharacterDocument) {
+    installRigWithRootAndRegion();
+    window().switchMainMode(1);
+    alerts->openPanelReplies.push_back({dir.path() + "/empty.vlxProj"});
+    QDir().mkpath(dir.path() + "/empty.vlxProj");
+    window().myRigMenuTransfer();
+    ASSERT_EQ(alerts->alerts.size(), 1u);
+    EXPECT_EQ(alerts->alerts[0].messageText, "Invalid Project");
+    EXPECT_EQ(alerts->openPanels.at(0).title, "Pick Project to import Rig from");
 }
 
 TEST_F(MenuTest, ViewAndBoneCommandsReachTheAnimateView) {
