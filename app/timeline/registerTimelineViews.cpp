@@ -9,6 +9,7 @@
 #include "app/timeline/KnotEditorHolderView.h"
 #include "app/timeline/PlaybackAnimateView.h"
 #include "app/timeline/PlaybackView.h"
+#include "app/timeline/SplineEditorHolderView.h"
 #include "app/timeline/TimelineView.h"
 #include "platform/ui/notificationCenter.h"
 #include "platform/ui/notificationNames.h"
@@ -69,6 +70,12 @@ void registerTimelineViews() {
         timeline->knotHolderView()->setDialogs(
             {utilityWindowOf<ExpressionWindowInterface>("getExpressionWindowController"),
              utilityWindowOf<DataInputWindowInterface>("getDataInputWindow")});
+        timeline->splineHolderView()->setDialogs(
+            {utilityWindowOf<ExpressionWindowInterface>("getExpressionWindowController"), [&window](int frame) {
+                 if (PlaybackViewInterface* transport = window.getPlaybackView()) {
+                     transport->setTime(frame);
+                 }
+             }});
         NotificationCenter::addObserver(timeline, MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE,
                                         [timeline](const NotificationCenter::Notification&) {
                                             showSelectedBoneMotor(timeline);
