@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QSlider>
+#include <QSurfaceFormat>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -71,6 +72,10 @@ SplineEditorHolderView::SplineEditorHolderView(AnimateViewInterface* animateView
     gl_view->setObjectName("gl_view");
     gl_view->setRenderSource(this);
     gl_view->setup();
+    // NanoVG antialiases its own paths: multisampling would only cost fill rate.
+    QSurfaceFormat format = gl_view->format();
+    format.setSamples(0);
+    gl_view->setFormat(format);
     gl_view->installEventFilter(this);
 
     horizontal_scroller = new QScrollBar(Qt::Horizontal, this);

@@ -145,7 +145,12 @@ void WinSplineKnots::draw() {
     const float offset = getScrollOffset();
     nvgStrokeWidth(vg, 1.f);
     nvgStrokeColor(vg, nvgRGBA(255, 255, 255, 55));
+    // The cells' outlines as one path of lines: neighbouring cells share
+    // their vertical edges, and one stroke draws each pixel once.
     nvgBeginPath(vg);
+    bool any = false;
+    float left = 0.f;
+    float right = 0.f;
     for (const auto& cell : cells) {
         const float x = cell.second + offset;
         if (x > width) {
@@ -154,7 +159,21 @@ void WinSplineKnots::draw() {
         if (x + scale < 0.f) {
             continue;
         }
-        nvgRect(vg, x, 0.f, scale, height);
+        if (!any) {
+            any = true;
+            left = x;
+            nvgMoveTo(vg, x, 0.f);
+            nvgLineTo(vg, x, height);
+        }
+        nvgMoveTo(vg, x + scale, 0.f);
+        nvgLineTo(vg, x + scale, height);
+        right = x + scale;
+    }
+    if (any) {
+        nvgMoveTo(vg, left, 0.f);
+        nvgLineTo(vg, right, 0.f);
+        nvgMoveTo(vg, left, height);
+        nvgLineTo(vg, right, height);
     }
     nvgStroke(vg);
 
