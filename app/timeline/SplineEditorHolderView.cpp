@@ -147,6 +147,8 @@ SplineEditorHolderView::SplineEditorHolderView(AnimateViewInterface* animateView
 
     frame_line_view = new FrameLineView(this);
     frame_line_view->setGeometry(0, 0, 20, height());
+    // The curve view draws its own current-frame marker.
+    frame_line_view->hide();
 
     selection_timer = new QTimer(this);
     connect(selection_timer, &QTimer::timeout, this, [this] { processMouseSelection(); });
@@ -267,20 +269,21 @@ void SplineEditorHolderView::setupData() {
 }
 
 void SplineEditorHolderView::redraw() {
-    if (EngineAppUtilities::getMainMode() != kAnimateMainMode) {
-        return;
-    }
     std::unique_lock<std::mutex> held(draw_lock, std::try_to_lock);
     if (!held.owns_lock()) {
         return;
     }
     NVGcontext* vg = gl_view->nanoCtx();
-    const qreal ratio = gl_view->devicePixelRatioF();
-    const float w = static_cast<float>(gl_view->width() * ratio);
-    const float h = static_cast<float>(gl_view->height() * ratio);
+    // Row origins and heights are in pixels of a ratio-1 framebuffer.
+    const float w = static_cast<float>(gl_view->width());
+    const float h = static_cast<float>(gl_view->height());
     glViewport(0, 0, static_cast<int>(w), static_cast<int>(h));
     glClearColor(0.25f, 0.25f, 0.25f, 1.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    // Outside the animate mode the curves are not drawn (nor followed).
+    if (EngineAppUtilities::getMainMode() != kAnimateMainMode || vg == nullptr) {
+        return;
+    }
     controls_module->drawEditors(vg, w, h);
     glViewport(0, 0, static_cast<int>(w), static_cast<int>(h));
     nvgBeginFrame(vg, w, h, 1.f);
