@@ -274,10 +274,14 @@ void SplineEditorHolderView::redraw() {
         return;
     }
     NVGcontext* vg = gl_view->nanoCtx();
-    // Row origins and heights are in pixels of a ratio-1 framebuffer.
+    // Layout is in widget pixels; the framebuffer may have more of them.
+    const float ratio = static_cast<float>(gl_view->devicePixelRatioF());
     const float w = static_cast<float>(gl_view->width());
     const float h = static_cast<float>(gl_view->height());
-    glViewport(0, 0, static_cast<int>(w), static_cast<int>(h));
+    const int fbWidth = static_cast<int>(w * ratio);
+    const int fbHeight = static_cast<int>(h * ratio);
+    controls_module->pixelRatio = ratio;
+    glViewport(0, 0, fbWidth, fbHeight);
     glClearColor(0.25f, 0.25f, 0.25f, 1.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     // Outside the animate mode the curves are not drawn (nor followed).
@@ -285,12 +289,12 @@ void SplineEditorHolderView::redraw() {
         return;
     }
     controls_module->drawEditors(vg, w, h);
-    glViewport(0, 0, static_cast<int>(w), static_cast<int>(h));
-    nvgBeginFrame(vg, w, h, 1.f);
+    glViewport(0, 0, fbWidth, fbHeight);
+    nvgBeginFrame(vg, w, h, ratio);
     controls_module->drawFramesUI(vg, w, static_cast<float>(zoom_slider->value()));
     nvgEndFrame(vg);
-    glViewport(0, 0, static_cast<int>(w), static_cast<int>(h));
-    nvgBeginFrame(vg, w, h, 1.f);
+    glViewport(0, 0, fbWidth, fbHeight);
+    nvgBeginFrame(vg, w, h, ratio);
     controls_module->drawTimeMarker(vg, h);
     controls_module->drawMessage(vg, w, h);
     nvgEndFrame(vg);

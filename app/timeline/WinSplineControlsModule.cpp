@@ -249,13 +249,13 @@ void WinSplineControlsModule::forReachedRows(Fn&& fn) {
 
 void WinSplineControlsModule::drawRow(NVGcontext* vg, WinSplineKnots& row, float viewWidth) {
     row.setContext(vg);
-    glViewport(static_cast<int>(row.origin.x), static_cast<int>(row.origin.y + verticalScroll),
-               static_cast<int>(viewWidth), static_cast<int>(row.getHeight()));
+    glViewport(static_cast<int>(row.origin.x * pixelRatio), static_cast<int>((row.origin.y + verticalScroll) * pixelRatio),
+               static_cast<int>(viewWidth * pixelRatio), static_cast<int>(row.getHeight() * pixelRatio));
     row.setSize(viewWidth, row.getHeight());
-    nvgBeginFrame(vg, viewWidth, row.getHeight(), 1.f);
+    nvgBeginFrame(vg, viewWidth, row.getHeight(), pixelRatio);
     row.draw();
     nvgEndFrame(vg);
-    nvgBeginFrame(vg, viewWidth, row.getHeight(), 1.f);
+    nvgBeginFrame(vg, viewWidth, row.getHeight(), pixelRatio);
     row.drawTitle();
     nvgEndFrame(vg);
 }

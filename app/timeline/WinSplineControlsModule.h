@@ -102,6 +102,8 @@ public:
     float verticalScroll = 0.f;
     std::string message;
     bool changed = false;
+    // Framebuffer pixels per view pixel; layout and hit tests stay in view pixels.
+    float pixelRatio = 1.f;
 
 private:
     // Rows a press or drag reaches: the focused row (moved to the first row's

@@ -133,7 +133,8 @@ TEST_F(CurvePaneTest, TheViewDrawsTheCurveInItsColourAtTheMappedHeight) {
     const float x = angle->computeScreenPoints()[0].x + 5.f * angle->getScale();
     const float h = angle->getHeight();
     const float y = h - ((value - angle->getRangeMiddle()) / (angle->getValueRange() / 2.f) * h * 0.45f + h / 2.f);
-    const QPoint at = widgetPointOf(angle, {x, y});
+    // The framebuffer has devicePixelRatio pixels per widget pixel.
+    const QPoint at = widgetPointOf(angle, {x, y}) * image.devicePixelRatio();
     bool found = false;
     for (int dy = -3; dy <= 3 && !found; ++dy) {
         const QColor c = image.pixelColor(at.x(), at.y() + dy);
