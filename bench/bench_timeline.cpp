@@ -4,6 +4,8 @@
 // played frame. Run offscreen.
 #include "app/timeline/KnotEditorHolderView.h"
 #include "app/timeline/KnotEditorView.h"
+#include "app/timeline/SplineEditorHolderView.h"
+#include "app/timeline/WinSplineControlsModule.h"
 
 #include "EngineCore/animation/bezierPathSplineInterpolator.h"
 #include "EngineCore/animation/interpolatorManager.h"
@@ -11,7 +13,10 @@
 #include "tests/EngineCore/document/keyRows.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QWindow>
 #include <QSlider>
 
 #include <benchmark/benchmark.h>
@@ -150,6 +155,62 @@ void BM_KeyPaneRubberBandTickCellByCell(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_KeyPaneRubberBandTickCellByCell)->Unit(benchmark::kMillisecond);
+
+// The curve pane in "All" mode: 20 rows of curves keyed every 10 frames over
+// 1,000 frames, drawn into its NanoVG view's framebuffer as paintGL does
+// (then glFinish so the GPU work counts; Qt's composition is not included). Arguments: zoom (100: cells 90 wide; 0: 15) and pane height
+// (2200 shows all 20 rows; 600 is a timeline's size, about 5 rows in view). Needs an X display:
+// QT_QPA_PLATFORM=xcb. Run one argument per process (--benchmark_filter):
+// a second window of the same process may not be exposed.
+void BM_CurvePaneRedrawAll20RowsOf1000Frames(benchmark::State& state) {
+    if (QGuiApplication::platformName() != "xcb") {
+        state.SkipWithError("needs an X display (QT_QPA_PLATFORM=xcb)");
+        return;
+    }
+    keyrows::freshState(20);
+    EngineAppUtilities::setMainMode(2);
+    EngineAppUtilities::setPlaybackRange(0, kLastFrame);
+    EngineAppUtilities::setCurrentFrame(500);
+    SplineEditorHolderView pane(nullptr);
+    pane.resize(1400, static_cast<int>(state.range(1)));
+    // Argument -1: the same pane without rows, what the window costs alone.
+    int rows = state.range(0) < 0 ? 20 : 0;
+    for (int i = 0; rows < 20; ++i) {
+        meshBonesMotor* motor = keyrows::addMotor(i, {0.f});
+        for (const std::string& name : motor->getInterpolatorNames()) {
+            if (rows < 20) {
+                motor->setInterpolator(name, keyedCurve(i * 7 + rows));
+                ++rows;
+            } else {
+                motor->removeInterpolator(name);
+            }
+        }
+        pane.addInterpolateManager(motor);
+    }
+    pane.createEditorViews();
+    pane.getViewModeCombo()->setCurrentIndex(1);
+    pane.OnViewComboClick();
+    pane.getZoomSlider()->setValue(static_cast<int>(std::max<int64_t>(0, state.range(0))));
+    pane.show();
+    // repaint() of a window the server has not exposed yet draws nothing.
+    for (int wait = 0; wait < 200 && !(pane.windowHandle() && pane.windowHandle()->isExposed()); ++wait) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    QCoreApplication::processEvents();
+    NanoVGView* view = pane.getGLView();
+    view->grabFramebuffer();
+    view->makeCurrent();
+    for (auto _ : state) {
+        // What paintGL runs, into the view's own framebuffer.
+        glBindFramebuffer(GL_FRAMEBUFFER, view->defaultFramebufferObject());
+        pane.redraw();
+        glFinish();
+    }
+    view->doneCurrent();
+    state.counters["rows"] = static_cast<double>(pane.getControlsModule()->getEditors().size());
+    EngineAppUtilities::setMainMode(0);
+}
+BENCHMARK(BM_CurvePaneRedrawAll20RowsOf1000Frames)->Args({100, 2200})->Args({0, 2200})->Args({-1, 2200})->Args({100, 600})->Args({0, 600})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

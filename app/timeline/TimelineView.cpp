@@ -19,7 +19,7 @@ void TimelineView::initUI() {
     tab_view->setObjectName("tab_view");
     knot_holder_view = new KnotEditorHolderView(animateView_);
     tab_view->addTab(knot_holder_view, "Keys/Knots");
-    spline_holder_view = new SplineEditorHolderView;
+    spline_holder_view = new SplineEditorHolderView(animateView_);
     tab_view->addTab(spline_holder_view, "Spline");
     tab_view->setCurrentIndex(0);
     refreshUI();

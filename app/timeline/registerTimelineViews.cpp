@@ -9,6 +9,7 @@
 #include "app/timeline/KnotEditorHolderView.h"
 #include "app/timeline/PlaybackAnimateView.h"
 #include "app/timeline/PlaybackView.h"
+#include "app/timeline/SplineEditorHolderView.h"
 #include "app/timeline/TimelineView.h"
 #include "platform/ui/notificationCenter.h"
 #include "platform/ui/notificationNames.h"
@@ -66,14 +67,17 @@ void registerTimelineViews() {
     ShellViewFactories::registerFactory("TimelineView", [](MainWindowController& window) -> QWidget* {
         auto* timeline = new TimelineView(window.getRigRenderView());
         timeline->initUI();
+        // Moving the transport from a pane: the frame strips of both panes.
+        const auto moveTransport = [&window](int frame) {
+            if (PlaybackViewInterface* transport = window.getPlaybackView()) {
+                transport->setTime(frame);
+            }
+        };
         timeline->knotHolderView()->setDialogs(
             {utilityWindowOf<ExpressionWindowInterface>("getExpressionWindowController"),
-             utilityWindowOf<DataInputWindowInterface>("getDataInputWindow"),
-             [&window](int frame) {
-                 if (PlaybackViewInterface* transport = window.getPlaybackView()) {
-                     transport->setTime(frame);
-                 }
-             }});
+             utilityWindowOf<DataInputWindowInterface>("getDataInputWindow"), moveTransport});
+        timeline->splineHolderView()->setDialogs(
+            {utilityWindowOf<ExpressionWindowInterface>("getExpressionWindowController"), moveTransport});
         NotificationCenter::addObserver(timeline, MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE,
                                         [timeline](const NotificationCenter::Notification&) {
                                             showSelectedBoneMotor(timeline);

@@ -4,6 +4,7 @@
 #include "EngineCore/animation/interpolatorManager.h"
 #include "EngineCore/motors/bone/meshBonesMotorManager.h"
 #include "app/timeline/SplineEditorHolderView.h"
+#include "app/timeline/WinSplineControlsModule.h"
 #include "app/timeline/TimelineView.h"
 #include "platform/ui/notificationCenter.h"
 #include "platform/ui/notificationNames.h"
@@ -322,19 +323,19 @@ TEST(TimelineView, KeysTabComesFirstAndTheTabsFillTheTimeline) {
     EXPECT_EQ(tabs->geometry(), QRect(0, 0, 900, 250));
     EXPECT_EQ(timeline.getKnotHolderView()->viewWidget(), static_cast<QWidget*>(timeline.knotHolderView()));
 
-    // The curve pane lists its motors' names.
+    // The curve pane makes a row per property of its motors.
     meshBonesMotor* motor = keyrows::addMotor(0, {0.f});
     CurvePaneInterface* curves = timeline.getSplineHolderView();
     EXPECT_TRUE(curves->addInterpolateManager(motor));
     EXPECT_FALSE(curves->addInterpolateManager(motor));
     curves->createEditorViews();
-    QListWidget* list = timeline.splineHolderView()->getMotorList();
-    ASSERT_EQ(list->count(), 1);
-    EXPECT_EQ(list->item(0)->text().toStdString(), motor->getName());
+    const auto& rows = timeline.splineHolderView()->getControlsModule()->getEditors();
+    ASSERT_EQ(rows.size(), motor->getInterpolatorNames().size());
+    EXPECT_EQ(rows.front()->getHolderName(), motor->getName());
     curves->highlightSelectedMotor(motor->getName());
-    EXPECT_TRUE(list->item(0)->font().bold());
+    EXPECT_TRUE(rows.front()->isHighlighted());
     NotificationCenter::post(MAIN_NOTIFY_ANIM_CLEAR_INTERPS);
-    EXPECT_EQ(list->count(), 0);
+    EXPECT_TRUE(timeline.splineHolderView()->getControlsModule()->getEditors().empty());
 }
 
 TEST_F(KeyPaneTest, AMotorRemovedBehindThePanesBackIsDroppedNotRead) {
