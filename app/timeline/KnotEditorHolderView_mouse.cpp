@@ -4,6 +4,7 @@
 // frame-number strip. While the button is down a 0.1 s timer follows the
 // pointer and a second one redraws the rows at most ten times a second.
 #include "app/timeline/KnotEditorHolderView.h"
+#include "app/timeline/timelineModes.h"
 
 #include "EngineCore/document/EngineAppUtilities.h"
 #include "EngineCore/document/keyNavigation.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr int kAnimateMainMode = 2;
 constexpr int kSelectByMotorRigMode = 100;
 constexpr int kDragTickMs = 100;
 // Clicks left of this (the title panels) name no frame.

@@ -1,4 +1,5 @@
 #include "app/timeline/SplineEditorHolderView.h"
+#include "app/timeline/timelineModes.h"
 
 #include "EngineCore/animation/interpolatorManager.h"
 #include "EngineCore/document/EngineAppUtilities.h"
@@ -27,7 +28,6 @@ namespace {
 // The scrollers map 0..1 onto this many steps.
 constexpr int kScrollSteps = 10000;
 constexpr int kScrollerWidth = 15;
-constexpr int kAnimateMainMode = 2;
 
 // The toolbar images are not shipped: each button shows a short text instead.
 QString buttonGlyph(const char* image) {
