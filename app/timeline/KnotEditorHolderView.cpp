@@ -1,4 +1,6 @@
 #include "app/timeline/KnotEditorHolderView.h"
+#include "EngineCore/motors/deform/meshWarpMotorManager.h"
+#include "app/timeline/WinSplineControlsModule.h"
 
 #include "EngineCore/animation/interpolatorManager.h"
 #include "EngineCore/document/EngineAppUtilities.h"
@@ -40,30 +42,10 @@ constexpr int kKnotScrollSteps = 10000;
 constexpr double kFrameMarkerMinX = 210.0;
 constexpr double kFrameLabelMinX = 200.0;
 
-struct RowIdentity {
-    std::string typeName;
-    std::string holderName;
-    std::string specificTypeName;
-};
+// A row's motor as both panes name it (kind label, name, class name).
+using RowIdentity = WinSplineControlsModule::MotorIdentity;
 
-RowIdentity identityOf(interpolatorManager* motor) {
-    if (auto* bone = dynamic_cast<meshBonesMotor*>(motor)) {
-        return {"BonesMotor", bone->getName(), bone->getTypeName()};
-    }
-    if (auto* deform = dynamic_cast<meshDeformMotor*>(motor)) {
-        return {"DeformMotor", deform->getName(), deform->getTypeName()};
-    }
-    if (auto* swap = dynamic_cast<meshUVSwapMotor*>(motor)) {
-        return {"UVMotor", swap->getName(), swap->getTypeName()};
-    }
-    if (auto* opacity = dynamic_cast<meshOpacityMotor*>(motor)) {
-        return {"OpacityMotor", opacity->getName(), opacity->getTypeName()};
-    }
-    if (auto* field = dynamic_cast<forceFieldMotor*>(motor)) {
-        return {"ForceFieldMotor", field->getName(), field->getTypeName()};
-    }
-    return {};
-}
+RowIdentity identityOf(interpolatorManager* motor) { return WinSplineControlsModule::identityOf(motor); }
 
 // The first motor of the current clip's manager of the kind that matches;
 // null without such a manager or motor.
@@ -93,6 +75,9 @@ interpolatorManager* findInDocument(const std::string& typeName, const Match& ma
     }
     if (typeName == "ForceFieldMotor") {
         return search(EngineAppUtilities::getForceFieldMotorManager());
+    }
+    if (typeName == "WarpMotor") {
+        return search(EngineAppUtilities::getWarpMotorManager());
     }
     return nullptr;
 }
